@@ -1,0 +1,3 @@
+#include "animations.h"
+
+void draw_cursorairstrike_frame(int) {}

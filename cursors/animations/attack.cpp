@@ -1,0 +1,3 @@
+#include "animations.h"
+
+void draw_cursorattack_frame(int) {}

@@ -1,0 +1,3 @@
+#include "animations.h"
+
+void draw_cursorcapture_frame(int) {}

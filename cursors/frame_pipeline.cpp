@@ -1,0 +1,82 @@
+#include "frame_pipeline.h"
+
+#include <allegro.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "context.h"
+#include "description.h"
+#include "failure.h"
+
+context ctx;
+
+namespace {
+
+// The library's TGA writer stores an 18-byte header and 4 bytes a pixel; a
+// shorter file means a write that failed unreported (a full disk).
+void check_saved(const std::string& filename, int w, int h) {
+    struct stat st {};
+    if (stat(filename.c_str(), &st) != 0) fail(filename, std::string("cannot be saved: ") + std::strerror(errno));
+    if (S_ISREG(st.st_mode) && st.st_size == 18 + 4 * static_cast<off_t>(w) * h) return;
+    fail(filename, "cannot be saved: the file is incomplete (disk full?)");
+}
+
+}  // namespace
+
+void start_frame(BITMAP* base) {
+    BITMAP* buf = ctx.buf;
+    clear_bitmap(buf);
+    if (base) draw_sprite(buf, base, (buf->w - base->w) >> 1, (buf->h - base->h) >> 1);
+}
+
+void show_frame() {
+    if (!ctx.preview) return;
+    clear_bitmap(screen);
+    blit(ctx.buf, screen, 0, 0, 0, 0, ctx.buf->w, ctx.buf->h);
+}
+
+void output_frame(const std::string& name, int i) {
+    int x = ctx.buf->w / 2;
+    int y = ctx.buf->h / 2;
+    char tmp[100];
+    std::snprintf(tmp, sizeof tmp, "%s%d.tga", name.c_str(), i);
+    save_image(ctx.buf, tmp, x, y);
+    write_frame_block(i, x, y, tmp);
+}
+
+void save_image(BITMAP* bmp, const std::string& filename, int& X, int& Y) {
+    int mx = bmp->w - 1, my = bmp->h - 1, Mx = 0, My = 0;
+    bool any = false;
+    for (int y = 0; y < bmp->h; ++y) {
+        const std::uint32_t* row = reinterpret_cast<const std::uint32_t*>(bmp->line[y]);
+        for (int x = 0; x < bmp->w; ++x) {
+            if (geta(static_cast<int>(row[x])) == 0) continue;
+            any = true;
+            if (y < my) my = y;
+            if (y > My) My = y;
+            if (x < mx) mx = x;
+            if (x > Mx) Mx = x;
+        }
+    }
+    if (!any) {
+        mx = Mx = X;
+        my = My = Y;
+    }
+    X -= mx;
+    Y -= my;
+    const int w = Mx - mx + 1;
+    const int h = My - my + 1;
+    BITMAP* temporary = create_bitmap(w, h);
+    if (!temporary) fail(filename, "cannot create a " + std::to_string(w) + " x " + std::to_string(h) + " bitmap");
+    blit(bmp, temporary, mx, my, 0, 0, w, h);
+    errno = 0;
+    const int failed = save_bitmap(filename.c_str(), temporary, nullptr);
+    const int saved_errno = errno;
+    destroy_bitmap(temporary);
+    if (failed) fail(filename, std::string("cannot be saved: ") + std::strerror(saved_errno ? saved_errno : EIO));
+    check_saved(filename, w, h);
+}

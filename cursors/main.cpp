@@ -1,0 +1,6 @@
+#include <allegro.h>
+
+#include "run.h"
+
+int main() { return run_cursors(); }
+END_OF_MAIN()

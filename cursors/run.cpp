@@ -1,0 +1,173 @@
+#include "run.h"
+
+#include <allegro.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+
+#include "animations.h"
+#include "description.h"
+#include "failure.h"
+#include "frame_pipeline.h"
+#include "tga_check.h"
+
+namespace {
+
+struct source_file {
+    const char* path;
+    BITMAP* context::*image;
+};
+
+const source_file source_files[] = {
+    {"images/carre.tga", &context::square},
+    {"images/circle.tga", &context::circle},
+    {"images/blue.tga", &context::blue},
+    {"images/red.tga", &context::red},
+    {"images/yellow.tga", &context::yellow},
+    {"images/boule6.tga", &context::ball6},
+    {"images/boule4.tga", &context::ball4},
+    {"images/bigblue.tga", &context::bigblue},
+    {"images/broken0.tga", &context::broken0},
+    {"images/broken1.tga", &context::broken1},
+    {"images/bombes_jaunes.tga", &context::bomb_y},
+    {"images/bombes_rouges.tga", &context::bomb_r},
+    {"images/hourglass.tga", &context::hourglass},
+    {"images/attack_y0.tga", &context::attack_y0},
+    {"images/attack_r0.tga", &context::attack_r0},
+    {"images/attack_y1.tga", &context::attack_y1},
+    {"images/attack_r1.tga", &context::attack_r1},
+    {"images/attack_y2.tga", &context::attack_y2},
+    {"images/attack_r2.tga", &context::attack_r2},
+    {"images/attack_y3.tga", &context::attack_y3},
+    {"images/attack_r3.tga", &context::attack_r3},
+    {"images/move_arrow.tga", &context::move_arrow},
+};
+
+void make_derived(void (*step)(), BITMAP* context::*image, const char* name) {
+    step();
+    if (!(ctx.*image)) fail(name, "cannot create the bitmap");
+}
+
+// Without a desktop the library's windowed driver cannot start; the run then
+// goes on display-less, writing the same files without a preview.
+void start_library() {
+    if (allegro_init() == 0) {
+        install_mouse();
+        install_keyboard();
+        set_color_depth(32);
+        if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, 800, 600, 0, 0) == 0) {
+            ctx.preview = true;
+            return;
+        }
+        std::cerr << "cursors: cannot open the preview window (" << allegro_error
+                  << "), preview is off" << std::endl;
+        return;
+    }
+    if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0)
+        fail("graphics library", std::string("cannot start: ") + allegro_error);
+    set_color_depth(32);
+    std::cerr << "cursors: no display, preview is off" << std::endl;
+}
+
+void run_animated(int gadget, const cursor_entry& entry) {
+    const int frames = frame_count(entry);
+    begin_gadget(gadget, frames, entry.name);
+    for (int i = 0; i < frames; ++i) {
+        start_frame(entry.base ? ctx.*entry.base : nullptr);
+        entry.draw(i);
+        show_frame();
+        output_frame(entry.name, i);
+    }
+    end_gadget();
+}
+
+void run_static(int gadget, const cursor_entry& entry) {
+    begin_gadget(gadget, entry.frames, entry.name);
+    for (int i = 0; i < entry.frames; ++i)
+        write_frame_block(i, entry.fixed[i].x_pos, entry.fixed[i].y_pos, entry.fixed[i].filename);
+    end_gadget();
+}
+
+void generate() {
+    start_library();
+    load_source_images();
+    ctx.buf = create_bitmap(128, 128);
+    if (!ctx.buf) fail("canvas", "cannot create the 128 x 128 bitmap");
+    std::ofstream file("cursors.gaf.txt", std::ios::out);
+    if (!file.is_open()) fail("cursors.gaf.txt", std::string("cannot be created: ") + std::strerror(errno));
+    ctx.file = &file;
+    write_header();
+    int gadget = 1;
+    for (const cursor_entry& entry : entry_sequence()) {
+        if (entry.draw)
+            run_animated(gadget, entry);
+        else
+            run_static(gadget, entry);
+        ++gadget;
+    }
+    errno = 0;
+    file.close();
+    if (file.fail()) fail("cursors.gaf.txt", std::string("cannot be written: ") + std::strerror(errno ? errno : EIO));
+    ctx.file = nullptr;
+}
+
+}  // namespace
+
+const std::vector<cursor_entry>& entry_sequence() {
+    static const std::vector<cursor_entry> entries = {
+        {"cursormove", 8, &context::square, draw_cursormove_frame, {}},
+        {"cursorgrn", 1, nullptr, nullptr, {{0, 0, "cursorgrn0.tga"}}},
+        {"cursorselect", 2, nullptr, nullptr, {{10, 11, "cursorselect0.tga"}, {10, 11, "cursorselect1.tga"}}},
+        {"cursorred", 1, nullptr, nullptr, {{0, 0, "cursorred0.tga"}}},
+        {"cursorload", 16, &context::square, draw_cursorload_frame, {}},
+        {"cursorrevive", 18, &context::square, draw_cursorrevive_frame, {}},
+        {"cursordefend", 16, &context::square, draw_cursordefend_frame, {}},
+        {"cursorpatrol", 14, &context::square, draw_cursorpatrol_frame, {}},
+        {"cursorprotect", 8, &context::square, draw_cursorprotect_frame, {}},
+        {"cursorrepair", 12, &context::square, draw_cursorrepair_frame, {}},
+        {"cursorattack", 10, &context::circle, draw_cursorattack_frame, {}},
+        {"cursornormal", 1, nullptr, nullptr, {{0, 0, "cursornormal0.tga"}}},
+        {"cursorpickup", 24, &context::square, draw_cursorpickup_frame, {}},
+        {"cursorairstrike", 16, &context::circle, draw_cursorairstrike_frame, {}},
+        {"cursorteleport", 0, &context::square, draw_cursorteleport_frame, {}},
+        {"cursorreclamate", 11, &context::square, draw_cursorreclamate_frame, {}},
+        {"cursorfindsite", 2, nullptr, nullptr, {{10, 11, "cursorselect0.tga"}, {10, 11, "cursorselect1.tga"}}},
+        {"cursorcapture", 13, &context::square, draw_cursorcapture_frame, {}},
+        {"cursorunload", 16, &context::square, draw_cursorunload_frame, {}},
+        {"cursorhourglass", 8, nullptr, draw_cursorhourglass_frame, {}},
+        {"cursortoofar", 2, nullptr, nullptr, {{14, 14, "cursortoofar0.tga"}, {14, 14, "cursortoofar1.tga"}}},
+        {"pathicon", 1, nullptr, nullptr, {{5, 5, "pathicon0.tga"}}},
+    };
+    return entries;
+}
+
+int frame_count(const cursor_entry& entry) {
+    return entry.frames ? entry.frames : 6 * ctx.blue->h;
+}
+
+void load_source_images() {
+    for (const source_file& source : source_files) {
+        std::string problem;
+        ctx.*source.image = load_checked_tga(source.path, problem);
+        if (!problem.empty()) fail(source.path, problem);
+        if (source.image == &context::hourglass)
+            make_derived(make_hourglass_rev, &context::hourglass_rev, "hourglass_rev");
+        if (source.image == &context::move_arrow)
+            make_derived(make_move_arrow2, &context::move_arrow2, "move_arrow2");
+    }
+    if (ctx.blue->h < 2) fail("images/blue.tga", "blue must be at least 2 rows high");
+}
+
+int run_cursors() {
+    try {
+        generate();
+        allegro_exit();
+        return 0;
+    } catch (const run_failure& failure) {
+        std::cerr << "cursors: " << failure.what() << std::endl;
+        return 1;
+    }
+}

@@ -1,0 +1,83 @@
+#include "fixtures.h"
+
+#include <allegro.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+BITMAP* make_fixture(int w, int h, int seed) {
+    BITMAP* b = create_bitmap_ex(32, w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int n = y * w + x + seed * 7919;
+            putpixel(b, x, y, makeacol32((n * 37) & 255, (n * 11 + y) & 255, (x * 53 + seed) & 255,
+                                         1 + (n * 13) % 255));
+        }
+    return b;
+}
+
+BITMAP* make_clear(int w, int h) {
+    BITMAP* b = create_bitmap_ex(32, w, h);
+    clear_bitmap(b);
+    return b;
+}
+
+std::vector<unsigned char> tga_bytes(int w, int h, const std::vector<std::uint32_t>& argb) {
+    std::vector<unsigned char> d = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                    static_cast<unsigned char>(w & 255), static_cast<unsigned char>(w >> 8),
+                                    static_cast<unsigned char>(h & 255), static_cast<unsigned char>(h >> 8),
+                                    32, 0x28};
+    for (std::uint32_t p : argb) {
+        d.push_back(p & 255);
+        d.push_back((p >> 8) & 255);
+        d.push_back((p >> 16) & 255);
+        d.push_back(p >> 24);
+    }
+    return d;
+}
+
+void write_file(const std::string& path, const std::vector<unsigned char>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void write_file(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+std::string read_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<unsigned char> read_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool file_exists(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0;
+}
+
+std::string make_temp_dir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/cursors-test-XXXXXX";
+    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+    return tmpl;
+}
+
+int run_in(const std::string& dir, const std::string& command, std::string* err, int timeout_seconds) {
+    const std::string err_file = dir + "/.stderr";
+    const std::string line = "cd '" + dir + "' && timeout " + std::to_string(timeout_seconds) + " " +
+                             command + " > /dev/null 2> '" + err_file + "'";
+    const int status = std::system(line.c_str());
+    if (err) *err = read_text(err_file);
+    std::remove(err_file.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}

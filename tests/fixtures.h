@@ -1,0 +1,31 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct BITMAP;
+
+// A w x h image in which no two pixels are alike: colour bits from the
+// position and seed, alpha from 1 to 255 (never 0).
+BITMAP* make_fixture(int w, int h, int seed = 0);
+
+// A w x h image, every pixel fully transparent black.
+BITMAP* make_clear(int w, int h);
+
+// Bytes of a raw (type 2) 32-bit TGA, origin at the top; pixels as
+// 0xAARRGGBB in reading order.
+std::vector<unsigned char> tga_bytes(int w, int h, const std::vector<std::uint32_t>& argb);
+
+void write_file(const std::string& path, const std::vector<unsigned char>& bytes);
+void write_file(const std::string& path, const std::string& text);
+std::string read_text(const std::string& path);
+std::vector<unsigned char> read_bytes(const std::string& path);
+bool file_exists(const std::string& path);
+
+// A fresh, empty folder under the system's temporary folder.
+std::string make_temp_dir();
+
+// Runs a shell command line in dir, with a time limit of its own; returns the
+// exit status and puts what it printed on stderr into err.
+int run_in(const std::string& dir, const std::string& command, std::string* err = nullptr,
+           int timeout_seconds = 300);
