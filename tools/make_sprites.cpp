@@ -1,1 +1,396 @@
-int main() { return 2; }
+// make-sprites OUTDIR: draws the default source sprites into OUTDIR/images/
+// and the images of the static cursors into OUTDIR.
+#include <allegro.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct rgb {
+    int r, g, b;
+};
+
+struct pt {
+    float x, y;
+};
+
+// Path of the image being drawn, for error messages.
+std::string current_path;
+
+[[noreturn]] void fail(const std::string& path, const char* problem)
+{
+    std::fprintf(stderr, "make-sprites: %s: %s\n", path.c_str(), problem);
+    std::exit(1);
+}
+
+BITMAP* new_sprite(int w, int h)
+{
+    BITMAP* bmp = create_bitmap(w, h);
+    if (!bmp)
+        fail(current_path, "cannot create bitmap");
+    clear_to_color(bmp, 0);
+    return bmp;
+}
+
+void make_dir(const std::string& path)
+{
+    struct stat st;
+    if (mkdir(path.c_str(), 0777) == 0)
+        return;
+    if (errno != EEXIST)
+        fail(path, std::strerror(errno));
+    if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        fail(path, "not a directory");
+}
+
+// Composites colour c with opacity a over the pixel (straight alpha).
+void blend(BITMAP* bmp, int x, int y, rgb c, float a)
+{
+    int p = getpixel(bmp, x, y);
+    float da = geta32(p) / 255.0f;
+    float oa = a + da * (1 - a);
+    int alpha = static_cast<int>(std::lround(oa * 255));
+    if (alpha <= 0) {
+        putpixel(bmp, x, y, 0);
+        return;
+    }
+    auto mix = [&](int s, int d) {
+        return static_cast<int>(std::lround((s * a + d * da * (1 - a)) / oa));
+    };
+    putpixel(bmp, x, y,
+             makeacol32(mix(c.r, getr32(p)), mix(c.g, getg32(p)), mix(c.b, getb32(p)), alpha));
+}
+
+// Fraction of the pixel (x, y) inside the shape, from 8 x 8 samples.
+template <class Shape>
+float coverage(const Shape& inside, int x, int y)
+{
+    const int n = 8;
+    int hits = 0;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+            hits += inside(x + (i + 0.5f) / n, y + (j + 0.5f) / n) ? 1 : 0;
+    return hits / float(n * n);
+}
+
+template <class Shape>
+void paint(BITMAP* bmp, rgb c, const Shape& inside, float a = 1)
+{
+    for (int y = 0; y < bmp->h; ++y)
+        for (int x = 0; x < bmp->w; ++x) {
+            float k = coverage(inside, x, y);
+            if (k > 0)
+                blend(bmp, x, y, c, a * k);
+        }
+}
+
+float seg_dist(pt p, pt a, pt b)
+{
+    float dx = b.x - a.x, dy = b.y - a.y;
+    float len2 = dx * dx + dy * dy;
+    float t = len2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2 : 0;
+    t = std::clamp(t, 0.0f, 1.0f);
+    return std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy);
+}
+
+bool in_poly(const std::vector<pt>& v, pt p)
+{
+    bool in = false;
+    for (size_t i = 0, j = v.size() - 1; i < v.size(); j = i++)
+        if ((v[i].y > p.y) != (v[j].y > p.y) &&
+            p.x < v[j].x + (p.y - v[j].y) * (v[i].x - v[j].x) / (v[i].y - v[j].y))
+            in = !in;
+    return in;
+}
+
+float edge_dist(const std::vector<pt>& v, pt p)
+{
+    float d = 1e9f;
+    for (size_t i = 0, j = v.size() - 1; i < v.size(); j = i++)
+        d = std::min(d, seg_dist(p, v[j], v[i]));
+    return d;
+}
+
+auto disc(float cx, float cy, float r)
+{
+    return [=](float x, float y) { return std::hypot(x - cx, y - cy) < r; };
+}
+
+auto ring(float cx, float cy, float r0, float r1)
+{
+    return [=](float x, float y) {
+        float d = std::hypot(x - cx, y - cy);
+        return d >= r0 && d < r1;
+    };
+}
+
+auto box(float x0, float y0, float x1, float y1)
+{
+    return [=](float x, float y) { return x >= x0 && x < x1 && y >= y0 && y < y1; };
+}
+
+auto capsule(pt a, pt b, float r)
+{
+    return [=](float x, float y) { return seg_dist({x, y}, a, b) < r; };
+}
+
+// The polygon shrunk by inset pixels.
+auto poly(std::vector<pt> v, float inset = 0)
+{
+    return [=](float x, float y) { return in_poly(v, {x, y}) && edge_dist(v, {x, y}) >= inset; };
+}
+
+// A round marker: dark rim, body, highlight up-left.
+void gem(BITMAP* b, rgb dark, rgb mid, rgb light)
+{
+    float c = b->w / 2.0f, r = c - 0.4f;
+    paint(b, dark, disc(c, c, r));
+    paint(b, mid, disc(c - r * 0.08f, c - r * 0.08f, r * 0.78f));
+    paint(b, light, disc(c - r * 0.36f, c - r * 0.36f, r * 0.28f), 0.9f);
+}
+
+void dot(BITMAP* b)
+{
+    float c = b->w / 2.0f;
+    paint(b, {40, 40, 40}, disc(c, c, c - 0.2f));
+    paint(b, {250, 250, 240}, disc(c, c, c - 1.1f));
+}
+
+void big_blue(BITMAP* b)
+{
+    gem(b, {10, 30, 120}, {40, 110, 255}, {200, 225, 255});
+}
+
+// Horizontal position of the crack through bigblue at row y.
+float crack_x(float y)
+{
+    // {row, column} corners of the zigzag.
+    static const pt zig[] = {{0, 12}, {3, 11}, {7, 13}, {10, 11.2f}, {14, 12.8f}, {17, 11}, {21, 13}, {24, 12}};
+    int i = 0;
+    while (i + 2 < int(std::size(zig)) && y > zig[i + 1].x)
+        ++i;
+    float t = std::clamp((y - zig[i].x) / (zig[i + 1].x - zig[i].x), 0.0f, 1.0f);
+    return zig[i].y + t * (zig[i + 1].y - zig[i].y);
+}
+
+// One half of bigblue, columns [x0, x0 + 12), cut 1 pixel away from the crack
+// on each side: the crack stays within columns 11 to 13, so the halves fit.
+void broken(BITMAP* b, int side)
+{
+    BITMAP* whole = new_sprite(24, 24);
+    big_blue(whole);
+    int x0 = side * 12;
+    auto keep = [=](float x, float y) {
+        float c = crack_x(y);
+        return side == 0 ? x < c - 1 : x >= c + 1;
+    };
+    for (int y = 0; y < b->h; ++y)
+        for (int x = 0; x < b->w; ++x) {
+            int p = getpixel(whole, x + x0, y);
+            int a = static_cast<int>(std::lround(geta32(p) * coverage(keep, x + x0, y)));
+            putpixel(b, x, y, a > 0 ? makeacol32(getr32(p), getg32(p), getb32(p), a) : 0);
+        }
+    destroy_bitmap(whole);
+}
+
+// A round bomb falling, lit fuse at the top.
+void bomb(BITMAP* b, rgb dark, rgb mid, rgb light)
+{
+    paint(b, {90, 60, 30}, capsule({5.5f, 6}, {6.3f, 3.2f}, 0.75f));
+    paint(b, {90, 60, 30}, capsule({6.3f, 3.2f}, {8.2f, 2}, 0.75f));
+    paint(b, {255, 150, 30}, disc(8.7f, 1.7f, 1.6f), 0.8f);
+    paint(b, {255, 255, 210}, disc(8.7f, 1.7f, 0.8f));
+    paint(b, {60, 60, 60}, box(3.5f, 5, 7.5f, 8));
+    paint(b, dark, disc(5.5f, 11.5f, 5.4f));
+    paint(b, mid, disc(5.2f, 11.2f, 4.3f));
+    paint(b, light, disc(3.8f, 9.8f, 1.4f), 0.9f);
+}
+
+// Half width of the glass of the hourglass at row y (neck at row 15).
+float glass_half_width(float y)
+{
+    float t = std::min(std::fabs(y - 15) / 12, 1.0f);
+    return 1.0f + 5.6f * std::sqrt(std::sin(t * 1.5707963f));
+}
+
+void hourglass(BITMAP* b)
+{
+    auto glass = [](float inset) {
+        return [=](float x, float y) {
+            return y >= 3 && y < 27 && std::fabs(x - 10) < glass_half_width(y) - inset;
+        };
+    };
+    paint(b, {210, 235, 255}, glass(0), 0.35f);
+    paint(b, {235, 190, 80}, [&](float x, float y) { return y >= 8 && y < 15.5f && glass(0.8f)(x, y); });
+    paint(b, {230, 245, 255}, [&](float x, float y) { return glass(0)(x, y) && !glass(1)(x, y); }, 0.9f);
+    for (float x : {1.0f, 17.5f})
+        paint(b, {120, 70, 30}, box(x, 2, x + 1.5f, 28));
+    for (float y : {1.5f, 28.5f}) {
+        paint(b, {80, 45, 15}, capsule({1.5f, y}, {18.5f, y}, 1.5f));
+        paint(b, {190, 120, 60}, capsule({2, y - 0.3f}, {18, y - 0.3f}, 0.7f));
+    }
+}
+
+// L-shaped corner bracket; k = 0..3 for top-left, top-right, bottom-left, bottom-right.
+void corner(BITMAP* b, int k, rgb dark, rgb bright)
+{
+    bool right = k == 1 || k == 3, bottom = k >= 2;
+    auto l_shape = [=](float x0, float x1, float len) {
+        return [=](float x, float y) {
+            if (right)
+                x = 10 - x;
+            if (bottom)
+                y = 10 - y;
+            bool arm_h = x >= x0 && x < len && y >= x0 && y < x1;
+            bool arm_v = y >= x0 && y < len && x >= x0 && x < x1;
+            return arm_h || arm_v;
+        };
+    };
+    paint(b, dark, l_shape(0, 4, 10), 0.85f);
+    paint(b, bright, l_shape(1, 3, 9));
+}
+
+void move_arrow(BITMAP* b)
+{
+    std::vector<pt> v = {{5.5f, 0}, {11, 5.5f}, {7.5f, 5.5f}, {7.5f, 9}, {3.5f, 9}, {3.5f, 5.5f}, {0, 5.5f}};
+    paint(b, {0, 60, 0}, poly(v), 0.85f);
+    paint(b, {90, 245, 90}, poly(v, 1));
+}
+
+// Classic diagonal pointer, tip at pixel (0, 0).
+void pointer(BITMAP* b, rgb outline, rgb fill)
+{
+    std::vector<pt> v = {{0, -0.5f}, {0, 16.5f}, {4, 13},   {7, 19.8f},
+                         {10.8f, 18.4f}, {8, 12.2f}, {12.8f, 12.2f}};
+    paint(b, outline, poly(v));
+    paint(b, fill, poly(v, 1));
+}
+
+// Crosshair centred on pixel (10, 11); corner brackets at half sizes sx, sy.
+void select_cursor(BITMAP* b, float sx, float sy)
+{
+    auto shape = [=](float r) {
+        return [=](float x, float y) {
+            pt p = {std::fabs(x - 10.5f), std::fabs(y - 11.5f)};
+            float d = std::min({seg_dist(p, {sx, sy}, {sx - 4, sy}), seg_dist(p, {sx, sy}, {sx, sy - 4}),
+                                seg_dist(p, {0, 3}, {0, 5}), seg_dist(p, {3, 0}, {5, 0})});
+            return d < r || std::hypot(p.x, p.y) < r + 0.4f;
+        };
+    };
+    paint(b, {0, 40, 0}, shape(1.6f), 0.9f);
+    paint(b, {130, 255, 130}, shape(0.7f));
+}
+
+// Red circle with a slash, centred on pixel (14, 14).
+void too_far(BITMAP* b, rgb red)
+{
+    const float c = 14.5f, e = 7.9f;
+    auto slash = [=](float r) {
+        return [=](float x, float y) {
+            return seg_dist({x, y}, {c - e, c - e}, {c + e, c + e}) < r && std::hypot(x - c, y - c) < 12;
+        };
+    };
+    paint(b, {60, 0, 0}, ring(c, c, 10.6f, 14.4f), 0.9f);
+    paint(b, {60, 0, 0}, slash(2.6f), 0.9f);
+    paint(b, red, ring(c, c, 11.4f, 13.6f));
+    paint(b, red, slash(1.8f));
+}
+
+// Diamond waypoint centred on pixel (5, 5).
+void path_icon(BITMAP* b)
+{
+    std::vector<pt> v = {{5.5f, 0}, {11, 5.5f}, {5.5f, 11}, {0, 5.5f}};
+    paint(b, {0, 40, 70}, poly(v), 0.9f);
+    paint(b, {110, 210, 255}, poly(v, 1));
+    paint(b, {255, 255, 255}, disc(5.5f, 5.5f, 1.3f));
+}
+
+struct image {
+    const char* name;
+    int w, h;
+    void (*draw)(BITMAP*);
+};
+
+const rgb yellow_dark = {100, 75, 0}, yellow_bright = {255, 225, 40};
+const rgb red_dark = {90, 0, 0}, red_bright = {255, 55, 40};
+
+const image images[] = {
+    {"images/carre.tga", 32, 32,
+     [](BITMAP* b) {
+         auto fold = [](float x, float y, float t, float len) {
+             float fx = std::min(x, 32 - x), fy = std::min(y, 32 - y);
+             return (fx < t && fy < len) || (fy < t && fx < len);
+         };
+         paint(b, {50, 220, 50}, [&](float x, float y) { return fold(x, y, 2, 32); });
+         paint(b, {180, 255, 180}, [&](float x, float y) { return fold(x, y, 3, 8); });
+     }},
+    {"images/circle.tga", 40, 40,
+     [](BITMAP* b) {
+         paint(b, {190, 40, 10}, ring(20, 20, 16.2f, 19.6f));
+         paint(b, {255, 125, 40}, ring(20, 20, 17.1f, 18.7f));
+     }},
+    {"images/blue.tga", 16, 16, [](BITMAP* b) { gem(b, {10, 30, 120}, {40, 110, 255}, {200, 225, 255}); }},
+    {"images/red.tga", 12, 12, [](BITMAP* b) { gem(b, {120, 0, 0}, {240, 40, 30}, {255, 190, 180}); }},
+    {"images/yellow.tga", 12, 12, [](BITMAP* b) { gem(b, {140, 100, 0}, {255, 215, 0}, {255, 250, 200}); }},
+    {"images/boule6.tga", 9, 9, dot},
+    {"images/boule4.tga", 5, 5, dot},
+    {"images/bigblue.tga", 24, 24, big_blue},
+    {"images/broken0.tga", 12, 24, [](BITMAP* b) { broken(b, 0); }},
+    {"images/broken1.tga", 12, 24, [](BITMAP* b) { broken(b, 1); }},
+    {"images/bombes_jaunes.tga", 11, 17, [](BITMAP* b) { bomb(b, {130, 95, 0}, {245, 205, 30}, {255, 250, 200}); }},
+    {"images/bombes_rouges.tga", 11, 17, [](BITMAP* b) { bomb(b, {110, 10, 10}, {225, 40, 30}, {255, 190, 180}); }},
+    {"images/hourglass.tga", 20, 30, hourglass},
+    {"images/attack_y0.tga", 10, 10, [](BITMAP* b) { corner(b, 0, yellow_dark, yellow_bright); }},
+    {"images/attack_y1.tga", 10, 10, [](BITMAP* b) { corner(b, 1, yellow_dark, yellow_bright); }},
+    {"images/attack_y2.tga", 10, 10, [](BITMAP* b) { corner(b, 2, yellow_dark, yellow_bright); }},
+    {"images/attack_y3.tga", 10, 10, [](BITMAP* b) { corner(b, 3, yellow_dark, yellow_bright); }},
+    {"images/attack_r0.tga", 10, 10, [](BITMAP* b) { corner(b, 0, red_dark, red_bright); }},
+    {"images/attack_r1.tga", 10, 10, [](BITMAP* b) { corner(b, 1, red_dark, red_bright); }},
+    {"images/attack_r2.tga", 10, 10, [](BITMAP* b) { corner(b, 2, red_dark, red_bright); }},
+    {"images/attack_r3.tga", 10, 10, [](BITMAP* b) { corner(b, 3, red_dark, red_bright); }},
+    {"images/move_arrow.tga", 11, 9, move_arrow},
+    {"cursorgrn0.tga", 14, 20, [](BITMAP* b) { pointer(b, {0, 40, 0}, {60, 230, 60}); }},
+    {"cursorred0.tga", 14, 20, [](BITMAP* b) { pointer(b, {50, 0, 0}, {235, 45, 35}); }},
+    {"cursornormal0.tga", 14, 20, [](BITMAP* b) { pointer(b, {0, 0, 0}, {255, 255, 255}); }},
+    {"cursorselect0.tga", 21, 23, [](BITMAP* b) { select_cursor(b, 8, 9); }},
+    {"cursorselect1.tga", 21, 23, [](BITMAP* b) { select_cursor(b, 7, 8); }},
+    {"cursortoofar0.tga", 29, 29, [](BITMAP* b) { too_far(b, {205, 25, 25}); }},
+    {"cursortoofar1.tga", 29, 29, [](BITMAP* b) { too_far(b, {255, 90, 70}); }},
+    {"pathicon0.tga", 11, 11, path_icon},
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make-sprites OUTDIR\n");
+        return 2;
+    }
+    if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0)
+        fail("allegro", "cannot start");
+    set_color_depth(32);
+    std::string out = argv[1];
+    make_dir(out);
+    make_dir(out + "/images");
+    for (const image& im : images) {
+        current_path = out + "/" + im.name;
+        BITMAP* bmp = new_sprite(im.w, im.h);
+        im.draw(bmp);
+        if (save_bitmap(current_path.c_str(), bmp, nullptr) != 0)
+            fail(current_path, "cannot write image");
+        destroy_bitmap(bmp);
+    }
+    return 0;
+}
+END_OF_MAIN()
