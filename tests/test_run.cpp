@@ -1,0 +1,238 @@
+#include <allegro.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "fixtures.h"
+#include "tga_check.h"
+
+namespace {
+
+const char* const source_names[] = {
+    "carre", "circle", "blue", "red", "yellow", "boule6", "boule4", "bigblue",
+    "broken0", "broken1", "bombes_jaunes", "bombes_rouges", "hourglass", "attack_y0",
+    "attack_r0", "attack_y1", "attack_r1", "attack_y2", "attack_r2", "attack_y3",
+    "attack_r3", "move_arrow"};
+
+const std::string headless = std::string("env -u DISPLAY ") + CURSORS_EXE;
+
+// Odd, unequal sizes with unique pixels; square 32 x 30 with a transparent
+// middle; blue of the given size.
+void write_fixture_set(const std::string& dir, int blue_w, int blue_h) {
+    std::system(("mkdir -p '" + dir + "/images'").c_str());
+    int k = 0;
+    for (const char* name : source_names) {
+        const bool square = std::string(name) == "carre";
+        const bool blue = std::string(name) == "blue";
+        const int w = square ? 32 : blue ? blue_w : 7 + k % 5;
+        const int h = square ? 30 : blue ? blue_h : 6 + k % 4;
+        std::vector<std::uint32_t> argb;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const bool hole = square && x > 2 && x < 29 && y > 2 && y < 27;
+                const std::uint32_t alpha = hole ? 0 : 1 + (x * 31 + y * 17 + k) % 255;
+                argb.push_back(alpha << 24 | (k * 11 & 255) << 16 | (x * 8 & 255) << 8 | (y * 8 & 255));
+            }
+        write_file(dir + "/images/" + name + ".tga", tga_bytes(w, h, argb));
+        ++k;
+    }
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// "N name F" for each gadget block, in file order.
+std::vector<std::string> gadget_heads(const std::vector<std::string>& lines) {
+    std::vector<std::string> heads;
+    for (std::size_t i = 0; i + 3 < lines.size(); ++i)
+        if (lines[i].rfind("[gadget", 0) == 0 && lines[i] != "[gadget0]")
+            heads.push_back(lines[i].substr(7, lines[i].size() - 8) + " " + lines[i + 3].substr(9, lines[i + 3].size() - 10) +
+                            " " + lines[i + 2].substr(11, lines[i + 2].size() - 12));
+    return heads;
+}
+
+std::vector<std::string> named_files(const std::vector<std::string>& lines) {
+    std::vector<std::string> files;
+    for (const std::string& line : lines)
+        if (line.rfind("        filename=", 0) == 0) files.push_back(line.substr(17, line.size() - 18));
+    return files;
+}
+
+std::vector<std::string> expected_heads(int teleport_frames) {
+    return {"1 cursormove 8",      "2 cursorgrn 1",       "3 cursorselect 2",
+            "4 cursorred 1",       "5 cursorload 16",     "6 cursorrevive 18",
+            "7 cursordefend 16",   "8 cursorpatrol 14",   "9 cursorprotect 8",
+            "10 cursorrepair 12",  "11 cursorattack 10",  "12 cursornormal 1",
+            "13 cursorpickup 24",  "14 cursorairstrike 16", "15 cursorteleport " + std::to_string(teleport_frames),
+            "16 cursorreclamate 11", "17 cursorfindsite 2", "18 cursorcapture 13",
+            "19 cursorunload 16",  "20 cursorhourglass 8", "21 cursortoofar 2",
+            "22 pathicon 1"};
+}
+
+bool is_static_image(const std::string& name) {
+    for (const char* s : {"cursorgrn0", "cursorselect", "cursorred0", "cursornormal0", "cursortoofar", "pathicon0"})
+        if (name.rfind(s, 0) == 0) return true;
+    return false;
+}
+
+int count_tga_files(const std::string& dir) {
+    std::string out;
+    const std::string list = dir + "/.count";
+    std::system(("ls '" + dir + "' | grep -c '\\.tga$' > '" + list + "'").c_str());
+    const int n = std::stoi(read_text(list));
+    std::remove(list.c_str());
+    return n;
+}
+
+class Run : public testing::Test {
+protected:
+    void SetUp() override { dir_ = make_temp_dir(); }
+    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+
+    // The whole output of a run on the set of source images in dir_.
+    void expect_complete_output(int blue_h, bool with_static_images) {
+        const std::vector<std::string> lines = lines_of(read_text(path("cursors.gaf.txt")));
+        EXPECT_EQ(lines.size(), 1315u + 36 * blue_h);
+        EXPECT_EQ(gadget_heads(lines), expected_heads(6 * blue_h));
+        const int frames = 190 + 6 * blue_h;
+        int generated = 0;
+        for (const std::string& name : named_files(lines)) {
+            if (is_static_image(name) && !with_static_images) continue;
+            generated += !is_static_image(name);
+            std::string problem;
+            BITMAP* b = load_checked_tga(path(name), problem);
+            EXPECT_NE(b, nullptr) << name << ": " << problem;
+            if (b) destroy_bitmap(b);
+        }
+        EXPECT_EQ(generated, frames);
+        EXPECT_EQ(count_tga_files(dir_), frames + (with_static_images ? 8 : 0));
+    }
+    std::string dir_;
+};
+
+TEST_F(Run, DefaultSpritesGiveTheWholeSet) {
+    std::string err;
+    ASSERT_EQ(run_in(dir_, std::string(MAKE_SPRITES_EXE) + " .", &err), 0) << err;
+    ASSERT_EQ(run_in(dir_, headless, &err), 0) << err;
+    EXPECT_EQ(err, "cursors: no display, preview is off\n");
+    std::string problem;
+    BITMAP* blue = load_checked_tga(path("images/blue.tga"), problem);
+    ASSERT_NE(blue, nullptr) << problem;
+    expect_complete_output(blue->h, true);
+    destroy_bitmap(blue);
+}
+
+TEST_F(Run, FrameCountFollowsHeightOfBlue) {
+    write_fixture_set(dir_, 9, 7);
+    std::string err;
+    ASSERT_EQ(run_in(dir_, headless, &err), 0) << err;
+    expect_complete_output(7, false);
+}
+
+TEST_F(Run, EarlierDescriptionIsRewrittenAndArgumentsAreIgnored) {
+    write_fixture_set(dir_, 5, 4);
+    ASSERT_EQ(run_in(dir_, headless), 0);
+    const std::string fresh = read_text(path("cursors.gaf.txt"));
+    const std::vector<unsigned char> frame = read_bytes(path("cursorrevive7.tga"));
+    write_file(path("cursors.gaf.txt"), std::string(fresh.size() * 2, 'x'));
+    write_file(path("cursorrevive7.tga"), std::string("old"));
+    ASSERT_EQ(run_in(dir_, headless + " --help -o out extra"), 0);
+    EXPECT_EQ(read_text(path("cursors.gaf.txt")), fresh);
+    EXPECT_EQ(read_bytes(path("cursorrevive7.tga")), frame);
+}
+
+TEST_F(Run, WindowedRunWritesTheSameBytes) {
+    if (std::system("command -v xvfb-run > /dev/null") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    std::string err;
+    ASSERT_EQ(run_in(dir_, std::string(MAKE_SPRITES_EXE) + " .", &err), 0) << err;
+    ASSERT_EQ(run_in(dir_, headless), 0);
+    const std::string other = make_temp_dir();
+    std::system(("cp -r '" + dir_ + "/images' '" + other + "/'").c_str());
+    ASSERT_EQ(run_in(other, std::string("xvfb-run -a -s '-screen 0 1024x768x24' ") + CURSORS_EXE, &err), 0) << err;
+    EXPECT_EQ(err, "");
+    const std::vector<std::string> lines = lines_of(read_text(path("cursors.gaf.txt")));
+    EXPECT_EQ(read_text(other + "/cursors.gaf.txt"), read_text(path("cursors.gaf.txt")));
+    for (const std::string& name : named_files(lines))
+        if (!is_static_image(name)) {
+            EXPECT_EQ(read_bytes(other + "/" + name), read_bytes(path(name))) << name;
+        }
+    std::system(("rm -rf '" + other + "'").c_str());
+}
+
+// A failure on the inputs ends the run before any output is touched.
+struct input_failure {
+    const char* what;
+    const char* spoil;  // shell command run in the folder
+    const char* message;
+};
+
+TEST_F(Run, BadSourceImageStopsBeforeAnyOutput) {
+    const input_failure cases[] = {
+        {"missing", "rm images/red.tga", "cursors: images/red.tga: No such file or directory\n"},
+        {"folder", "rm images/circle.tga && mkdir images/circle.tga", "cursors: images/circle.tga: not a regular file\n"},
+        {"24 bits", "printf '\\030' | dd of=images/boule4.tga bs=1 seek=16 conv=notrunc 2>/dev/null",
+         "cursors: images/boule4.tga: not a 32-bit TGA image with alpha (24 bits per pixel)\n"},
+        {"truncated", "truncate -s 100 images/move_arrow.tga", "cursors: images/move_arrow.tga: TGA pixel data ends early\n"},
+        {"colour map", "printf '\\001' | dd of=images/hourglass.tga bs=1 seek=1 conv=notrunc 2>/dev/null",
+         "cursors: images/hourglass.tga: TGA with a colour map is not supported\n"},
+        {"blue one row", "printf '\\001\\000' | dd of=images/blue.tga bs=1 seek=14 conv=notrunc 2>/dev/null",
+         "cursors: images/blue.tga: blue must be at least 2 rows high\n"},
+    };
+    for (const input_failure& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::system(("rm -rf '" + dir_ + "'/*").c_str());
+        write_fixture_set(dir_, 6, 5);
+        ASSERT_EQ(run_in(dir_, headless), 0);
+        const std::string earlier = read_text(path("cursors.gaf.txt"));
+        const std::vector<unsigned char> frame = read_bytes(path("cursormove0.tga"));
+        ASSERT_EQ(run_in(dir_, c.spoil), 0);
+        std::string err;
+        EXPECT_EQ(run_in(dir_, headless, &err), 1);
+        EXPECT_EQ(err, std::string("cursors: no display, preview is off\n") + c.message);
+        EXPECT_EQ(read_text(path("cursors.gaf.txt")), earlier);
+        EXPECT_EQ(read_bytes(path("cursormove0.tga")), frame);
+    }
+}
+
+struct output_failure {
+    const char* what;
+    const char* spoil;
+    const char* message;
+    const char* description;  // what cursors.gaf.txt ends with, "" if it is no file
+    const char* not_written;  // the first frame file that must not exist
+};
+
+TEST_F(Run, UnwritableOutputStopsAtTheFirstFailure) {
+    const output_failure cases[] = {
+        {"description is a folder", "mkdir cursors.gaf.txt", "cursors: cursors.gaf.txt: cannot be created: Is a directory\n",
+         "", "cursormove0.tga"},
+        {"description on a full disk", "ln -s /dev/full cursors.gaf.txt",
+         "cursors: cursors.gaf.txt: cannot be written: No space left on device\n", "", "cursormove0.tga"},
+        {"frame is a folder", "mkdir cursormove0.tga", "cursors: cursormove0.tga: cannot be saved: Is a directory\n",
+         "    name=cursormove;\n", "cursormove1.tga"},
+        {"frame on a full disk", "ln -s /dev/full cursorload3.tga",
+         "cursors: cursorload3.tga: cannot be saved: the file is incomplete (disk full?)\n",
+         "        filename=cursorload2.tga;\n    }\n", "cursorload4.tga"},
+    };
+    for (const output_failure& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::system(("rm -rf '" + dir_ + "'/*").c_str());
+        write_fixture_set(dir_, 6, 5);
+        ASSERT_EQ(run_in(dir_, c.spoil), 0);
+        std::string err;
+        EXPECT_EQ(run_in(dir_, headless, &err), 1);
+        EXPECT_EQ(err, std::string("cursors: no display, preview is off\n") + c.message);
+        EXPECT_FALSE(file_exists(path(c.not_written)));
+        const std::string text = *c.description ? read_text(path("cursors.gaf.txt")) : "";
+        EXPECT_TRUE(text.size() >= std::string(c.description).size() &&
+                    text.compare(text.size() - std::string(c.description).size(), std::string::npos, c.description) == 0)
+            << text.substr(text.size() > 200 ? text.size() - 200 : 0);
+    }
+}
+
+}  // namespace
