@@ -77,6 +77,9 @@ void save_image(BITMAP* bmp, const std::string& filename, int& X, int& Y) {
     const int failed = save_bitmap(filename.c_str(), temporary, nullptr);
     const int saved_errno = errno;
     destroy_bitmap(temporary);
-    if (failed) fail(filename, std::string("cannot be saved: ") + std::strerror(saved_errno ? saved_errno : EIO));
+    // The library reports a failed write to a full disk as EFAULT.
+    if (failed)
+        fail(filename, std::string("cannot be saved: ") +
+                           (saved_errno && saved_errno != EFAULT ? std::strerror(saved_errno) : "write failed (disk full?)"));
     check_saved(filename, w, h);
 }

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -35,6 +37,49 @@ std::string check_rle_body(const std::vector<unsigned char>& data, std::size_t a
     }
     return "";
 }
+
+// A read-only PACKFILE over bytes in memory, so the loader reads exactly the
+// bytes that were checked.
+struct memory_file {
+    const std::vector<unsigned char>* data;
+    std::size_t at;
+};
+
+int mem_close(void*) { return 0; }
+int mem_getc(void* u) {
+    auto* m = static_cast<memory_file*>(u);
+    return m->at < m->data->size() ? (*m->data)[m->at++] : EOF;
+}
+int mem_ungetc(int c, void* u) {
+    auto* m = static_cast<memory_file*>(u);
+    if (m->at == 0) return EOF;
+    --m->at;
+    return c;
+}
+long mem_read(void* p, long n, void* u) {
+    auto* m = static_cast<memory_file*>(u);
+    const std::size_t left = m->data->size() - m->at;
+    const std::size_t count = n < 0 ? 0 : std::min(static_cast<std::size_t>(n), left);
+    if (count) std::memcpy(p, m->data->data() + m->at, count);
+    m->at += count;
+    return static_cast<long>(count);
+}
+int mem_putc(int, void*) { return EOF; }
+long mem_write(const void*, long, void*) { return 0; }
+int mem_seek(void* u, int offset) {
+    auto* m = static_cast<memory_file*>(u);
+    if (offset < 0 || m->data->size() - m->at < static_cast<std::size_t>(offset)) return -1;
+    m->at += static_cast<std::size_t>(offset);
+    return 0;
+}
+int mem_eof(void* u) {
+    auto* m = static_cast<memory_file*>(u);
+    return m->at >= m->data->size();
+}
+int mem_error(void*) { return 0; }
+
+const PACKFILE_VTABLE memory_vtable = {mem_close, mem_getc, mem_ungetc, mem_read, mem_putc,
+                                       mem_write, mem_seek, mem_eof, mem_error};
 
 std::string read_file(const std::string& path, std::vector<unsigned char>& data) {
     struct stat st {};
@@ -74,12 +119,13 @@ std::string check_tga_bytes(const std::vector<unsigned char>& data) {
     return "";
 }
 
-BITMAP* load_checked_tga(const std::string& path, std::string& problem) {
-    std::vector<unsigned char> data;
-    problem = read_file(path, data);
-    if (problem.empty()) problem = check_tga_bytes(data);
+BITMAP* load_tga_bytes(const std::vector<unsigned char>& data, std::string& problem) {
+    problem = check_tga_bytes(data);
     if (!problem.empty()) return nullptr;
-    BITMAP* bmp = load_tga(path.c_str(), nullptr);
+    memory_file source{&data, 0};
+    PACKFILE* f = pack_fopen_vtable(&memory_vtable, &source);
+    BITMAP* bmp = f ? load_tga_pf(f, nullptr) : nullptr;
+    if (f) pack_fclose(f);
     if (!bmp) {
         problem = "the image cannot be loaded";
         return nullptr;
@@ -90,4 +136,10 @@ BITMAP* load_checked_tga(const std::string& path, std::string& problem) {
         return nullptr;
     }
     return bmp;
+}
+
+BITMAP* load_checked_tga(const std::string& path, std::string& problem) {
+    std::vector<unsigned char> data;
+    problem = read_file(path, data);
+    return problem.empty() ? load_tga_bytes(data, problem) : nullptr;
 }

@@ -11,6 +11,10 @@ struct BITMAP;
 // Returns "" when the file is fine, else what is wrong with it.
 std::string check_tga_bytes(const std::vector<unsigned char>& data);
 
+// Checks and loads bytes of a TGA file; the loader sees exactly the checked
+// bytes. On failure returns nullptr and sets problem to what is wrong.
+BITMAP* load_tga_bytes(const std::vector<unsigned char>& data, std::string& problem);
+
 // Reads, checks and loads a 32-bit TGA image. On failure returns nullptr
 // and sets problem to what is wrong ("no such file", ...).
 BITMAP* load_checked_tga(const std::string& path, std::string& problem);

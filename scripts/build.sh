@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Configures and builds into FOLDER (default build/) with extra CMake options.
+# Configures FOLDER with extra CMake options and builds it (all targets, or
+# those listed in TARGETS).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-folder="${1:-$root/build}"
-shift || true
+folder="$1"
+shift
 cmake -S "$root" -B "$folder" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" > /dev/null
-cmake --build "$folder" -j "$(nproc)"
+cmake --build "$folder" -j "$(nproc)" ${TARGETS:+--target $TARGETS}

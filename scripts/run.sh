@@ -3,7 +3,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh" "$root/build" -DCURSORS_TESTS=OFF
+TARGETS="cursors make-sprites" "$root/scripts/build.sh" "$root/build"
 out="$root/out"
 rm -rf "$out"
 mkdir -p "$out"
