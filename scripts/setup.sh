@@ -2,7 +2,8 @@
 # Installs the Debian packages the project builds, runs and tests with, when missing.
 set -euo pipefail
 
-packages=(cmake g++ make pkg-config liballegro4-dev libloadpng4-dev libgtest-dev xvfb xauth)
+packages=(cmake g++ make pkg-config liballegro4-dev libloadpng4-dev libgtest-dev xvfb xauth
+          clang libclang-rt-14-dev)
 missing=()
 for package in "${packages[@]}"; do
     dpkg -s "$package" > /dev/null 2>&1 || missing+=("$package")

@@ -142,3 +142,35 @@ TEST_F(TgaLoad, NamesWhatIsWrongWithTheFile) {
 }
 
 }  // namespace
+
+namespace {
+
+bool same_pixels(BITMAP* a, BITMAP* b) {
+    if (a->w != b->w || a->h != b->h) return false;
+    for (int y = 0; y < a->h; ++y)
+        for (int x = 0; x < a->w; ++x)
+            if (getpixel(a, x, y) != getpixel(b, x, y)) return false;
+    return true;
+}
+
+// Each variant of one encoding holds the same picture, whatever its origin,
+// image ID or footer.
+TEST_F(TgaLoad, FuzzSeedImagesLoadAlike) {
+    ASSERT_EQ(run_in(dir_, std::string(MAKE_SEEDS_EXE) + " ."), 0);
+    for (const char* kind : {"raw", "rle"}) {
+        std::string problem;
+        BITMAP* first = load_checked_tga(dir_ + "/" + kind + "-top.tga", problem);
+        ASSERT_NE(first, nullptr) << problem;
+        for (const char* origin : {"-top", "-bottom"})
+            for (const char* extra : {"", "-id", "-footer", "-id-footer"}) {
+                const std::string name = std::string(kind) + origin + extra + ".tga";
+                BITMAP* b = load_checked_tga(dir_ + "/" + name, problem);
+                ASSERT_NE(b, nullptr) << name << ": " << problem;
+                EXPECT_TRUE(same_pixels(first, b)) << name;
+                destroy_bitmap(b);
+            }
+        destroy_bitmap(first);
+    }
+}
+
+}  // namespace

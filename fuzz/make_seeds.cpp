@@ -1,0 +1,80 @@
+// Writes the seed corpus of the image fuzzer: valid 32-bit TGAs, raw and
+// run-length encoded, of both origins, with and without image ID and footer.
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using bytes = std::vector<unsigned char>;
+
+bytes header(int type, int w, int h, bool top, int id_length) {
+    return {static_cast<unsigned char>(id_length), 0, static_cast<unsigned char>(type), 0, 0, 0, 0, 0, 0, 0, 0, 0,
+            static_cast<unsigned char>(w), 0, static_cast<unsigned char>(h), 0, 32,
+            static_cast<unsigned char>(top ? 0x28 : 0x08)};
+}
+
+void add_pixel(bytes& d, int n) {
+    d.push_back(static_cast<unsigned char>(n * 37));
+    d.push_back(static_cast<unsigned char>(n * 11));
+    d.push_back(static_cast<unsigned char>(n * 5 + 1));
+    d.push_back(static_cast<unsigned char>(n % 3 ? n * 29 : 0));
+}
+
+// Rows are stored top first or bottom first; the picture is the same.
+int picture_row(int stored, int h, bool top) { return top ? stored : h - 1 - stored; }
+
+bytes raw_body(int w, int h, bool top) {
+    bytes d;
+    for (int s = 0; s < h; ++s)
+        for (int x = 0; x < w; ++x) add_pixel(d, picture_row(s, h, top) * w + x);
+    return d;
+}
+
+// Each row: a run of 3 equal pixels, then the rest as one raw packet.
+bytes rle_body(int w, int h, bool top) {
+    bytes d;
+    for (int s = 0; s < h; ++s) {
+        const int y = picture_row(s, h, top);
+        d.push_back(0x80 | 2);
+        add_pixel(d, y);
+        d.push_back(static_cast<unsigned char>(w - 4));
+        for (int x = 3; x < w; ++x) add_pixel(d, y * w + x);
+    }
+    return d;
+}
+
+void write(const std::string& dir, const std::string& name, int type, bool top, bool id, bool footer) {
+    const int w = 7, h = 5;
+    bytes d = header(type, w, h, top, id ? 4 : 0);
+    if (id) d.insert(d.end(), {'s', 'e', 'e', 'd'});
+    const bytes body = type == 10 ? rle_body(w, h, top) : raw_body(w, h, top);
+    d.insert(d.end(), body.begin(), body.end());
+    if (footer) {
+        d.insert(d.end(), 8, 0);
+        const std::string sig = "TRUEVISION-XFILE.";
+        d.insert(d.end(), sig.begin(), sig.end());
+        d.push_back(0);
+    }
+    std::ofstream(dir + "/" + name, std::ios::binary).write(reinterpret_cast<const char*>(d.data()),
+                                                             static_cast<std::streamsize>(d.size()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make-seeds DIR\n");
+        return 2;
+    }
+    const std::string dir = argv[1];
+    for (int type : {2, 10})
+        for (bool top : {false, true})
+            for (int extras = 0; extras < 4; ++extras) {
+                const std::string name = std::string(type == 2 ? "raw" : "rle") + (top ? "-top" : "-bottom") +
+                                         (extras & 1 ? "-id" : "") + (extras & 2 ? "-footer" : "") + ".tga";
+                write(dir, name, type, top, extras & 1, extras & 2);
+            }
+    return 0;
+}

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang (ASan + UBSan) and runs each for
+# SECONDS seconds (default 60); fails on any crash, leak or sanitizer report.
+# Findings are left as crash-*/leak-* files in the current folder.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+seconds="${1:-60}"
+"$root/scripts/setup.sh"
+TARGETS="cursors make-sprites make-seeds" "$root/scripts/build.sh" "$root/build"
+CXX=clang++ TARGETS="fuzz_tga" "$root/scripts/build.sh" "$root/build-fuzz" -DCURSORS_FUZZ=ON -DCURSORS_TESTS=OFF
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/tga-seeds" "$work/tga-corpus"
+"$root/build/make-seeds" "$work/tga-seeds"
+"$root/build/make-sprites" "$work/run"
+cp "$work/run/images/"*.tga "$work/tga-seeds/"
+
+echo "fuzz_tga: ${seconds}s"
+"$root/build-fuzz/fuzz_tga" -max_total_time="$seconds" -print_final_stats=1 "$work/tga-corpus" "$work/tga-seeds" 2>&1 | tail -12
