@@ -1,0 +1,301 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "context.h"
+#include "description.h"
+#include "gaf_reader.h"
+#include "run.h"
+
+namespace {
+
+// Two gadgets, with the extreme hotspots an int can hold.
+const std::vector<std::string> valid_lines = {
+    "[gadget0]",                          // 1
+    "{",                                  // 2
+    "    filename=cursors.gaf;",          // 3
+    "    entries=2;",                     // 4
+    "}",                                  // 5
+    "[gadget1]",                          // 6
+    "{",                                  // 7
+    "    frames=2;",                      // 8
+    "    name=cursorselect;",             // 9
+    "    [frame0]",                       // 10
+    "    {",                              // 11
+    "        XPos=10;",                   // 12
+    "        YPos=-11;",                  // 13
+    "        filename=cursorselect0.tga;",  // 14
+    "    }",                              // 15
+    "    [frame1]",                       // 16
+    "    {",                              // 17
+    "        XPos=0;",                    // 18
+    "        YPos=2147483647;",           // 19
+    "        filename=cursorselect1.tga;",  // 20
+    "    }",                              // 21
+    "}",                                  // 22
+    "[gadget2]",                          // 23
+    "{",                                  // 24
+    "    frames=1;",                      // 25
+    "    name=pathicon;",                 // 26
+    "    [frame0]",                       // 27
+    "    {",                              // 28
+    "        XPos=-2147483648;",          // 29
+    "        YPos=5;",                    // 30
+    "        filename=pathicon0.tga;",    // 31
+    "    }",                              // 32
+    "}",                                  // 33
+};
+
+// The valid text with line n (from 1) replaced; the replacement may hold
+// several lines, or none when remove is set.
+std::string with_line(std::size_t n, const std::string& replacement, bool remove = false) {
+    std::string text;
+    for (std::size_t i = 0; i < valid_lines.size(); ++i) {
+        if (i + 1 != n)
+            text += valid_lines[i] + "\n";
+        else if (!remove)
+            text += replacement + "\n";
+    }
+    return text;
+}
+
+std::string valid_text() { return with_line(0, ""); }
+
+struct malformed_case {
+    std::size_t line;  // line to replace
+    std::string replacement;
+    bool remove;
+    std::size_t error_line;
+    std::string message;
+};
+
+const char bare_name[] =
+    "expected a bare file name (printable characters, no spaces, \";\" or \"/\", not starting with \".\") "
+    "after \"filename=\"";
+const char gadget_count[] = "expected a gadget count from 0 to 2147483647 after \"entries=\"";
+const char frame_count_msg[] = "expected a frame count from 0 to 2147483647 after \"frames=\"";
+const char x_number[] = "expected a whole number from -2147483648 to 2147483647 after \"XPos=\"";
+const char y_number[] = "expected a whole number from -2147483648 to 2147483647 after \"YPos=\"";
+
+const std::vector<malformed_case> malformed_cases = {
+    // section and brace lines, exactly, with their indentation
+    {1, "[gadget1]", false, 1, "expected \"[gadget0]\", found \"[gadget1]\""},
+    {1, " [gadget0]", false, 1, "expected \"[gadget0]\", found \" [gadget0]\""},
+    {2, "{ ", false, 2, "expected \"{\", found \"{ \""},
+    {2, "{\r", false, 2, "expected \"{\", found \"{\\r\""},
+    {2, std::string("{\0", 2), false, 2, "expected \"{\", found \"{\\x00\""},
+    {2, std::string(70, 'x'), false, 2, "expected \"{\", found \"" + std::string(60, 'x') + "...\""},
+    {5, "", true, 5, "expected \"}\", found \"[gadget1]\""},
+    {6, "\n[gadget1]", false, 6, "expected \"[gadget1]\", found \"\""},
+    {6, "[gadget2]", false, 6, "expected \"[gadget1]\", found \"[gadget2]\""},
+    {23, "[gadget1]", false, 23, "expected \"[gadget2]\", found \"[gadget1]\""},
+    {10, "    [frame1]", false, 10, "expected \"    [frame0]\", found \"    [frame1]\""},
+    {10, "[frame0]", false, 10, "expected \"    [frame0]\", found \"[frame0]\""},
+    {11, "\t{", false, 11, "expected \"    {\", found \"\\t{\""},
+    {15, "        }", false, 15, "expected \"    }\", found \"        }\""},
+    {22, "", true, 22, "expected \"}\", found \"[gadget2]\""},
+    {33, "}\n", false, 34, "expected the end of the file (the header has entries=2), found \"\""},
+    // key lines: key, "=", value, ";" in their order and indentation
+    {3, "    filename = cursors.gaf;", false, 3,
+     "expected \"    filename=<file name>;\", found \"    filename = cursors.gaf;\""},
+    {3, "    filename=;", false, 3, bare_name},
+    {8, "    name=cursorselect;\n    frames=2;", false, 8,
+     "expected \"    frames=<frame count>;\", found \"    name=cursorselect;\""},
+    {9, "    name=cursor select;", false, 9,
+     "expected a cursor name (printable characters, no spaces or \";\") after \"name=\""},
+    {9, "    name=a;b;", false, 9, "expected a cursor name (printable characters, no spaces or \";\") after \"name=\""},
+    {12, "        YPos=10;", false, 12, "expected \"        XPos=<number>;\", found \"        YPos=10;\""},
+    {12, "        XPos=10", false, 12, "expected \"        XPos=<number>;\", found \"        XPos=10\""},
+    {12, "       XPos=10;", false, 12, "expected \"        XPos=<number>;\", found \"       XPos=10;\""},
+    {14, "        file=cursorselect0.tga;", false, 14,
+     "expected \"        filename=<file name>;\", found \"        file=cursorselect0.tga;\""},
+    // numbers as an int is written, within an int
+    {4, "    entries=02;", false, 4, gadget_count},
+    {4, "    entries=+2;", false, 4, gadget_count},
+    {4, "    entries=-1;", false, 4, gadget_count},
+    {4, "    entries=2147483648;", false, 4, gadget_count},
+    {4, "    entries=99999999999999999999999999999;", false, 4, gadget_count},
+    {8, "    frames=2x;", false, 8, frame_count_msg},
+    {8, "    frames=4294967298;", false, 8, frame_count_msg},
+    {12, "        XPos=1O;", false, 12, x_number},
+    {12, "        XPos=-0;", false, 12, x_number},
+    {12, "        XPos=-;", false, 12, x_number},
+    {13, "        YPos=-2147483649;", false, 13, y_number},
+    {13, "        YPos=007;", false, 13, y_number},
+    // file names stay inside the folder
+    {14, "        filename=../cursorselect0.tga;", false, 14, bare_name},
+    {14, "        filename=images/carre.tga;", false, 14, bare_name},
+    {14, "        filename=/etc/passwd;", false, 14, bare_name},
+    {14, "        filename=.hidden.tga;", false, 14, bare_name},
+    {14, "        filename=a\x01.tga;", false, 14, bare_name},
+    {14, "        filename=a\xc3\xa9.tga;", false, 14, bare_name},
+    // the counts the text announces
+    {4, "    entries=3;", false, 34, "expected \"[gadget3]\" (the header has entries=3), found the end of the file"},
+    {4, "    entries=2147483647;", false, 34,
+     "expected \"[gadget3]\" (the header has entries=2147483647), found the end of the file"},
+    {4, "    entries=1;", false, 23, "expected the end of the file (the header has entries=1), found \"[gadget2]\""},
+    {4, "    entries=0;", false, 6, "expected the end of the file (the header has entries=0), found \"[gadget1]\""},
+    {8, "    frames=3;", false, 22, "expected \"    [frame2]\" (the gadget has frames=3), found \"}\""},
+    {8, "    frames=2147483647;", false, 22,
+     "expected \"    [frame2]\" (the gadget has frames=2147483647), found \"}\""},
+    {8, "    frames=1;", false, 16, "expected \"}\" (the gadget has frames=1), found \"    [frame1]\""},
+    {25, "    frames=0;", false, 27, "expected \"}\" (the gadget has frames=0), found \"    [frame0]\""},
+};
+
+TEST(GafReader, RejectsEachMalformedLineWithItsNumberAndWhatWasExpected) {
+    for (const malformed_case& c : malformed_cases) {
+        SCOPED_TRACE("line " + std::to_string(c.line) + " as \"" + c.replacement + "\"");
+        gaf_file file;
+        gaf_error error;
+        EXPECT_FALSE(read_gaf(with_line(c.line, c.replacement, c.remove), file, error));
+        EXPECT_EQ(error.line, c.error_line);
+        EXPECT_EQ(error.message, c.message);
+        EXPECT_TRUE(file.gadgets.empty());
+    }
+}
+
+TEST(GafReader, RejectsTextThatEndsEarlyOrWithoutItsLastLineFeed) {
+    const std::string text = valid_text();
+    struct ending {
+        std::string text;
+        std::size_t line;
+        std::string message;
+    };
+    const std::vector<ending> endings = {
+        {"", 1, "expected \"[gadget0]\", found the end of the file"},
+        {text.substr(0, text.find("    [frame1]")), 16, "expected \"    [frame1]\", found the end of the file"},
+        {text.substr(0, text.find("    }\n    [frame1]")), 15, "expected \"    }\", found the end of the file"},
+        {text.substr(0, text.find("[gadget2]") + 8), 23, "expected \"[gadget2]\", found \"[gadget2\""},
+        {text.substr(0, text.find("[gadget2]")), 23,
+         "expected \"[gadget2]\" (the header has entries=2), found the end of the file"},
+        {text.substr(0, text.size() - 1), 33, "expected a line feed at the end of the line"},
+    };
+    for (const ending& e : endings) {
+        SCOPED_TRACE(e.text.size());
+        gaf_file file;
+        gaf_error error;
+        EXPECT_FALSE(read_gaf(e.text, file, error));
+        EXPECT_EQ(error.line, e.line);
+        EXPECT_EQ(error.message, e.message);
+    }
+    std::string crlf;
+    for (const std::string& line : valid_lines) crlf += line + "\r\n";
+    gaf_file file;
+    gaf_error error;
+    EXPECT_FALSE(read_gaf(crlf, file, error));
+    EXPECT_EQ(error.line, 1u);
+    EXPECT_EQ(error.message, "expected \"[gadget0]\", found \"[gadget0]\\r\"");
+}
+
+TEST(GafReader, ReadsEveryValueOfAValidText) {
+    gaf_file file;
+    gaf_error error;
+    ASSERT_TRUE(read_gaf(valid_text(), file, error)) << error.line << ": " << error.message;
+    EXPECT_EQ(file.archive, "cursors.gaf");
+    ASSERT_EQ(file.gadgets.size(), 2u);
+    const gaf_gadget& select = file.gadgets[0];
+    EXPECT_EQ(select.number, 1);
+    EXPECT_EQ(select.name, "cursorselect");
+    ASSERT_EQ(select.frames.size(), 2u);
+    EXPECT_EQ(select.frames[0].number, 0);
+    EXPECT_EQ(select.frames[0].x_pos, 10);
+    EXPECT_EQ(select.frames[0].y_pos, -11);
+    EXPECT_EQ(select.frames[0].filename, "cursorselect0.tga");
+    EXPECT_EQ(select.frames[1].number, 1);
+    EXPECT_EQ(select.frames[1].x_pos, 0);
+    EXPECT_EQ(select.frames[1].y_pos, 2147483647);
+    EXPECT_EQ(select.frames[1].filename, "cursorselect1.tga");
+    const gaf_gadget& path = file.gadgets[1];
+    EXPECT_EQ(path.number, 2);
+    EXPECT_EQ(path.name, "pathicon");
+    ASSERT_EQ(path.frames.size(), 1u);
+    EXPECT_EQ(path.frames[0].x_pos, -2147483648LL);
+    EXPECT_EQ(path.frames[0].y_pos, 5);
+    EXPECT_EQ(path.frames[0].filename, "pathicon0.tga");
+
+    const std::string empty_set = "[gadget0]\n{\n    filename=x.gaf;\n    entries=1;\n}\n"
+                                  "[gadget1]\n{\n    frames=0;\n    name=none;\n}\n";
+    ASSERT_TRUE(read_gaf(empty_set, file, error)) << error.line << ": " << error.message;
+    ASSERT_EQ(file.gadgets.size(), 1u);
+    EXPECT_TRUE(file.gadgets[0].frames.empty());
+}
+
+// The reader takes what the generator's own writers produce: the 22 entries,
+// static frames as they are and made-up hotspots for the generated ones.
+TEST(GafReader, ReadsWhatTheDescriptionWritersWrite) {
+    std::ostringstream out;
+    std::ostream* saved = ctx.file;
+    ctx.file = &out;
+    write_header();
+    int gadget = 1;
+    for (const cursor_entry& entry : entry_sequence()) {
+        const int frames = entry.frames ? entry.frames : 96;
+        begin_gadget(gadget++, frames, entry.name);
+        for (int i = 0; i < frames; ++i) {
+            if (entry.draw)
+                write_frame_block(i, 7 - 3 * i, i - 12, std::string(entry.name) + std::to_string(i) + ".tga");
+            else
+                write_frame_block(i, entry.fixed[i].x_pos, entry.fixed[i].y_pos, entry.fixed[i].filename);
+        }
+        end_gadget();
+    }
+    ctx.file = saved;
+
+    gaf_file file;
+    gaf_error error;
+    ASSERT_TRUE(read_gaf(out.str(), file, error)) << error.line << ": " << error.message;
+    ASSERT_EQ(file.gadgets.size(), 22u);
+    for (std::size_t g = 0; g < 22; ++g) {
+        const cursor_entry& entry = entry_sequence()[g];
+        const gaf_gadget& read = file.gadgets[g];
+        SCOPED_TRACE(entry.name);
+        EXPECT_EQ(read.name, entry.name);
+        ASSERT_EQ(read.frames.size(), static_cast<std::size_t>(entry.frames ? entry.frames : 96));
+        for (std::size_t i = 0; i < read.frames.size(); ++i) {
+            const int n = static_cast<int>(i);
+            EXPECT_EQ(read.frames[i].x_pos, entry.draw ? 7 - 3 * n : entry.fixed[i].x_pos);
+            EXPECT_EQ(read.frames[i].y_pos, entry.draw ? n - 12 : entry.fixed[i].y_pos);
+        }
+    }
+    EXPECT_EQ(file.gadgets[16].frames[1].filename, "cursorselect1.tga");
+    EXPECT_EQ(file.gadgets[14].frames[95].filename, "cursorteleport95.tga");
+}
+
+// Arbitrary bytes: a few thousand damaged copies of a valid text. Each is
+// either read or rejected at a line that exists (or just past the last).
+TEST(GafReader, SurvivesDamagedText) {
+    const std::string text = valid_text();
+    const char pieces[] = {'\n', '\0', ' ', ';', '=', '-', '9', '0', '[', '{', '}', '\r', '\xff', '/'};
+    std::uint32_t state = 12345;
+    auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return state >> 8;
+    };
+    for (int round = 0; round < 4000; ++round) {
+        std::string damaged = text;
+        const int edits = 1 + static_cast<int>(next() % 4);
+        for (int e = 0; e < edits && !damaged.empty(); ++e) {
+            const std::size_t at = next() % damaged.size();
+            const char piece = pieces[next() % sizeof pieces];
+            switch (next() % 4) {
+                case 0: damaged[at] = piece; break;
+                case 1: damaged.insert(at, 1, piece); break;
+                case 2: damaged.erase(at, 1 + next() % 12); break;
+                default: damaged.insert(at, damaged.substr(next() % damaged.size(), next() % 40)); break;
+            }
+        }
+        std::size_t lines = 0;
+        for (char ch : damaged) lines += ch == '\n';
+        gaf_file file;
+        gaf_error error;
+        if (read_gaf(damaged, file, error)) continue;
+        ASSERT_GE(error.line, 1u);
+        ASSERT_LE(error.line, lines + 2);
+        ASSERT_EQ(error.message.rfind("expected ", 0), 0u) << error.message;
+    }
+}
+
+}  // namespace
