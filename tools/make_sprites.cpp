@@ -183,16 +183,16 @@ float crack_x(float y)
     return zig[i].y + t * (zig[i + 1].y - zig[i].y);
 }
 
-// One half of bigblue, columns [x0, x0 + 12), cut 1 pixel away from the crack
-// on each side: the crack stays within columns 11 to 13, so the halves fit.
+// One half of bigblue on the whole ball's 24 x 24 box, the other half left
+// transparent: both halves centred on the canvas rejoin into the ball.
 void broken(BITMAP* b, int side)
 {
     BITMAP* whole = new_sprite(24, 24);
     big_blue(whole);
-    int x0 = side * 12;
+    const int x0 = 0;
     auto keep = [=](float x, float y) {
         float c = crack_x(y);
-        return side == 0 ? x < c - 1 : x >= c + 1;
+        return side == 0 ? x < c : x >= c;
     };
     for (int y = 0; y < b->h; ++y)
         for (int x = 0; x < b->w; ++x) {
@@ -345,8 +345,8 @@ const image images[] = {
     {"images/boule6.tga", 9, 9, dot},
     {"images/boule4.tga", 5, 5, dot},
     {"images/bigblue.tga", 24, 24, big_blue},
-    {"images/broken0.tga", 12, 24, [](BITMAP* b) { broken(b, 0); }},
-    {"images/broken1.tga", 12, 24, [](BITMAP* b) { broken(b, 1); }},
+    {"images/broken0.tga", 24, 24, [](BITMAP* b) { broken(b, 0); }},
+    {"images/broken1.tga", 24, 24, [](BITMAP* b) { broken(b, 1); }},
     {"images/bombes_jaunes.tga", 11, 17, [](BITMAP* b) { bomb(b, {130, 95, 0}, {245, 205, 30}, {255, 250, 200}); }},
     {"images/bombes_rouges.tga", 11, 17, [](BITMAP* b) { bomb(b, {110, 10, 10}, {225, 40, 30}, {255, 190, 180}); }},
     {"images/hourglass.tga", 20, 30, hourglass},
