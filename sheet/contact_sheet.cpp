@@ -104,16 +104,17 @@ int layout_row(const gaf_gadget& gadget, const frame_images& images, int top, ro
     int x = margin;
     int y = top + label_height;
     int bottom = top + text_height(font);
+    const int cell_w = sheet_scale * (e.right - e.left) + 2 * cell_pad;
+    const int cell_h = sheet_scale * (e.bottom - e.top) + 2 * cell_pad;
     for (const gaf_frame& frame : gadget.frames) {
-        const cell_layout cell = place_cell(frame, images, e, x, y);
-        if (x > margin && x + cell.w > margin + wrap_width) {
+        if (x > margin && x + cell_w > margin + wrap_width) {
             x = margin;
-            y += cell.h + number_height + cell_gap;
+            y += cell_h + number_height + cell_gap;
         }
         row.cells.push_back(place_cell(frame, images, e, x, y));
-        right = std::max(right, x + cell.w);
-        bottom = y + cell.h + number_height;
-        x += cell.w + cell_gap;
+        right = std::max(right, x + cell_w);
+        bottom = y + cell_h + number_height;
+        x += cell_w + cell_gap;
     }
     row.height = bottom - top;
     return right;
@@ -169,12 +170,12 @@ void draw_arrow(BITMAP* sheet, const cell_layout& cell, const gaf_frame& frame, 
     const double uy = dy / len;
     const double cx = cell.hot_x + 0.5 * sheet_scale;
     const double cy = cell.hot_y + 0.5 * sheet_scale;
-    const int tip_x = static_cast<int>(std::lround(cx + 10 * ux));
-    const int tip_y = static_cast<int>(std::lround(cy + 10 * uy));
-    const int b1_x = static_cast<int>(std::lround(cx - 2 * ux - 5 * uy));
-    const int b1_y = static_cast<int>(std::lround(cy - 2 * uy + 5 * ux));
-    const int b2_x = static_cast<int>(std::lround(cx - 2 * ux + 5 * uy));
-    const int b2_y = static_cast<int>(std::lround(cy - 2 * uy - 5 * ux));
+    const int tip_x = static_cast<int>(std::lround(cx + 12 * ux));
+    const int tip_y = static_cast<int>(std::lround(cy + 12 * uy));
+    const int b1_x = static_cast<int>(std::lround(cx - 2 * ux - 6 * uy));
+    const int b1_y = static_cast<int>(std::lround(cy - 2 * uy + 6 * ux));
+    const int b2_x = static_cast<int>(std::lround(cx - 2 * ux + 6 * uy));
+    const int b2_y = static_cast<int>(std::lround(cy - 2 * uy - 6 * ux));
     const int black = makeacol32(0, 0, 0, 255);
     triangle(sheet, tip_x, tip_y, b1_x, b1_y, b2_x, b2_y, hotspot_colour());
     line(sheet, tip_x, tip_y, b1_x, b1_y, black);
