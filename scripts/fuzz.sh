@@ -7,14 +7,19 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-60}"
 "$root/scripts/setup.sh"
 TARGETS="cursors make-sprites make-seeds" "$root/scripts/build.sh" "$root/build"
-CXX=clang++ TARGETS="fuzz_tga" "$root/scripts/build.sh" "$root/build-fuzz" -DCURSORS_FUZZ=ON -DCURSORS_TESTS=OFF
+CXX=clang++ TARGETS="fuzz_tga fuzz_gaf" "$root/scripts/build.sh" "$root/build-fuzz" -DCURSORS_FUZZ=ON -DCURSORS_TESTS=OFF
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/tga-seeds" "$work/tga-corpus"
+mkdir -p "$work/tga-seeds" "$work/tga-corpus" "$work/gaf-seeds" "$work/gaf-corpus"
 "$root/build/make-seeds" "$work/tga-seeds"
 "$root/build/make-sprites" "$work/run"
 cp "$work/run/images/"*.tga "$work/tga-seeds/"
+(cd "$work/run" && "$root/build/cursors" 2> /dev/null)
+cp "$work/run/cursors.gaf.txt" "$work/gaf-seeds/"
 
 echo "fuzz_tga: ${seconds}s"
 "$root/build-fuzz/fuzz_tga" -max_total_time="$seconds" -print_final_stats=1 "$work/tga-corpus" "$work/tga-seeds" 2>&1 | tail -12
+
+echo "fuzz_gaf: ${seconds}s"
+"$root/build-fuzz/fuzz_gaf" -max_total_time="$seconds" -print_final_stats=1 "$work/gaf-corpus" "$work/gaf-seeds" 2>&1 | tail -12

@@ -8,3 +8,4 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 (cd "$root/build" && ctest --output-on-failure -j "$(nproc)")
 "$root/scripts/build.sh" "$root/build-asan" -DCURSORS_SANITIZE=ON
 (cd "$root/build-asan" && ctest --output-on-failure -j "$(nproc)")
+"$root/scripts/fuzz.sh" "${FUZZ_SECONDS:-60}"
