@@ -240,3 +240,20 @@ TEST_F(Run, UnwritableOutputStopsAtTheFirstFailure) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every byte a run writes on the default sprites, pinned by digest: a change
+// to the drawing or saving code that moves a pixel or a byte fails here. After
+// a deliberate change of the output, record the digests anew with
+//   sha256sum cursors.gaf.txt cursor*[0-9].tga > tests/data/default_run.sha256
+// in the output folder (the static cursors' images excluded).
+TEST_F(Run, DefaultSpritesGiveThePinnedBytes) {
+    std::string err;
+    ASSERT_EQ(run_in(dir_, std::string(MAKE_SPRITES_EXE) + " .", &err), 0) << err;
+    ASSERT_EQ(run_in(dir_, headless, &err), 0) << err;
+    const std::string sums = std::string(CURSORS_SOURCE_DIR) + "/tests/data/default_run.sha256";
+    EXPECT_EQ(run_in(dir_, "sha256sum --quiet --strict -c '" + sums + "'", &err), 0) << err;
+}
+
+}  // namespace
