@@ -9,6 +9,37 @@
 #include <iterator>
 #include <stdexcept>
 
+void canvas_test::SetUp() {
+    saved_ = ctx;
+    ctx.buf = own(create_bitmap(128, 128));
+    clear_bitmap(ctx.buf);
+}
+
+void canvas_test::TearDown() {
+    for (BITMAP* b : owned_) destroy_bitmap(b);
+    owned_.clear();
+    ctx = saved_;
+}
+
+BITMAP* canvas_test::own(BITMAP* b) {
+    owned_.push_back(b);
+    return b;
+}
+
+BITMAP* canvas_test::snapshot() {
+    BITMAP* copy = own(create_bitmap(ctx.buf->w, ctx.buf->h));
+    blit(ctx.buf, copy, 0, 0, 0, 0, copy->w, copy->h);
+    return copy;
+}
+
+bool same_image(BITMAP* a, BITMAP* b) {
+    if (a->w != b->w || a->h != b->h) return false;
+    for (int y = 0; y < a->h; ++y)
+        for (int x = 0; x < a->w; ++x)
+            if (getpixel(a, x, y) != getpixel(b, x, y)) return false;
+    return true;
+}
+
 BITMAP* make_fixture(int w, int h, int seed) {
     BITMAP* b = create_bitmap_ex(32, w, h);
     for (int y = 0; y < h; ++y)

@@ -1,9 +1,31 @@
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "context.h"
+
 struct BITMAP;
+
+// Saves ctx, gives each test a clear 128 x 128 canvas and destroys every
+// image the test made when it ends.
+class canvas_test : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    BITMAP* own(BITMAP* b);
+    // A copy of the canvas as it is now.
+    BITMAP* snapshot();
+
+private:
+    context saved_;
+    std::vector<BITMAP*> owned_;
+};
+
+// Same size and every pixel value equal.
+bool same_image(BITMAP* a, BITMAP* b);
 
 // A w x h image in which no two pixels are alike: colour bits from the
 // position and seed, alpha from 1 to 255 (never 0).

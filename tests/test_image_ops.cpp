@@ -27,8 +27,6 @@ int differing(BITMAP* a, BITMAP* b) {
     return n;
 }
 
-bool same_image(BITMAP* a, BITMAP* b) { return a->w == b->w && a->h == b->h && differing(a, b) == 0; }
-
 // Fixture with some fully transparent pixels that still carry colour bits.
 BITMAP* with_holes(int w, int h, int seed) {
     BITMAP* b = make_fixture(w, h, seed);

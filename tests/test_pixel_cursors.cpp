@@ -18,45 +18,15 @@ namespace {
 
 using point = std::pair<int, int>;
 
-// Saves ctx, gives each test a fresh 128 x 128 canvas and destroys every
-// image the test made.
-class PixelCursors : public testing::Test {
+class PixelCursors : public canvas_test {
 protected:
-    void SetUp() override {
-        saved_ = ctx;
-        ctx.buf = own(create_bitmap(128, 128));
-    }
-    void TearDown() override {
-        for (BITMAP* b : owned_) destroy_bitmap(b);
-        ctx = saved_;
-    }
-
-    BITMAP* own(BITMAP* b) {
-        owned_.push_back(b);
-        return b;
-    }
-
     // One frame as the run draws it: prelude with base, then the rule.
     BITMAP* frame(void (*draw)(int), int i, BITMAP* base) {
         start_frame(base);
         if (draw) draw(i);
-        BITMAP* copy = own(create_bitmap(ctx.buf->w, ctx.buf->h));
-        blit(ctx.buf, copy, 0, 0, 0, 0, copy->w, copy->h);
-        return copy;
+        return snapshot();
     }
-
-private:
-    context saved_;
-    std::vector<BITMAP*> owned_;
 };
-
-bool same_image(BITMAP* a, BITMAP* b) {
-    if (a->w != b->w || a->h != b->h) return false;
-    for (int y = 0; y < a->h; ++y)
-        for (int x = 0; x < a->w; ++x)
-            if (getpixel(a, x, y) != getpixel(b, x, y)) return false;
-    return true;
-}
 
 // Whether the whole sprite (mirrored left-to-right if flip) lies on canvas
 // with its top-left corner at (x, y).

@@ -36,13 +36,6 @@ int visible_count(BITMAP* b) {
     return n;
 }
 
-bool same_image(BITMAP* a, BITMAP* b) {
-    for (int y = 0; y < a->h; ++y)
-        for (int x = 0; x < a->w; ++x)
-            if (getpixel(a, x, y) != getpixel(b, x, y)) return false;
-    return true;
-}
-
 // Whether the first `cols` columns of sprite (read mirrored as f says) lie on
 // ctx.buf with their top-left corner at (x, y): as they are for draw_sprite
 // and blit, with alpha forced to 255 for the alpha blits.
@@ -67,30 +60,10 @@ testing::AssertionResult sprite_at(BITMAP* sprite, int x, int y, flip f, bool fo
 
 testing::AssertionResult alpha_at(BITMAP* s, int x, int y, flip f = flip::none) { return sprite_at(s, x, y, f, true); }
 
-// Saves ctx, gives the test a clear 128 x 128 canvas, and destroys every
-// image the test made when it ends.
-class SpriteCursor : public testing::Test {
+class SpriteCursor : public canvas_test {
 protected:
-    void SetUp() override {
-        saved_ = ctx;
-        ctx.buf = own(create_bitmap(128, 128));
-        clear_bitmap(ctx.buf);
-    }
-    void TearDown() override {
-        for (BITMAP* b : owned_) destroy_bitmap(b);
-        ctx = saved_;
-    }
-    BITMAP* own(BITMAP* b) {
-        owned_.push_back(b);
-        return b;
-    }
     BITMAP* fixture(int w, int h, int seed) { return own(make_fixture(w, h, seed)); }
     BITMAP* holes(int w, int h, int seed) { return own(with_holes(w, h, seed)); }
-    BITMAP* snapshot() {
-        BITMAP* c = own(create_bitmap(ctx.buf->w, ctx.buf->h));
-        blit(ctx.buf, c, 0, 0, 0, 0, ctx.buf->w, ctx.buf->h);
-        return c;
-    }
     void draw(void (*rule)(int), int i) {
         clear_bitmap(ctx.buf);
         rule(i);

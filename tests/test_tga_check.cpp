@@ -145,14 +145,6 @@ TEST_F(TgaLoad, NamesWhatIsWrongWithTheFile) {
 
 namespace {
 
-bool same_pixels(BITMAP* a, BITMAP* b) {
-    if (a->w != b->w || a->h != b->h) return false;
-    for (int y = 0; y < a->h; ++y)
-        for (int x = 0; x < a->w; ++x)
-            if (getpixel(a, x, y) != getpixel(b, x, y)) return false;
-    return true;
-}
-
 // Each variant of one encoding holds the same picture, whatever its origin,
 // image ID or footer.
 TEST_F(TgaLoad, FuzzSeedImagesLoadAlike) {
@@ -166,7 +158,7 @@ TEST_F(TgaLoad, FuzzSeedImagesLoadAlike) {
                 const std::string name = std::string(kind) + origin + extra + ".tga";
                 BITMAP* b = load_checked_tga(dir_ + "/" + name, problem);
                 ASSERT_NE(b, nullptr) << name << ": " << problem;
-                EXPECT_TRUE(same_pixels(first, b)) << name;
+                EXPECT_TRUE(same_image(first, b)) << name;
                 destroy_bitmap(b);
             }
         destroy_bitmap(first);
