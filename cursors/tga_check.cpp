@@ -14,6 +14,9 @@ namespace {
 
 constexpr std::size_t header_size = 18;
 constexpr int max_side = 4096;
+// Room for the largest image, run-length encoded at its worst (5 bytes a
+// pixel), with an image ID and a footer; a larger file is not read at all.
+constexpr off_t max_file_size = 5 * static_cast<off_t>(max_side) * max_side + (1 << 20);
 
 int word_at(const std::vector<unsigned char>& d, std::size_t at) {
     return d[at] | (d[at + 1] << 8);
@@ -85,6 +88,7 @@ std::string read_file(const std::string& path, std::vector<unsigned char>& data)
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) return std::strerror(errno);
     if (!S_ISREG(st.st_mode)) return "not a regular file";
+    if (st.st_size > max_file_size) return "file too large for a TGA image of at most 4096 x 4096 pixels";
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::strerror(errno);
     data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

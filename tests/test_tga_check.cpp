@@ -129,10 +129,12 @@ TEST_F(TgaLoad, NamesWhatIsWrongWithTheFile) {
         return d;
     }());
     ASSERT_EQ(system(("mkdir '" + dir_ + "/folder.tga'").c_str()), 0);
+    ASSERT_EQ(system(("truncate -s 82M '" + dir_ + "/huge.tga'").c_str()), 0);
     const std::pair<const char*, const char*> cases[] = {
         {"/missing.tga", "No such file or directory"},
         {"/folder.tga", "not a regular file"},
         {"/grey.tga", "8 bits per pixel"},
+        {"/huge.tga", "file too large"},
     };
     for (const auto& [name, expected] : cases) {
         std::string problem;
