@@ -1,0 +1,191 @@
+// Times whole processes by their wall time, from posix_spawn to waitpid.
+//
+//   bench-compare floor N CURSORS FLOOR CASE...
+//       CASE is a folder holding run/ (with images/, where CURSORS runs
+//       headless), floor/ (where FLOOR writes) and floor.pack. Alternates a
+//       run and a floor write N times in each case and prints the medians and
+//       the ratio run / floor; with more than one case also the cost of each
+//       frame beyond the first case's.
+//   bench-compare start-up N DIR COMMAND...
+//       Alternates the commands (each one program with its arguments, split
+//       at spaces) N times in DIR and prints their medians.
+//
+// Children start without DISPLAY and with stdout and stderr on /dev/null.
+// Three unrecorded rounds go first to warm the caches.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr int warm_up = 3;
+
+struct command {
+    std::string dir;
+    std::vector<std::string> argv;
+};
+
+std::vector<char*> environment_without_display() {
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "DISPLAY=", 8) != 0) env.push_back(*e);
+    env.push_back(nullptr);
+    return env;
+}
+
+double now_ms() {
+    timespec t {};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// Wall time of one process in milliseconds; exits on a failed start or a
+// non-zero exit status, since a timing of a broken run means nothing.
+double time_once(const command& c) {
+    static std::vector<char*> env = environment_without_display();
+    std::vector<char*> argv;
+    for (const std::string& a : c.argv) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (chdir(c.dir.c_str()) != 0) {
+        std::perror(c.dir.c_str());
+        std::exit(1);
+    }
+    pid_t pid = 0;
+    int status = 0;
+    const double start = now_ms();
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data());
+    if (spawned == 0) waitpid(pid, &status, 0);
+    const double end = now_ms();
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::cerr << "bench-compare: " << c.argv[0] << " in " << c.dir << " failed\n";
+        std::exit(1);
+    }
+    return end - start;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Round r times every command once, in order; returns each one's times.
+std::vector<std::vector<double>> alternate(const std::vector<command>& commands, int rounds) {
+    std::vector<std::vector<double>> times(commands.size());
+    for (int r = -warm_up; r < rounds; ++r)
+        for (std::size_t i = 0; i < commands.size(); ++i) {
+            const double t = time_once(commands[i]);
+            if (r >= 0) times[i].push_back(t);
+        }
+    return times;
+}
+
+std::string absolute(const std::string& path) {
+    if (!path.empty() && path[0] == '/') return path;
+    char cwd[4096];
+    if (!getcwd(cwd, sizeof cwd)) return path;
+    return std::string(cwd) + "/" + path;
+}
+
+// Frame files a pack holds (see floor.cpp).
+std::uint32_t pack_frames(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    unsigned char head[16] = {};
+    in.read(reinterpret_cast<char*>(head), sizeof head);
+    return head[8] | head[9] << 8 | head[10] << 16 | static_cast<std::uint32_t>(head[11]) << 24;
+}
+
+void print_ms(const char* label, double v) { std::printf("%s%8.2f ms", label, v); }
+
+int compare_floor(int rounds, const std::string& cursors, const std::string& floor_exe,
+                  const std::vector<std::string>& cases) {
+    std::vector<command> commands;
+    for (const std::string& c : cases) {
+        commands.push_back({c + "/run", {cursors}});
+        commands.push_back({c + "/floor", {floor_exe, "write", c + "/floor.pack"}});
+    }
+    const std::vector<std::vector<double>> times = alternate(commands, rounds);
+    std::printf("%d runs each, alternating; wall time of a process, spawn to exit\n", rounds);
+    double first_run = 0, first_floor = 0;
+    std::uint32_t first_frames = 0;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const double run = median(times[2 * i]);
+        const double floor = median(times[2 * i + 1]);
+        const std::uint32_t frames = pack_frames(cases[i] + "/floor.pack");
+        std::printf("%-12s %4u frames ", cases[i].substr(cases[i].rfind('/') + 1).c_str(), frames);
+        print_ms("  run median", run);
+        print_ms("  floor median", floor);
+        std::printf("  run / floor %5.3f", run / floor);
+        if (i == 0) {
+            first_run = run;
+            first_floor = floor;
+            first_frames = frames;
+        } else if (frames > first_frames) {
+            const double extra = frames - first_frames;
+            std::printf("  per extra frame: run %.3f ms, floor %.3f ms", (run - first_run) / extra,
+                        (floor - first_floor) / extra);
+        }
+        std::printf("\n");
+    }
+    return 0;
+}
+
+int compare_start_up(int rounds, const std::string& dir, const std::vector<std::string>& lines) {
+    std::vector<command> commands;
+    for (const std::string& line : lines) {
+        command c{dir, {}};
+        std::istringstream words(line);
+        for (std::string w; words >> w;) c.argv.push_back(w);
+        commands.push_back(c);
+    }
+    const std::vector<std::vector<double>> times = alternate(commands, rounds);
+    std::printf("%d runs each, alternating, in %s\n", rounds, dir.c_str());
+    for (std::size_t i = 0; i < lines.size(); ++i) std::printf("%8.2f ms  %s\n", median(times[i]), lines[i].c_str());
+    return 0;
+}
+
+int usage() {
+    std::cerr << "usage: bench-compare floor N CURSORS FLOOR CASE...\n"
+                 "       bench-compare start-up N DIR COMMAND...\n";
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4) return usage();
+    const std::string mode = argv[1];
+    const int rounds = std::atoi(argv[2]);
+    if (rounds < 1) return usage();
+    std::vector<std::string> rest;
+    for (int i = 3; i < argc; ++i) rest.push_back(argv[i]);
+    if (mode == "floor" && rest.size() >= 3) {
+        std::vector<std::string> cases;
+        for (std::size_t i = 2; i < rest.size(); ++i) cases.push_back(absolute(rest[i]));
+        return compare_floor(rounds, absolute(rest[0]), absolute(rest[1]), cases);
+    }
+    if (mode == "start-up" && rest.size() >= 2)
+        return compare_start_up(rounds, absolute(rest[0]), std::vector<std::string>(rest.begin() + 1, rest.end()));
+    return usage();
+}

@@ -1,0 +1,176 @@
+// The I/O floor of a run: rewrites a run's output files, the same bytes in
+// the same way and order, and does nothing else.
+//
+//   bench-floor pack OUTDIR PACK   reads OUTDIR/cursors.gaf.txt and the frame
+//                                  files the run writes into one pack file
+//   bench-floor write PACK         writes them all into the current folder
+//
+// Order and manner follow the run: the description is opened first and
+// written line by line, flushed after each line; each frame file is created
+// and written whole just before its frame block. The images of the static
+// cursors are not written by a run, so they are not packed.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char magic[8] = {'C', 'U', 'R', 'S', 'P', 'A', 'C', 'K'};
+
+const std::set<std::string> static_images = {
+    "cursorgrn0.tga",    "cursorselect0.tga", "cursorselect1.tga", "cursorred0.tga",
+    "cursornormal0.tga", "cursortoofar0.tga", "cursortoofar1.tga", "pathicon0.tga"};
+
+int usage() {
+    std::cerr << "usage: bench-floor pack OUTDIR PACK | bench-floor write PACK\n";
+    return 2;
+}
+
+// One read of the whole file.
+bool read_whole(const std::string& path, std::string& data) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    bool ok = std::fseek(f, 0, SEEK_END) == 0;
+    const long size = ok ? std::ftell(f) : -1;
+    ok = size >= 0 && std::fseek(f, 0, SEEK_SET) == 0;
+    if (ok) {
+        data.resize(static_cast<std::size_t>(size));
+        ok = std::fread(&data[0], 1, data.size(), f) == data.size();
+    }
+    std::fclose(f);
+    return ok;
+}
+
+void put_u32(std::string& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(v >> (8 * i) & 0xff));
+}
+
+std::uint32_t get_u32(const std::string& in, std::size_t at) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(in[at + i])) << (8 * i);
+    return v;
+}
+
+// The file a frame block starting at line i names, or "" when none.
+std::string frame_file(const std::vector<std::string>& lines, std::size_t i) {
+    const std::string key = "        filename=";
+    for (std::size_t j = i + 1; j < lines.size() && lines[j] != "    }"; ++j)
+        if (lines[j].rfind(key, 0) == 0) return lines[j].substr(key.size(), lines[j].size() - key.size() - 1);
+    return "";
+}
+
+// Pack layout: magic, file count, line count, then records in write order:
+// 'L' length text (a description line without its end), or 'F' name length
+// name data length data (a frame file).
+int pack(const std::string& dir, const std::string& pack_path) {
+    std::string text;
+    if (!read_whole(dir + "/cursors.gaf.txt", text)) {
+        std::cerr << "bench-floor: cannot read " << dir << "/cursors.gaf.txt\n";
+        return 1;
+    }
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) {
+            std::cerr << "bench-floor: the description does not end with a line end\n";
+            return 1;
+        }
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    std::string records;
+    std::uint32_t files = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].rfind("    [frame", 0) == 0) {
+            const std::string name = frame_file(lines, i);
+            if (!name.empty() && !static_images.count(name)) {
+                std::string data;
+                if (!read_whole(dir + "/" + name, data)) {
+                    std::cerr << "bench-floor: cannot read " << dir << "/" << name << "\n";
+                    return 1;
+                }
+                records.push_back('F');
+                put_u32(records, static_cast<std::uint32_t>(name.size()));
+                records += name;
+                put_u32(records, static_cast<std::uint32_t>(data.size()));
+                records += data;
+                ++files;
+            }
+        }
+        records.push_back('L');
+        put_u32(records, static_cast<std::uint32_t>(lines[i].size()));
+        records += lines[i];
+    }
+    std::string out(magic, sizeof magic);
+    put_u32(out, files);
+    put_u32(out, static_cast<std::uint32_t>(lines.size()));
+    out += records;
+    std::ofstream o(pack_path, std::ios::binary);
+    o.write(out.data(), static_cast<std::streamsize>(out.size()));
+    o.close();
+    if (!o) {
+        std::cerr << "bench-floor: cannot write " << pack_path << "\n";
+        return 1;
+    }
+    std::cout << pack_path << ": " << files << " frame files, " << lines.size() << " description lines\n";
+    return 0;
+}
+
+bool load_pack(const std::string& path, std::string& data) {
+    if (!read_whole(path, data) || data.size() < 16 || std::memcmp(data.data(), magic, sizeof magic) != 0) {
+        std::cerr << "bench-floor: " << path << " is not a pack\n";
+        return false;
+    }
+    return true;
+}
+
+bool write_frame_file(const std::string& name, const char* data, std::size_t size) {
+    FILE* f = std::fopen(name.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(data, 1, size, f) == size;
+    return std::fclose(f) == 0 && ok;
+}
+
+// Records are trusted: the pack was written by pack() above.
+int write(const std::string& pack_path) {
+    std::string data;
+    if (!load_pack(pack_path, data)) return 1;
+    std::ofstream file("cursors.gaf.txt", std::ios::out);
+    if (!file.is_open()) return 1;
+    for (std::size_t at = 16; at < data.size();) {
+        const char kind = data[at++];
+        const std::uint32_t length = get_u32(data, at);
+        at += 4;
+        if (kind == 'L') {
+            file.write(data.data() + at, length) << std::endl;
+            at += length;
+            continue;
+        }
+        const std::string name = data.substr(at, length);
+        at += length;
+        const std::uint32_t size = get_u32(data, at);
+        at += 4;
+        if (!write_frame_file(name, data.data() + at, size)) {
+            std::cerr << "bench-floor: cannot write " << name << "\n";
+            return 1;
+        }
+        at += size;
+    }
+    file.close();
+    return file.fail() ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "pack" && argc == 4) return pack(argv[2], argv[3]);
+    if (mode == "write" && argc == 3) return write(argv[2]);
+    return usage();
+}

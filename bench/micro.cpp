@@ -1,0 +1,141 @@
+// Micro-benchmarks of the hot pieces of a run, on the default sprites:
+//   bench-micro [benchmark flags] SPRITES_DIR
+// SPRITES_DIR holds images/ (as written by make-sprites). Frames are saved
+// into a fresh folder under the system's temporary folder.
+
+#include <allegro.h>
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "animations.h"
+#include "context.h"
+#include "frame_pipeline.h"
+#include "image_ops.h"
+#include "run.h"
+
+namespace {
+
+std::string out_dir;
+
+void destroy_sources() {
+    BITMAP* context::*const images[] = {
+        &context::square,    &context::circle,    &context::blue,      &context::red,
+        &context::yellow,    &context::ball6,     &context::ball4,     &context::bigblue,
+        &context::broken0,   &context::broken1,   &context::bomb_y,    &context::bomb_r,
+        &context::hourglass, &context::hourglass_rev, &context::attack_y0, &context::attack_r0,
+        &context::attack_y1, &context::attack_r1, &context::attack_y2, &context::attack_r2,
+        &context::attack_y3, &context::attack_r3, &context::move_arrow, &context::move_arrow2};
+    for (BITMAP* context::*image : images) {
+        if (ctx.*image) destroy_bitmap(ctx.*image);
+        ctx.*image = nullptr;
+    }
+}
+
+const cursor_entry& entry_named(const std::string& name) {
+    for (const cursor_entry& entry : entry_sequence())
+        if (name == entry.name) return entry;
+    std::abort();
+}
+
+// A typical frame: the load cursor half-way through its hop.
+void bm_save_image(benchmark::State& state) {
+    const cursor_entry& entry = entry_named("cursorload");
+    start_frame(ctx.*entry.base);
+    entry.draw(5);
+    const std::string path = out_dir + "/cursorload5.tga";
+    for (auto _ : state) {
+        int x = ctx.buf->w / 2, y = ctx.buf->h / 2;
+        save_image(ctx.buf, path, x, y);
+        benchmark::DoNotOptimize(x);
+    }
+}
+BENCHMARK(bm_save_image);
+
+void bm_save_image_empty_canvas(benchmark::State& state) {
+    start_frame(nullptr);
+    const std::string path = out_dir + "/empty.tga";
+    for (auto _ : state) {
+        int x = ctx.buf->w / 2, y = ctx.buf->h / 2;
+        save_image(ctx.buf, path, x, y);
+        benchmark::DoNotOptimize(x);
+    }
+}
+BENCHMARK(bm_save_image_empty_canvas);
+
+void bm_start_frame(benchmark::State& state) {
+    for (auto _ : state) start_frame(ctx.square);
+}
+BENCHMARK(bm_start_frame);
+
+void bm_alpha_blit(benchmark::State& state, void (*blit_fn)(BITMAP*, BITMAP*, int, int), BITMAP* context::*sprite) {
+    for (auto _ : state) blit_fn(ctx.buf, ctx.*sprite, 50, 50);
+}
+BENCHMARK_CAPTURE(bm_alpha_blit, draw_alpha_sprite/move_arrow, draw_alpha_sprite, &context::move_arrow);
+BENCHMARK_CAPTURE(bm_alpha_blit, draw_alpha_sprite_h_flip/move_arrow2, draw_alpha_sprite_h_flip, &context::move_arrow2);
+BENCHMARK_CAPTURE(bm_alpha_blit, draw_alpha_sprite_v_flip/move_arrow, draw_alpha_sprite_v_flip, &context::move_arrow);
+BENCHMARK_CAPTURE(bm_alpha_blit, draw_alpha_sprite/bigblue, draw_alpha_sprite, &context::bigblue);
+
+template <BITMAP* (*transform)(BITMAP*)>
+void bm_transform(benchmark::State& state) {
+    for (auto _ : state) destroy_bitmap(transform(ctx.hourglass));
+}
+BENCHMARK(bm_transform<symetry>)->Name("bm_symetry/hourglass");
+BENCHMARK(bm_transform<symetry_c>)->Name("bm_symetry_c/hourglass");
+
+void bm_load_source_images(benchmark::State& state) {
+    for (auto _ : state) {
+        destroy_sources();
+        load_source_images();
+    }
+}
+BENCHMARK(bm_load_source_images);
+
+// One frame of a cursor, drawn on a fresh canvas; successive iterations go
+// through all its frames.
+void bm_frame(benchmark::State& state, const cursor_entry* entry) {
+    const int frames = frame_count(*entry);
+    int i = 0;
+    for (auto _ : state) {
+        start_frame(entry->base ? ctx.*entry->base : nullptr);
+        entry->draw(i);
+        i = (i + 1) % frames;
+    }
+}
+
+void register_frames() {
+    for (const cursor_entry& entry : entry_sequence())
+        if (entry.draw) benchmark::RegisterBenchmark((std::string("bm_frame/") + entry.name).c_str(), bm_frame, &entry);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (argc != 2) {
+        std::cerr << "usage: bench-micro [benchmark flags] SPRITES_DIR\n";
+        return 2;
+    }
+    if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) return 1;
+    set_color_depth(32);
+    if (chdir(argv[1]) != 0) {
+        std::perror(argv[1]);
+        return 1;
+    }
+    char tmpl[] = "/tmp/bench-micro-XXXXXX";
+    if (!mkdtemp(tmpl)) return 1;
+    out_dir = tmpl;
+    load_source_images();
+    ctx.buf = create_bitmap(128, 128);
+    register_frames();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::system(("rm -rf '" + out_dir + "'").c_str());
+    return 0;
+}
+END_OF_MAIN()

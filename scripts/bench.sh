@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Sets up, builds a release build in build-bench/ and prints the benchmarks:
+# a headless run on the default sprites against its I/O floor (a program
+# that only rewrites the same files in the same way), the same for blue 16,
+# 32 and 64 rows high, the start-up cost of a process, and micro-benchmarks.
+# ROUNDS (default 101) sets how many times each process is timed.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$root/build-bench"
+rounds="${ROUNDS:-101}"
+"$root/scripts/setup.sh"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCURSORS_BENCH=ON -DCURSORS_TESTS=OFF > /dev/null
+cmake --build "$build" -j "$(nproc)" --target cursors make-sprites bench-floor bench-compare \
+    bench-stretch-blue bench-start-up bench-start-up-plain bench-micro > /dev/null
+
+# One case folder per height of blue (the default is 16 rows): run/ holds the sprites and a reference
+# run's output, floor.pack that output's frame files and description, and
+# floor/ is where the floor rewrites them.
+work="$build/work"
+rm -rf "$work"
+mkdir -p "$work"
+"$build/make-sprites" "$work/sprites" > /dev/null
+for height in 16 32 64; do
+    case="$work/blue$height"
+    mkdir -p "$case/floor"
+    cp -r "$work/sprites" "$case/run"
+    [ "$height" = 16 ] ||
+        "$build/bench-stretch-blue" "$work/sprites/images/blue.tga" "$case/run/images/blue.tga" "$height"
+    (cd "$case/run" && env -u DISPLAY "$build/cursors" 2> /dev/null)
+    "$build/bench-floor" pack "$case/run" "$case/floor.pack" > /dev/null
+    (cd "$case/floor" && "$build/bench-floor" write "$case/floor.pack")
+    # The floor must write exactly what the run writes.
+    for file in "$case/floor"/*; do
+        cmp -s "$file" "$case/run/$(basename "$file")" || { echo "floor differs from the run: $file" >&2; exit 1; }
+    done
+done
+
+echo "== Run / floor, default sprites (blue 16 rows)"
+"$build/bench-compare" floor "$rounds" "$build/cursors" "$build/bench-floor" "$work/blue16"
+echo
+echo "== Run / floor for three heights of blue (teleport: 6 frames a row)"
+"$build/bench-compare" floor "$(( (rounds + 1) / 2 ))" "$build/cursors" "$build/bench-floor" \
+    "$work/blue16" "$work/blue32" "$work/blue64"
+echo
+echo "== Start-up of a process (median wall time)"
+"$build/bench-compare" start-up "$rounds" "$work/blue16/run" \
+    "$build/bench-start-up-plain" "$build/bench-start-up linked" "$build/bench-start-up library" \
+    "$build/bench-floor write $work/blue16/floor.pack" "$build/cursors"
+echo
+echo "== Micro-benchmarks"
+"$build/bench-micro" --benchmark_min_time=0.05 "$work/sprites"
