@@ -25,6 +25,14 @@ void check_saved(const std::string& filename, int w, int h) {
     fail(filename, "cannot be saved: the file is incomplete (disk full?)");
 }
 
+// The pixels of a row OR-ed together have an alpha bit set when any pixel of
+// the row has.
+bool any_visible(const std::uint32_t* row, int w, std::uint32_t alpha_bits) {
+    std::uint32_t bits = 0;
+    for (int x = 0; x < w; ++x) bits |= row[x];
+    return (bits & alpha_bits) != 0;
+}
+
 }  // namespace
 
 void start_frame(BITMAP* base) {
@@ -49,18 +57,22 @@ void output_frame(const std::string& name, int i) {
 }
 
 void save_image(BITMAP* bmp, const std::string& filename, int& X, int& Y) {
+    // A pixel is visible when any of its alpha bits is set: geta(c) != 0.
+    const std::uint32_t alpha_bits = static_cast<std::uint32_t>(makeacol(0, 0, 0, 255));
     int mx = bmp->w - 1, my = bmp->h - 1, Mx = 0, My = 0;
     bool any = false;
     for (int y = 0; y < bmp->h; ++y) {
         const std::uint32_t* row = reinterpret_cast<const std::uint32_t*>(bmp->line[y]);
-        for (int x = 0; x < bmp->w; ++x) {
-            if (geta(static_cast<int>(row[x])) == 0) continue;
-            any = true;
-            if (y < my) my = y;
-            if (y > My) My = y;
-            if (x < mx) mx = x;
-            if (x > Mx) Mx = x;
-        }
+        if (!any_visible(row, bmp->w, alpha_bits)) continue;
+        int first = 0;
+        while (!(row[first] & alpha_bits)) ++first;
+        int last = bmp->w - 1;
+        while (!(row[last] & alpha_bits)) --last;
+        any = true;
+        if (y < my) my = y;
+        if (y > My) My = y;
+        if (first < mx) mx = first;
+        if (last > Mx) Mx = last;
     }
     if (!any) {
         mx = Mx = X;
