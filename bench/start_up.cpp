@@ -1,9 +1,10 @@
 // Start-up probes, to see what a process costs before it does any work:
 //   bench-start-up-plain            a C++ program that returns at once
 //   bench-start-up linked           linked like cursors, returns at once
-//   bench-start-up library          also starts the library as a headless
-//                                   run does (the windowed attempt, then the
-//                                   display-less driver) and shuts it down
+//   bench-start-up display-less     also starts and stops the library's
+//                                   display-less driver, as a headless run does
+//   bench-start-up windowed-attempt first tries allegro_init, which fails
+//                                   without a display, then as above
 
 #ifdef WITH_ALLEGRO
 #include <allegro.h>
@@ -16,11 +17,13 @@
 
 int main(int argc, char** argv) {
 #ifdef WITH_ALLEGRO
-    if (argc > 1 && std::strcmp(argv[1], "library") == 0) {
-        if (allegro_init() != 0 && install_allegro(SYSTEM_NONE, &errno, atexit) != 0) return 1;
+    const char* mode = argc > 1 ? argv[1] : "";
+    const bool attempt = std::strcmp(mode, "windowed-attempt") == 0;
+    if (attempt || std::strcmp(mode, "display-less") == 0) {
+        if ((!attempt || allegro_init() != 0) && install_allegro(SYSTEM_NONE, &errno, atexit) != 0) return 1;
         set_color_depth(32);
         allegro_exit();
-    } else if (argc > 1 && std::strcmp(argv[1], "linked") != 0) {
+    } else if (std::strcmp(mode, "linked") != 0) {
         return 2;
     }
 #else

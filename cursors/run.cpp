@@ -52,9 +52,16 @@ void make_derived(void (*step)(), BITMAP* context::*image, const char* name) {
 }
 
 // Without a desktop the library's windowed driver cannot start; the run then
-// goes on display-less, writing the same files without a preview.
+// goes on display-less, writing the same files without a preview. With no
+// DISPLAY at all the windowed attempt is skipped: it would only fail, after
+// loading the library's driver modules (about a millisecond).
+bool have_display() {
+    const char* display = std::getenv("DISPLAY");
+    return display && *display;
+}
+
 void start_library() {
-    if (allegro_init() == 0) {
+    if (have_display() && allegro_init() == 0) {
         install_mouse();
         install_keyboard();
         set_color_depth(32);

@@ -44,7 +44,8 @@ echo "== Run / floor for three heights of blue (teleport: 6 frames a row)"
 echo
 echo "== Start-up of a process (median wall time)"
 "$build/bench-compare" start-up "$rounds" "$work/blue16/run" \
-    "$build/bench-start-up-plain" "$build/bench-start-up linked" "$build/bench-start-up library" \
+    "$build/bench-start-up-plain" "$build/bench-start-up linked" "$build/bench-start-up display-less" \
+    "$build/bench-start-up windowed-attempt" \
     "$build/bench-floor write $work/blue16/floor.pack" "$build/cursors"
 echo
 echo "== Micro-benchmarks"
