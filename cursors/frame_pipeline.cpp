@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "context.h"
 #include "description.h"
@@ -25,19 +26,25 @@ void check_saved(const std::string& filename, int w, int h) {
     fail(filename, "cannot be saved: the file is incomplete (disk full?)");
 }
 
-// The pixels of a row OR-ed together have an alpha bit set when any pixel of
-// the row has.
-bool any_visible(const std::uint32_t* row, int w, std::uint32_t alpha_bits) {
-    std::uint32_t bits = 0;
-    for (int x = 0; x < w; ++x) bits |= row[x];
-    return (bits & alpha_bits) != 0;
+// Index of the first and last element with an alpha bit set; first > last
+// when there is none.
+void visible_span(const std::vector<std::uint32_t>& bits, std::uint32_t alpha_bits, int& first, int& last) {
+    first = static_cast<int>(bits.size());
+    last = -1;
+    for (int i = 0; i < static_cast<int>(bits.size()); ++i)
+        if (bits[i] & alpha_bits) {
+            if (first > i) first = i;
+            last = i;
+        }
 }
 
 }  // namespace
 
 void start_frame(BITMAP* base) {
     BITMAP* buf = ctx.buf;
-    clear_bitmap(buf);
+    // clear_bitmap, a row at a time: zero is the clear colour in every pixel
+    // layout.
+    for (int y = 0; y < buf->h; ++y) std::memset(buf->line[y], 0, 4 * static_cast<std::size_t>(buf->w));
     if (base) draw_sprite(buf, base, (buf->w - base->w) >> 1, (buf->h - base->h) >> 1);
 }
 
@@ -57,24 +64,23 @@ void output_frame(const std::string& name, int i) {
 }
 
 void save_image(BITMAP* bmp, const std::string& filename, int& X, int& Y) {
-    // A pixel is visible when any of its alpha bits is set: geta(c) != 0.
+    // A pixel is visible when one of its alpha bits is set (geta != 0); the
+    // pixels OR-ed along each row, and down each column over the visible
+    // rows, tell which rows and columns hold a visible pixel.
     const std::uint32_t alpha_bits = static_cast<std::uint32_t>(makeacol(0, 0, 0, 255));
-    int mx = bmp->w - 1, my = bmp->h - 1, Mx = 0, My = 0;
-    bool any = false;
+    std::vector<std::uint32_t> rows(bmp->h, 0), columns(bmp->w, 0);
     for (int y = 0; y < bmp->h; ++y) {
         const std::uint32_t* row = reinterpret_cast<const std::uint32_t*>(bmp->line[y]);
-        if (!any_visible(row, bmp->w, alpha_bits)) continue;
-        int first = 0;
-        while (!(row[first] & alpha_bits)) ++first;
-        int last = bmp->w - 1;
-        while (!(row[last] & alpha_bits)) --last;
-        any = true;
-        if (y < my) my = y;
-        if (y > My) My = y;
-        if (first < mx) mx = first;
-        if (last > Mx) Mx = last;
+        std::uint32_t bits = 0;
+        for (int x = 0; x < bmp->w; ++x) bits |= row[x];
+        rows[y] = bits;
+        if (!(bits & alpha_bits)) continue;
+        for (int x = 0; x < bmp->w; ++x) columns[x] |= row[x];
     }
-    if (!any) {
+    int mx, Mx, my, My;
+    visible_span(columns, alpha_bits, mx, Mx);
+    visible_span(rows, alpha_bits, my, My);
+    if (Mx < 0) {
         mx = Mx = X;
         my = My = Y;
     }
