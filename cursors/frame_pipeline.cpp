@@ -88,9 +88,9 @@ void save_image(BITMAP* bmp, const std::string& filename, int& X, int& Y) {
     Y -= my;
     const int w = Mx - mx + 1;
     const int h = My - my + 1;
-    BITMAP* temporary = create_bitmap(w, h);
+    // The box itself, as a bitmap sharing bmp's pixels.
+    BITMAP* temporary = create_sub_bitmap(bmp, mx, my, w, h);
     if (!temporary) fail(filename, "cannot create a " + std::to_string(w) + " x " + std::to_string(h) + " bitmap");
-    blit(bmp, temporary, mx, my, 0, 0, w, h);
     errno = 0;
     const int failed = save_bitmap(filename.c_str(), temporary, nullptr);
     const int saved_errno = errno;

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 
 namespace {
 
@@ -91,7 +90,10 @@ std::string read_file(const std::string& path, std::vector<unsigned char>& data)
     if (st.st_size > max_file_size) return "file too large for a TGA image of at most 4096 x 4096 pixels";
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::strerror(errno);
-    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // One read of the size stat gave (less if the file shrank meanwhile).
+    data.resize(static_cast<std::size_t>(st.st_size));
+    in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    data.resize(static_cast<std::size_t>(in.gcount()));
     if (in.bad()) return "cannot be read";
     return "";
 }
