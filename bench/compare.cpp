@@ -1,4 +1,5 @@
-// Times whole processes by their wall time, from posix_spawn to waitpid.
+// Times whole processes by their wall time, from posix_spawn to waitpid
+// (wait4, which also gives the child's user and system CPU time).
 //
 //   bench-compare floor N CURSORS FLOOR CASE...
 //       CASE is a folder holding run/ (with images/, where CURSORS runs
@@ -15,6 +16,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,15 +51,21 @@ std::vector<char*> environment_without_display() {
     return env;
 }
 
+struct timing {
+    double wall, user, sys;  // ms
+};
+
+double ms(const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; }
+
 double now_ms() {
     timespec t {};
     clock_gettime(CLOCK_MONOTONIC, &t);
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-// Wall time of one process in milliseconds; exits on a failed start or a
-// non-zero exit status, since a timing of a broken run means nothing.
-double time_once(const command& c) {
+// Times of one process; exits on a failed start or a non-zero exit status,
+// since a timing of a broken run means nothing.
+timing time_once(const command& c) {
     static std::vector<char*> env = environment_without_display();
     std::vector<char*> argv;
     for (const std::string& a : c.argv) argv.push_back(const_cast<char*>(a.c_str()));
@@ -72,16 +80,17 @@ double time_once(const command& c) {
     }
     pid_t pid = 0;
     int status = 0;
+    rusage usage {};
     const double start = now_ms();
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data());
-    if (spawned == 0) waitpid(pid, &status, 0);
+    if (spawned == 0) wait4(pid, &status, 0, &usage);
     const double end = now_ms();
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::cerr << "bench-compare: " << c.argv[0] << " in " << c.dir << " failed\n";
         std::exit(1);
     }
-    return end - start;
+    return {end - start, ms(usage.ru_utime), ms(usage.ru_stime)};
 }
 
 double median(std::vector<double> v) {
@@ -90,12 +99,23 @@ double median(std::vector<double> v) {
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// Median of each kind of time, taken separately.
+timing median(const std::vector<timing>& times) {
+    std::vector<double> wall, user, sys;
+    for (const timing& t : times) {
+        wall.push_back(t.wall);
+        user.push_back(t.user);
+        sys.push_back(t.sys);
+    }
+    return {median(wall), median(user), median(sys)};
+}
+
 // Round r times every command once, in order; returns each one's times.
-std::vector<std::vector<double>> alternate(const std::vector<command>& commands, int rounds) {
-    std::vector<std::vector<double>> times(commands.size());
+std::vector<std::vector<timing>> alternate(const std::vector<command>& commands, int rounds) {
+    std::vector<std::vector<timing>> times(commands.size());
     for (int r = -warm_up; r < rounds; ++r)
         for (std::size_t i = 0; i < commands.size(); ++i) {
-            const double t = time_once(commands[i]);
+            const timing t = time_once(commands[i]);
             if (r >= 0) times[i].push_back(t);
         }
     return times;
@@ -116,7 +136,9 @@ std::uint32_t pack_frames(const std::string& path) {
     return head[8] | head[9] << 8 | head[10] << 16 | static_cast<std::uint32_t>(head[11]) << 24;
 }
 
-void print_ms(const char* label, double v) { std::printf("%s%8.2f ms", label, v); }
+void print_timing(const char* label, const timing& t) {
+    std::printf("  %s %7.2f ms (cpu: user %5.2f, sys %5.2f)", label, t.wall, t.user, t.sys);
+}
 
 int compare_floor(int rounds, const std::string& cursors, const std::string& floor_exe,
                   const std::vector<std::string>& cases) {
@@ -125,28 +147,28 @@ int compare_floor(int rounds, const std::string& cursors, const std::string& flo
         commands.push_back({c + "/run", {cursors}});
         commands.push_back({c + "/floor", {floor_exe, "write", c + "/floor.pack"}});
     }
-    const std::vector<std::vector<double>> times = alternate(commands, rounds);
-    std::printf("%d runs each, alternating; wall time of a process, spawn to exit\n", rounds);
-    double first_run = 0, first_floor = 0;
+    const std::vector<std::vector<timing>> times = alternate(commands, rounds);
+    std::printf("%d runs each, alternating; medians of wall time, spawn to exit, and of CPU time\n", rounds);
+    timing first_run {}, first_floor {};
     std::uint32_t first_frames = 0;
     for (std::size_t i = 0; i < cases.size(); ++i) {
-        const double run = median(times[2 * i]);
-        const double floor = median(times[2 * i + 1]);
+        const timing run = median(times[2 * i]);
+        const timing floor = median(times[2 * i + 1]);
         const std::uint32_t frames = pack_frames(cases[i] + "/floor.pack");
-        std::printf("%-12s %4u frames ", cases[i].substr(cases[i].rfind('/') + 1).c_str(), frames);
-        print_ms("  run median", run);
-        print_ms("  floor median", floor);
-        std::printf("  run / floor %5.3f", run / floor);
+        std::printf("%-8s %4u frames", cases[i].substr(cases[i].rfind('/') + 1).c_str(), frames);
+        print_timing("run", run);
+        print_timing("floor", floor);
+        std::printf("  run / floor %5.3f\n", run.wall / floor.wall);
         if (i == 0) {
             first_run = run;
             first_floor = floor;
             first_frames = frames;
         } else if (frames > first_frames) {
             const double extra = frames - first_frames;
-            std::printf("  per extra frame: run %.3f ms, floor %.3f ms", (run - first_run) / extra,
-                        (floor - first_floor) / extra);
+            std::printf("%-8s per frame beyond %s's: run %.3f ms, floor %.3f ms\n", "",
+                        cases[0].substr(cases[0].rfind('/') + 1).c_str(), (run.wall - first_run.wall) / extra,
+                        (floor.wall - first_floor.wall) / extra);
         }
-        std::printf("\n");
     }
     return 0;
 }
@@ -159,9 +181,12 @@ int compare_start_up(int rounds, const std::string& dir, const std::vector<std::
         for (std::string w; words >> w;) c.argv.push_back(w);
         commands.push_back(c);
     }
-    const std::vector<std::vector<double>> times = alternate(commands, rounds);
-    std::printf("%d runs each, alternating, in %s\n", rounds, dir.c_str());
-    for (std::size_t i = 0; i < lines.size(); ++i) std::printf("%8.2f ms  %s\n", median(times[i]), lines[i].c_str());
+    const std::vector<std::vector<timing>> times = alternate(commands, rounds);
+    std::printf("%d runs each, alternating, in %s; medians\n", rounds, dir.c_str());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const timing t = median(times[i]);
+        std::printf("%7.2f ms (cpu: user %5.2f, sys %5.2f)  %s\n", t.wall, t.user, t.sys, lines[i].c_str());
+    }
     return 0;
 }
 

@@ -10,6 +10,11 @@
 // and written whole just before its frame block. The images of the static
 // cursors are not written by a run, so they are not packed.
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -51,9 +56,9 @@ void put_u32(std::string& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(v >> (8 * i) & 0xff));
 }
 
-std::uint32_t get_u32(const std::string& in, std::size_t at) {
+std::uint32_t get_u32(const char* in) {
     std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(in[at + i])) << (8 * i);
+    for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(in[i])) << (8 * i);
     return v;
 }
 
@@ -122,8 +127,25 @@ int pack(const std::string& dir, const std::string& pack_path) {
     return 0;
 }
 
-bool load_pack(const std::string& path, std::string& data) {
-    if (!read_whole(path, data) || data.size() < 16 || std::memcmp(data.data(), magic, sizeof magic) != 0) {
+// The pack mapped into memory, so that reading it costs the floor as little
+// as possible.
+struct pack_view {
+    const char* data = nullptr;
+    std::size_t size = 0;
+};
+
+bool load_pack(const std::string& path, pack_view& pack) {
+    const int fd = open(path.c_str(), O_RDONLY);
+    struct stat st {};
+    if (fd >= 0 && fstat(fd, &st) == 0 && st.st_size >= 16) {
+        void* p = mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        if (p != MAP_FAILED) {
+            pack.data = static_cast<const char*>(p);
+            pack.size = static_cast<std::size_t>(st.st_size);
+        }
+    }
+    if (fd >= 0) close(fd);
+    if (!pack.data || std::memcmp(pack.data, magic, sizeof magic) != 0) {
         std::cerr << "bench-floor: " << path << " is not a pack\n";
         return false;
     }
@@ -139,24 +161,25 @@ bool write_frame_file(const std::string& name, const char* data, std::size_t siz
 
 // Records are trusted: the pack was written by pack() above.
 int write(const std::string& pack_path) {
-    std::string data;
-    if (!load_pack(pack_path, data)) return 1;
+    pack_view pack;
+    if (!load_pack(pack_path, pack)) return 1;
+    const char* data = pack.data;
     std::ofstream file("cursors.gaf.txt", std::ios::out);
     if (!file.is_open()) return 1;
-    for (std::size_t at = 16; at < data.size();) {
+    for (std::size_t at = 16; at < pack.size;) {
         const char kind = data[at++];
-        const std::uint32_t length = get_u32(data, at);
+        const std::uint32_t length = get_u32(data + at);
         at += 4;
         if (kind == 'L') {
-            file.write(data.data() + at, length) << std::endl;
+            file.write(data + at, length) << std::endl;
             at += length;
             continue;
         }
-        const std::string name = data.substr(at, length);
+        const std::string name(data + at, length);
         at += length;
-        const std::uint32_t size = get_u32(data, at);
+        const std::uint32_t size = get_u32(data + at);
         at += 4;
-        if (!write_frame_file(name, data.data() + at, size)) {
+        if (!write_frame_file(name, data + at, size)) {
             std::cerr << "bench-floor: cannot write " << name << "\n";
             return 1;
         }

@@ -10,8 +10,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "animations.h"
 #include "context.h"
@@ -67,6 +70,68 @@ void bm_save_image_empty_canvas(benchmark::State& state) {
     }
 }
 BENCHMARK(bm_save_image_empty_canvas);
+
+// The cropped typical frame as a bitmap of its own, and its file's bytes.
+BITMAP* typical_frame(std::vector<char>& bytes) {
+    const cursor_entry& entry = entry_named("cursorload");
+    start_frame(ctx.*entry.base);
+    entry.draw(5);
+    const std::string path = out_dir + "/typical.tga";
+    int x = 0, y = 0;
+    save_image(ctx.buf, path, x, y);
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return load_bitmap(path.c_str(), nullptr);
+}
+
+// The library's TGA writer alone, into a packfile that drops the bytes: what
+// save_bitmap costs beyond the I/O.
+int drop_close(void*) { return 0; }
+int drop_getc(void*) { return EOF; }
+int drop_ungetc(int, void*) { return EOF; }
+long drop_fread(void*, long, void*) { return 0; }
+int drop_putc(int c, void*) { return c; }
+long drop_fwrite(const void*, long n, void*) { return n; }
+int drop_fseek(void*, int) { return -1; }
+int drop_feof(void*) { return 0; }
+int drop_ferror(void*) { return 0; }
+const PACKFILE_VTABLE drop_vtable = {drop_close, drop_getc,  drop_ungetc, drop_fread, drop_putc,
+                                     drop_fwrite, drop_fseek, drop_feof,   drop_ferror};
+
+void bm_tga_writer_without_io(benchmark::State& state) {
+    std::vector<char> bytes;
+    BITMAP* frame = typical_frame(bytes);
+    for (auto _ : state) {
+        PACKFILE* f = pack_fopen_vtable(&drop_vtable, nullptr);
+        save_tga_pf(f, frame, nullptr);
+        pack_fclose(f);
+    }
+    state.SetLabel(std::to_string(frame->w) + " x " + std::to_string(frame->h));
+    destroy_bitmap(frame);
+}
+BENCHMARK(bm_tga_writer_without_io);
+
+void bm_save_bitmap(benchmark::State& state) {
+    std::vector<char> bytes;
+    BITMAP* frame = typical_frame(bytes);
+    const std::string path = out_dir + "/save_bitmap.tga";
+    for (auto _ : state) save_bitmap(path.c_str(), frame, nullptr);
+    destroy_bitmap(frame);
+}
+BENCHMARK(bm_save_bitmap);
+
+// The same file written as the floor writes it.
+void bm_fwrite_same_bytes(benchmark::State& state) {
+    std::vector<char> bytes;
+    destroy_bitmap(typical_frame(bytes));
+    const std::string path = out_dir + "/fwrite.tga";
+    for (auto _ : state) {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+}
+BENCHMARK(bm_fwrite_same_bytes);
 
 void bm_start_frame(benchmark::State& state) {
     for (auto _ : state) start_frame(ctx.square);
