@@ -1,5 +1,7 @@
 // Times whole processes by their wall time, from posix_spawn to waitpid
-// (wait4, which also gives the child's user and system CPU time).
+// (wait4, which also gives the child's CPU time, user and system together:
+// the kernel's split between the two is sampled, too coarse for runs this
+// short).
 //
 //   bench-compare floor N CURSORS FLOOR CASE...
 //       CASE is a folder holding run/ (with images/, where CURSORS runs
@@ -14,9 +16,11 @@
 // Children start without DISPLAY and with stdout and stderr on /dev/null.
 // Three unrecorded rounds go first to warm the caches.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,7 +56,7 @@ std::vector<char*> environment_without_display() {
 }
 
 struct timing {
-    double wall, user, sys;  // ms
+    double wall, cpu;  // ms
 };
 
 double ms(const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; }
@@ -90,7 +94,7 @@ timing time_once(const command& c) {
         std::cerr << "bench-compare: " << c.argv[0] << " in " << c.dir << " failed\n";
         std::exit(1);
     }
-    return {end - start, ms(usage.ru_utime), ms(usage.ru_stime)};
+    return {end - start, ms(usage.ru_utime) + ms(usage.ru_stime)};
 }
 
 double median(std::vector<double> v) {
@@ -101,13 +105,12 @@ double median(std::vector<double> v) {
 
 // Median of each kind of time, taken separately.
 timing median(const std::vector<timing>& times) {
-    std::vector<double> wall, user, sys;
+    std::vector<double> wall, cpu;
     for (const timing& t : times) {
         wall.push_back(t.wall);
-        user.push_back(t.user);
-        sys.push_back(t.sys);
+        cpu.push_back(t.cpu);
     }
-    return {median(wall), median(user), median(sys)};
+    return {median(wall), median(cpu)};
 }
 
 // Round r times every command once, in order; returns each one's times.
@@ -136,8 +139,20 @@ std::uint32_t pack_frames(const std::string& path) {
     return head[8] | head[9] << 8 | head[10] << 16 | static_cast<std::uint32_t>(head[11]) << 24;
 }
 
+// Bytes of all the files in dir: what one floor write (and one run) writes.
+double written_mb(const std::string& dir) {
+    double bytes = 0;
+    DIR* d = opendir(dir.c_str());
+    for (dirent* e = d ? readdir(d) : nullptr; e; e = readdir(d)) {
+        struct stat st {};
+        if (stat((dir + "/" + e->d_name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) bytes += st.st_size;
+    }
+    if (d) closedir(d);
+    return bytes / 1e6;
+}
+
 void print_timing(const char* label, const timing& t) {
-    std::printf("  %s %7.2f ms (cpu: user %5.2f, sys %5.2f)", label, t.wall, t.user, t.sys);
+    std::printf("  %s %7.2f ms (cpu %6.2f)", label, t.wall, t.cpu);
 }
 
 int compare_floor(int rounds, const std::string& cursors, const std::string& floor_exe,
@@ -155,7 +170,8 @@ int compare_floor(int rounds, const std::string& cursors, const std::string& flo
         const timing run = median(times[2 * i]);
         const timing floor = median(times[2 * i + 1]);
         const std::uint32_t frames = pack_frames(cases[i] + "/floor.pack");
-        std::printf("%-8s %4u frames", cases[i].substr(cases[i].rfind('/') + 1).c_str(), frames);
+        std::printf("%-8s %4u frames %5.2f MB", cases[i].substr(cases[i].rfind('/') + 1).c_str(), frames,
+                    written_mb(cases[i] + "/floor"));
         print_timing("run", run);
         print_timing("floor", floor);
         std::printf("  run / floor %5.3f\n", run.wall / floor.wall);
@@ -185,7 +201,7 @@ int compare_start_up(int rounds, const std::string& dir, const std::vector<std::
     std::printf("%d runs each, alternating, in %s; medians\n", rounds, dir.c_str());
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const timing t = median(times[i]);
-        std::printf("%7.2f ms (cpu: user %5.2f, sys %5.2f)  %s\n", t.wall, t.user, t.sys, lines[i].c_str());
+        std::printf("%7.2f ms (cpu %6.2f)  %s\n", t.wall, t.cpu, lines[i].c_str());
     }
     return 0;
 }

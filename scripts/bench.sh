@@ -2,7 +2,8 @@
 # Sets up, builds a release build in build-bench/ and prints the benchmarks:
 # a headless run on the default sprites against its I/O floor (a program
 # that only rewrites the same files in the same way), the same for blue 16,
-# 32 and 64 rows high, the start-up cost of a process, and micro-benchmarks.
+# 24, 32 and 64 rows high, the start-up cost of a process, and
+# micro-benchmarks.
 # ROUNDS (default 101) sets how many times each process is timed.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -20,7 +21,7 @@ work="$build/work"
 rm -rf "$work"
 mkdir -p "$work"
 "$build/make-sprites" "$work/sprites" > /dev/null
-for height in 16 32 64; do
+for height in 16 24 32 64; do
     case="$work/blue$height"
     mkdir -p "$case/floor"
     cp -r "$work/sprites" "$case/run"
@@ -38,9 +39,11 @@ done
 echo "== Run / floor, default sprites (blue 16 rows)"
 "$build/bench-compare" floor "$rounds" "$build/cursors" "$build/bench-floor" "$work/blue16"
 echo
-echo "== Run / floor for three heights of blue (teleport: 6 frames a row)"
+echo "== Run / floor for heights of blue (teleport: 6 frames a row)"
+echo "Up to 32 rows every teleport frame is as tall as the square, so the output"
+echo "grows linearly with the height; at 64 rows the teleport frames are taller too."
 "$build/bench-compare" floor "$(( (rounds + 1) / 2 ))" "$build/cursors" "$build/bench-floor" \
-    "$work/blue16" "$work/blue32" "$work/blue64"
+    "$work/blue16" "$work/blue24" "$work/blue32" "$work/blue64"
 echo
 echo "== Start-up of a process (median wall time)"
 "$build/bench-compare" start-up "$rounds" "$work/blue16/run" \
