@@ -1,13 +1,12 @@
 #include "tga_check.h"
 
 #include <allegro.h>
-#include <sys/stat.h>
 
-#include <cerrno>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+
+#include "read_file.h"
 
 namespace {
 
@@ -15,7 +14,7 @@ constexpr std::size_t header_size = 18;
 constexpr int max_side = 4096;
 // Room for the largest image, run-length encoded at its worst (5 bytes a
 // pixel), with an image ID and a footer; a larger file is not read at all.
-constexpr off_t max_file_size = 5 * static_cast<off_t>(max_side) * max_side + (1 << 20);
+constexpr long long max_file_size = 5LL * max_side * max_side + (1 << 20);
 
 int word_at(const std::vector<unsigned char>& d, std::size_t at) {
     return d[at] | (d[at + 1] << 8);
@@ -83,21 +82,6 @@ int mem_error(void*) { return 0; }
 const PACKFILE_VTABLE memory_vtable = {mem_close, mem_getc, mem_ungetc, mem_read, mem_putc,
                                        mem_write, mem_seek, mem_eof, mem_error};
 
-std::string read_file(const std::string& path, std::vector<unsigned char>& data) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0) return std::strerror(errno);
-    if (!S_ISREG(st.st_mode)) return "not a regular file";
-    if (st.st_size > max_file_size) return "file too large for a TGA image of at most 4096 x 4096 pixels";
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::strerror(errno);
-    // One read of the size stat gave (less if the file shrank meanwhile).
-    data.resize(static_cast<std::size_t>(st.st_size));
-    in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    data.resize(static_cast<std::size_t>(in.gcount()));
-    if (in.bad()) return "cannot be read";
-    return "";
-}
-
 }  // namespace
 
 std::string check_tga_bytes(const std::vector<unsigned char>& data) {
@@ -146,6 +130,6 @@ BITMAP* load_tga_bytes(const std::vector<unsigned char>& data, std::string& prob
 
 BITMAP* load_checked_tga(const std::string& path, std::string& problem) {
     std::vector<unsigned char> data;
-    problem = read_file(path, data);
+    problem = read_regular_file(path, max_file_size, "file too large for a TGA image of at most 4096 x 4096 pixels", data);
     return problem.empty() ? load_tga_bytes(data, problem) : nullptr;
 }

@@ -2,15 +2,13 @@
 
 #include <allegro.h>
 #include <loadpng.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
+#include "read_file.h"
 #include "tga_check.h"
 
 namespace {
@@ -214,15 +212,11 @@ void draw_cell(BITMAP* sheet, const cell_layout& cell, const gaf_frame& frame, c
 }
 
 std::string read_description(const std::string& path, std::string& text) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0) return std::strerror(errno);
-    if (!S_ISREG(st.st_mode)) return "not a regular file";
-    if (st.st_size > max_description_bytes) return "larger than 64 MiB, not a cursor description";
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::strerror(errno);
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) return "cannot be read";
-    return "";
+    std::vector<unsigned char> data;
+    const std::string problem =
+        read_regular_file(path, max_description_bytes, "larger than 64 MiB, not a cursor description", data);
+    text.assign(data.begin(), data.end());
+    return problem;
 }
 
 }  // namespace
