@@ -1,9 +1,7 @@
 #include "frame_pipeline.h"
 
 #include <allegro.h>
-#include <sys/stat.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -12,19 +10,12 @@
 #include "context.h"
 #include "description.h"
 #include "failure.h"
+#include "file_system.h"
+#include "tga_writer.h"
 
 context ctx;
 
 namespace {
-
-// The library's TGA writer stores an 18-byte header and 4 bytes a pixel; a
-// shorter file means a write that failed unreported (a full disk).
-void check_saved(const std::string& filename, int w, int h) {
-    struct stat st {};
-    if (stat(filename.c_str(), &st) != 0) fail(filename, std::string("cannot be saved: ") + std::strerror(errno));
-    if (S_ISREG(st.st_mode) && st.st_size == 18 + 4 * static_cast<off_t>(w) * h) return;
-    fail(filename, "cannot be saved: the file is incomplete (disk full?)");
-}
 
 // Index of the first and last element with an alpha bit set; first > last
 // when there is none.
@@ -88,16 +79,9 @@ void save_image(BITMAP* bmp, const std::string& filename, int& X, int& Y) {
     Y -= my;
     const int w = Mx - mx + 1;
     const int h = My - my + 1;
-    // The box itself, as a bitmap sharing bmp's pixels.
-    BITMAP* temporary = create_sub_bitmap(bmp, mx, my, w, h);
-    if (!temporary) fail(filename, "cannot create a " + std::to_string(w) + " x " + std::to_string(h) + " bitmap");
-    errno = 0;
-    const int failed = save_bitmap(filename.c_str(), temporary, nullptr);
-    const int saved_errno = errno;
-    destroy_bitmap(temporary);
-    // The library reports a failed write to a full disk as EFAULT.
-    if (failed)
-        fail(filename, std::string("cannot be saved: ") +
-                           (saved_errno && saved_errno != EFAULT ? std::strerror(saved_errno) : "write failed (disk full?)"));
-    check_saved(filename, w, h);
+    static std::vector<unsigned char> bytes;
+    bytes.clear();
+    encode_tga(bmp, mx, my, w, h, bytes);
+    const std::string problem = write_whole_file(filename, bytes.data(), bytes.size());
+    if (!problem.empty()) fail(filename, "cannot be saved: " + problem);
 }

@@ -216,11 +216,10 @@ TEST_F(Run, UnwritableOutputStopsAtTheFirstFailure) {
         {"frame is a folder", "mkdir cursormove0.tga", "cursors: cursormove0.tga: cannot be saved: Is a directory\n",
          "    name=cursormove;\n", "cursormove1.tga"},
         {"large frame on a full disk", "ln -s /dev/full cursorload3.tga",
-         "cursors: cursorload3.tga: cannot be saved: write failed (disk full?)\n",
+         "cursors: cursorload3.tga: cannot be saved: No space left on device\n",
          "        filename=cursorload2.tga;\n    }\n", "cursorload4.tga"},
-        // A file of up to 4096 bytes is reported saved: only its size shows the failure.
         {"small frame on a full disk", "ln -s /dev/full cursorhourglass2.tga",
-         "cursors: cursorhourglass2.tga: cannot be saved: the file is incomplete (disk full?)\n",
+         "cursors: cursorhourglass2.tga: cannot be saved: No space left on device\n",
          "        filename=cursorhourglass1.tga;\n    }\n", "cursorhourglass3.tga"},
     };
     for (const output_failure& c : cases) {
