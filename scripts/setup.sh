@@ -2,7 +2,7 @@
 # Installs the Debian packages the project builds, runs and tests with, when missing.
 set -euo pipefail
 
-packages=(cmake g++ make pkg-config liballegro4-dev libloadpng4-dev libgtest-dev libbenchmark-dev xvfb xauth
+packages=(cmake g++ make pkg-config liballegro4-dev libgtest-dev libbenchmark-dev xvfb xauth
           libpng-dev zlib1g-dev clang libclang-rt-14-dev)
 missing=()
 for package in "${packages[@]}"; do

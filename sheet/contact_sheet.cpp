@@ -1,13 +1,13 @@
 #include "contact_sheet.h"
 
 #include <allegro.h>
-#include <loadpng.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 
+#include "png_writer.h"
 #include "read_file.h"
 #include "tga_check.h"
 
@@ -323,10 +323,9 @@ int make_sheet(const std::string& dir, const std::string& output, std::ostream& 
         err << "cursors-sheet: " << output << ": cannot create the sheet bitmap" << std::endl;
         return 1;
     }
-    errno = 0;
-    if (save_png(output.c_str(), sheet.get(), nullptr) != 0) {
-        err << "cursors-sheet: " << output << ": cannot be written"
-            << (errno ? std::string(": ") + std::strerror(errno) : std::string()) << std::endl;
+    std::string write_problem;
+    if (!write_png_file(output, sheet.get(), false, write_problem)) {
+        err << "cursors-sheet: " << output << ": " << write_problem << std::endl;
         return 1;
     }
     return images.problems.empty() ? 0 : 2;

@@ -1,6 +1,5 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
-#include <loadpng.h>
 
 #include <array>
 #include <cmath>
@@ -14,6 +13,7 @@
 #include "contact_sheet.h"
 #include "fixtures.h"
 #include "gaf_reader.h"
+#include "png_decode.h"
 
 namespace {
 
@@ -80,17 +80,10 @@ bool near_crosshair(const cell_layout& cell, int x, int y) {
 
 class SheetTest : public testing::Test {
 protected:
-    void SetUp() override {
-        dir = make_temp_dir();
-        saved_gamma = _png_screen_gamma;
-        _png_screen_gamma = 0.0;  // read the PNG's values as they are
-    }
-    void TearDown() override {
-        _png_screen_gamma = saved_gamma;
-        std::filesystem::remove_all(dir);
-    }
+    void SetUp() override { dir = make_temp_dir(); }
+    void TearDown() override { std::filesystem::remove_all(dir); }
 
-    bitmap_ptr read_png(const std::string& path) { return bitmap_ptr(load_png(path.c_str(), nullptr)); }
+    bitmap_ptr read_png(const std::string& path) { return bitmap_ptr(load_png_bitmap(path)); }
 
     // The description and layout as the sheet program reads and lays them out.
     void read_layout() {
@@ -110,7 +103,6 @@ protected:
     }
 
     std::string dir;
-    double saved_gamma = 0;
     gaf_file file;
     frame_images images;
     sheet_layout layout{};
