@@ -222,6 +222,21 @@ TEST_F(Revive, OneRowImageCollapsesToTheApex) {
     EXPECT_EQ(getpixel(f, 63, 80), getpixel(ctx.blue, 0, 0));
 }
 
+TEST_F(Revive, LineFromAProjectedPixelOnColumnMinusOne) {
+    // 85 x 3, frame 12: the upright copy ends on (9, 2) at (21 + 9, 62 + 2);
+    // the projection's last pixel, (10, 2), lands at (21 - 22, 81): column -1.
+    ctx.blue = own(make_fixture(85, 3, 4));
+    BITMAP* f = frame(draw_cursorrevive_frame, 12, ctx.square);
+    const int col = getpixel(ctx.blue, 10, 2);
+    EXPECT_EQ(getpixel(f, 30, 64), col);
+    EXPECT_EQ(getpixel(f, 29, 64), getpixel(ctx.blue, 8, 2));
+    for (int x = 0; x <= 30; ++x) {
+        bool on_line = false;
+        for (int y = 64; y <= 81; ++y) on_line = on_line || getpixel(f, x, y) == col;
+        EXPECT_TRUE(on_line) << "column " << x;
+    }
+}
+
 // ---------------------------------------------------------------- defend, protect
 
 struct angle_case {

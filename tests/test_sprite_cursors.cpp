@@ -393,6 +393,35 @@ TEST_F(HourglassCursor, TurnedFramesRotateTheHalfTurnedImage) {
     EXPECT_EQ(getpixel(ctx.buf, 63, 57), getpixel(rev, 0, 8));
 }
 
+// Wider or taller than the canvas, the hourglass box starts left of or above
+// it. The turned frames hold what a rotation at a position inside a larger
+// canvas gives, moved back by the same whole number of pixels.
+TEST_F(HourglassCursor, TurnedFramesOfAnImageLargerThanTheCanvas) {
+    const int sizes[][2] = {{129, 16}, {17, 131}, {141, 133}};
+    const int turn[3] = {32, 64, 96};
+    for (const auto& size : sizes) {
+        const int w = size[0], h = size[1];
+        ctx.hourglass = fixture(w, h, 74);
+        make_hourglass_rev();
+        BITMAP* rev = own(ctx.hourglass_rev);
+        const int margin = 256;
+        BITMAP* big = own(create_bitmap(128 + 2 * margin, 128 + 2 * margin));
+        BITMAP* want = own(create_bitmap(128, 128));
+        for (int i = 5; i <= 7; ++i) {
+            SCOPED_TRACE(testing::Message() << w << " x " << h << " frame " << i);
+            clear_bitmap(big);
+            rotate_sprite(big, rev, margin + ((128 - w) >> 1), margin + ((128 - h) >> 1), itofix(turn[i - 5]));
+            blit(big, want, margin, margin, 0, 0, 128, 128);
+            draw(draw_cursorhourglass_frame, i);
+            EXPECT_TRUE(same_image(want, ctx.buf));
+            // Of odd sizes, the pixel at the pivot stays where it was.
+            if (w % 2 && h % 2) {
+                EXPECT_EQ(getpixel(ctx.buf, ((128 - w) >> 1) + w / 2, ((128 - h) >> 1) + h / 2), getpixel(rev, w / 2, h / 2));
+            }
+        }
+    }
+}
+
 // ---- layers: alpha blits versus draw_sprite and blit ------------------------
 
 struct rule_case {

@@ -4,6 +4,19 @@
 #include "context.h"
 #include "image_ops.h"
 
+namespace {
+
+// rotate_sprite(bmp, sprite, x, y, angle) without its left shift of x and y,
+// undefined for the negative positions of an image larger than the canvas:
+// the same fixed-point arguments, by multiplication, to the same routine.
+void rotate_about_centre(BITMAP* bmp, BITMAP* sprite, int x, int y, fixed angle) {
+    const fixed one = 0x10000;
+    bmp->vtable->pivot_scaled_sprite_flip(bmp, sprite, x * one + sprite->w * one / 2, y * one + sprite->h * one / 2,
+                                          sprite->w * (one / 2), sprite->h * (one / 2), angle, one, FALSE);
+}
+
+}  // namespace
+
 void make_hourglass_rev() { ctx.hourglass_rev = symetry_c(ctx.hourglass); }
 
 // Frames 0-4: the hourglass with top and bottom bands from the turned
@@ -24,6 +37,6 @@ void draw_cursorhourglass_frame(int i) {
         p = h - i - 3;
         blit(rev, buf, 0, p, x0, y0 + p, w, h - p);
     } else {
-        rotate_sprite(buf, rev, x0, y0, itofix(((i - 4) * 128) / 4));
+        rotate_about_centre(buf, rev, x0, y0, itofix(((i - 4) * 128) / 4));
     }
 }

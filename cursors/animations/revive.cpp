@@ -25,7 +25,8 @@ void draw_cursorrevive_frame(int i) {
     // Projection below the square: the last pixels, in reverse reading order,
     // each row spread about the centre column and three rows to a canvas row.
     y = (buf->h + ctx.square->h + bh) >> 1;
-    int ox = -1, oy = -1;
+    int ox = 0, oy = 0;
+    bool projected = false;
     limit = (bw * bh * (17 - i)) / 17;
     // A one-row image has only row 0, whose product is 0 for any divisor.
     const int spread = bh > 1 ? bh - 1 : 1;
@@ -36,7 +37,8 @@ void draw_cursorrevive_frame(int i) {
             putpixel(buf, x + px, y + Y / 3, col);
             ox = x + px;
             oy = y + Y / 3;
+            projected = true;
         }
 
-    if (ox != -1) line(buf, ox, oy, ax, ay, col);
+    if (projected) line(buf, ox, oy, ax, ay, col);
 }
