@@ -6,7 +6,6 @@
 // image the hotspot's pixel is framed in magenta. scripts/guide-pictures.sh
 // runs it on the default sprites into docs/.
 #include <allegro.h>
-#include <png.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -15,8 +14,8 @@
 #include <cstring>
 #include <set>
 #include <string>
-#include <vector>
 
+#include "png_writer.h"
 #include "run.h"
 #include "tga_check.h"
 
@@ -25,8 +24,8 @@ namespace {
 constexpr int scale = 3;
 
 const char* const source_names[] = {
-    "carre",     "circle",    "blue",      "red",       "yellow",    "boule6",        "boule4",        "bigblue",
-    "broken0",   "broken1",   "hourglass", "attack_y0", "attack_r0", "attack_y1",     "attack_r1",     "attack_y2",
+    "carre",     "circle",    "blue",      "red",        "yellow",        "boule6",        "boule4",    "bigblue",
+    "broken0",   "broken1",   "hourglass", "attack_y0",  "attack_r0",     "attack_y1",     "attack_r1", "attack_y2",
     "attack_r2", "attack_y3", "attack_r3", "move_arrow", "bombes_jaunes", "bombes_rouges",
 };
 
@@ -42,69 +41,6 @@ void make_dir(const std::string& path) {
     if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) fail(path, "not a folder");
 }
 
-// An RGBA picture, 4 bytes a pixel, rows top-down.
-struct picture {
-    int w, h;
-    std::vector<png_byte> rgba;
-    png_byte* at(int x, int y) { return &rgba[4 * (static_cast<std::size_t>(y) * w + x)]; }
-};
-
-picture scaled(BITMAP* image) {
-    picture p{scale * image->w, scale * image->h, {}};
-    p.rgba.resize(4 * static_cast<std::size_t>(p.w) * p.h);
-    for (int y = 0; y < p.h; ++y)
-        for (int x = 0; x < p.w; ++x) {
-            const int c = getpixel(image, x / scale, y / scale);
-            png_byte* out = p.at(x, y);
-            out[0] = static_cast<png_byte>(getr(c));
-            out[1] = static_cast<png_byte>(getg(c));
-            out[2] = static_cast<png_byte>(getb(c));
-            out[3] = static_cast<png_byte>(geta(c));
-        }
-    return p;
-}
-
-// Frames the scale x scale block of image pixel (x, y) in opaque magenta.
-void mark_hotspot(picture& p, int x, int y) {
-    for (int j = 0; j < scale; ++j)
-        for (int i = 0; i < scale; ++i) {
-            if (i != 0 && j != 0 && i != scale - 1 && j != scale - 1) continue;
-            const int px = scale * x + i;
-            const int py = scale * y + j;
-            if (px < 0 || py < 0 || px >= p.w || py >= p.h) continue;
-            png_byte* out = p.at(px, py);
-            out[0] = 255;
-            out[1] = 0;
-            out[2] = 255;
-            out[3] = 255;
-        }
-}
-
-void write_png(const std::string& path, picture& p) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) fail(path, std::string("cannot be created: ") + std::strerror(errno));
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        fail(path, "cannot be written");
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, p.w, p.h, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    std::vector<png_bytep> rows(p.h);
-    for (int y = 0; y < p.h; ++y) rows[y] = p.at(0, y);
-    png_set_rows(png, info, rows.data());
-    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-    png_destroy_write_struct(&png, &info);
-    if (std::fflush(file) != 0 || std::ferror(file)) {
-        std::fclose(file);
-        fail(path, std::string("cannot be written: ") + std::strerror(errno));
-    }
-    if (std::fclose(file) != 0) fail(path, std::string("cannot be written: ") + std::strerror(errno));
-}
-
 BITMAP* load(const std::string& path) {
     std::string problem;
     BITMAP* image = load_checked_tga(path, problem);
@@ -112,12 +48,33 @@ BITMAP* load(const std::string& path) {
     return image;
 }
 
+// The image at scale times its size, each pixel a scale x scale block.
+BITMAP* scaled(BITMAP* image, const std::string& path) {
+    BITMAP* out = create_bitmap(scale * image->w, scale * image->h);
+    if (!out) fail(path, "cannot create the bitmap");
+    for (int y = 0; y < out->h; ++y)
+        for (int x = 0; x < out->w; ++x) putpixel(out, x, y, getpixel(image, x / scale, y / scale));
+    return out;
+}
+
+// Frames the block of image pixel (x, y) in opaque magenta.
+void mark_hotspot(BITMAP* picture, int x, int y) {
+    const int magenta = makeacol(255, 0, 255, 255);
+    rect(picture, scale * x, scale * y, scale * x + scale - 1, scale * y + scale - 1, magenta);
+}
+
+void write_picture(const std::string& path, BITMAP* picture) {
+    std::string problem;
+    if (!write_png_file(path, picture, true, problem)) fail(path, problem);
+    destroy_bitmap(picture);
+}
+
 void draw_sources(const std::string& set, const std::string& docs) {
     make_dir(docs + "/sources");
     for (const char* name : source_names) {
-        BITMAP* image = load(set + "/images/" + name + ".tga");
-        picture p = scaled(image);
-        write_png(docs + "/sources/" + name + ".png", p);
+        const std::string path = set + "/images/" + name + ".tga";
+        BITMAP* image = load(path);
+        write_picture(docs + "/sources/" + name + ".png", scaled(image, path));
         destroy_bitmap(image);
     }
 }
@@ -127,12 +84,13 @@ void draw_static_images(const std::string& set, const std::string& docs) {
     std::set<std::string> done;
     for (const cursor_entry& entry : entry_sequence())
         for (const static_frame& frame : entry.fixed) {
-            std::string name = frame.filename;
+            const std::string name = frame.filename;
             if (!done.insert(name).second) continue;
-            BITMAP* image = load(set + "/" + name);
-            picture p = scaled(image);
-            mark_hotspot(p, frame.x_pos, frame.y_pos);
-            write_png(docs + "/static/" + name.substr(0, name.size() - 4) + ".png", p);
+            const std::string path = set + "/" + name;
+            BITMAP* image = load(path);
+            BITMAP* picture = scaled(image, path);
+            mark_hotspot(picture, frame.x_pos, frame.y_pos);
+            write_picture(docs + "/static/" + name.substr(0, name.size() - 4) + ".png", picture);
             destroy_bitmap(image);
         }
 }
