@@ -9,6 +9,7 @@ struct context {
     BITMAP* buf = nullptr;
     std::ostream* file = nullptr;
     bool preview = false;
+    bool no_preview = false;  // --no-preview: no window even with a display
 
     BITMAP* square = nullptr;
     BITMAP* circle = nullptr;

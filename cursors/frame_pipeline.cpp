@@ -11,6 +11,7 @@
 #include "description.h"
 #include "failure.h"
 #include "file_system.h"
+#include "notices.h"
 #include "tga_writer.h"
 
 context ctx;
@@ -50,6 +51,7 @@ void output_frame(const std::string& name, int i) {
     int y = ctx.buf->h / 2;
     char tmp[100];
     std::snprintf(tmp, sizeof tmp, "%s%d.tga", name.c_str(), i);
+    note_frame(ctx.buf, name, i);
     save_image(ctx.buf, tmp, x, y);
     write_frame_block(i, x, y, tmp);
 }

@@ -12,6 +12,7 @@
 #include "description.h"
 #include "failure.h"
 #include "frame_pipeline.h"
+#include "notices.h"
 #include "tga_check.h"
 
 namespace {
@@ -61,7 +62,7 @@ bool have_display() {
 }
 
 void start_library() {
-    if (have_display() && allegro_init() == 0) {
+    if (!ctx.no_preview && have_display() && allegro_init() == 0) {
         install_mouse();
         install_keyboard();
         set_color_depth(32);
@@ -69,14 +70,13 @@ void start_library() {
             ctx.preview = true;
             return;
         }
-        std::cerr << "cursors: cannot open the preview window (" << allegro_error
-                  << "), preview is off" << std::endl;
+        notice(std::string("cannot open the preview window (") + allegro_error + "), preview is off");
         return;
     }
     if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0)
         fail("graphics library", std::string("cannot start: ") + allegro_error);
     set_color_depth(32);
-    std::cerr << "cursors: no display, preview is off" << std::endl;
+    if (!ctx.no_preview) notice("no display, preview is off");
 }
 
 void run_animated(int gadget, const cursor_entry& entry) {
@@ -160,6 +160,7 @@ void load_source_images() {
         std::string problem;
         ctx.*source.image = load_checked_tga(source.path, problem);
         if (!problem.empty()) fail(source.path, problem);
+        note_source(source.path, ctx.*source.image);
         if (source.image == &context::hourglass)
             make_derived(make_hourglass_rev, &context::hourglass_rev, "hourglass_rev");
         if (source.image == &context::move_arrow)
@@ -171,6 +172,7 @@ void load_source_images() {
 int run_cursors() {
     try {
         generate();
+        print_notices();
         allegro_exit();
         return 0;
     } catch (const run_failure& failure) {

@@ -1,0 +1,21 @@
+#pragma once
+#include <string>
+#include <vector>
+
+// What the command line of cursors asks for. A bad command line leaves its
+// problem in `problem` ("unknown option --x") and the run must not start.
+struct options {
+    std::vector<std::string> folders;  // -C DIR, in the order given
+    bool preview = true;               // false with --no-preview
+    bool quiet = false;                // --quiet
+    bool help = false;                 // --help or -h
+    bool version = false;              // --version
+    std::string problem;
+};
+
+options parse_options(int argc, const char* const* argv);
+
+// The one-line synopsis, printed with a bad command line.
+extern const char usage_line[];
+// What --help prints.
+extern const char help_text[];
