@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -111,4 +112,28 @@ int run_in(const std::string& dir, const std::string& command, std::string* err,
     if (err) *err = read_text(err_file);
     std::remove(err_file.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int run_capture(const std::string& dir, const std::string& command, std::string* out, std::string* err) {
+    const std::string out_file = dir + ".stdout";
+    const std::string err_file = dir + ".stderr";
+    const std::string line = "cd '" + dir + "' && timeout 300 " + command + " > '" + out_file + "' 2> '" + err_file + "'";
+    const int status = std::system(line.c_str());
+    *out = read_text(out_file);
+    *err = read_text(err_file);
+    std::remove(out_file.c_str());
+    std::remove(err_file.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::map<std::string, std::vector<unsigned char>> folder_contents(const std::string& dir) {
+    std::map<std::string, std::vector<unsigned char>> contents;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+        const std::string name = entry.path().lexically_relative(dir).string();
+        if (entry.is_directory())
+            contents[name + "/"] = {};
+        else
+            contents[name] = read_bytes(entry.path().string());
+    }
+    return contents;
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -51,3 +52,11 @@ std::string make_temp_dir();
 // exit status and puts what it printed on stderr into err.
 int run_in(const std::string& dir, const std::string& command, std::string* err = nullptr,
            int timeout_seconds = 300);
+
+// Like run_in, with what the command printed on stdout in out; the two are
+// caught outside dir, which keeps dir as the command left it.
+int run_capture(const std::string& dir, const std::string& command, std::string* out, std::string* err);
+
+// Every file under dir, by its path below dir, with its bytes (folders as
+// "path/" without bytes).
+std::map<std::string, std::vector<unsigned char>> folder_contents(const std::string& dir);

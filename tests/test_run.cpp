@@ -134,14 +134,14 @@ TEST_F(Run, FrameCountFollowsHeightOfBlue) {
     expect_complete_output(7, false);
 }
 
-TEST_F(Run, EarlierDescriptionIsRewrittenAndArgumentsAreIgnored) {
+TEST_F(Run, EarlierDescriptionAndFramesAreRewritten) {
     write_fixture_set(dir_, 5, 4);
     ASSERT_EQ(run_in(dir_, headless), 0);
     const std::string fresh = read_text(path("cursors.gaf.txt"));
     const std::vector<unsigned char> frame = read_bytes(path("cursorrevive7.tga"));
     write_file(path("cursors.gaf.txt"), std::string(fresh.size() * 2, 'x'));
     write_file(path("cursorrevive7.tga"), std::string("old"));
-    ASSERT_EQ(run_in(dir_, headless + " --help -o out extra"), 0);
+    ASSERT_EQ(run_in(dir_, headless), 0);
     EXPECT_EQ(read_text(path("cursors.gaf.txt")), fresh);
     EXPECT_EQ(read_bytes(path("cursorrevive7.tga")), frame);
 }
@@ -152,7 +152,7 @@ TEST_F(Run, WindowedRunWritesTheSameBytes) {
     ASSERT_EQ(run_in(dir_, std::string(MAKE_SPRITES_EXE) + " .", &err), 0) << err;
     ASSERT_EQ(run_in(dir_, headless), 0);
     const std::string other = make_temp_dir();
-    std::system(("cp -r '" + dir_ + "/images' '" + other + "/'").c_str());
+    ASSERT_EQ(run_in(other, std::string(MAKE_SPRITES_EXE) + " .", &err), 0) << err;
     ASSERT_EQ(run_in(other, std::string("xvfb-run -a -s '-screen 0 1024x768x24' ") + CURSORS_EXE, &err), 0) << err;
     EXPECT_EQ(err, "");
     const std::vector<std::string> lines = lines_of(read_text(path("cursors.gaf.txt")));

@@ -1,8 +1,11 @@
-// make-sprites OUTDIR: draws the default source sprites into OUTDIR/images/
-// and the images of the static cursors into OUTDIR.
+// cursors-starter DIR: draws the project's default sprites into DIR/images/
+// and the images of the static cursors into DIR, a set for an artist to
+// start from. It never overwrites a file: where any of them exists already,
+// it names each and writes nothing.
 #include <allegro.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -29,7 +32,7 @@ std::string current_path;
 
 [[noreturn]] void fail(const std::string& path, const char* problem)
 {
-    std::fprintf(stderr, "make-sprites: %s: %s\n", path.c_str(), problem);
+    std::fprintf(stderr, "cursors-starter: %s: %s\n", path.c_str(), problem);
     std::exit(1);
 }
 
@@ -40,17 +43,6 @@ BITMAP* new_sprite(int w, int h)
         fail(current_path, "cannot create bitmap");
     clear_to_color(bmp, 0);
     return bmp;
-}
-
-void make_dir(const std::string& path)
-{
-    struct stat st;
-    if (mkdir(path.c_str(), 0777) == 0)
-        return;
-    if (errno != EEXIST)
-        fail(path, std::strerror(errno));
-    if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        fail(path, "not a directory");
 }
 
 // Composites colour c with opacity a over the pixel (straight alpha).
@@ -369,28 +361,140 @@ const image images[] = {
     {"pathicon0.tga", 11, 11, path_icon},
 };
 
+const char usage_line[] = "Usage: cursors-starter DIR\n";
+
+const char help_text[] =
+    "Usage: cursors-starter DIR\n"
+    "Writes the project's default sprites, a set to edit and start from, into\n"
+    "DIR/images/ (the 22 source images cursors reads: carre.tga, circle.tga,\n"
+    "blue.tga, ...) and the images of the static cursors (cursorgrn0.tga,\n"
+    "cursorselect0.tga, ...) into DIR, all 32-bit TGA with alpha. DIR is made if\n"
+    "it does not exist. No file is ever overwritten: where any of them exists\n"
+    "already, each is named and nothing is written.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help  print this help and exit\n"
+    "  --version   print the version and exit\n"
+    "\n"
+    "Exit status:\n"
+    "  0  the set is written; the next step is printed\n"
+    "  1  a file exists already or cannot be written (nothing is left behind)\n"
+    "  2  a bad command line\n";
+
+std::string path_in(const std::string& dir, const std::string& name)
+{
+    return dir.empty() || dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+bool exists(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+bool is_folder(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Names every file the starter would overwrite, and DIR or DIR/images when
+// it is there but no folder; true when there is none.
+bool nothing_in_the_way(const std::string& dir)
+{
+    bool clear = true;
+    for (const std::string& folder : {dir, path_in(dir, "images")})
+        if (exists(folder) && !is_folder(folder)) {
+            std::fprintf(stderr, "cursors-starter: %s: not a folder; nothing written\n", folder.c_str());
+            return false;
+        }
+    for (const image& im : images) {
+        const std::string path = path_in(dir, im.name);
+        if (!exists(path))
+            continue;
+        std::fprintf(stderr, "cursors-starter: %s: exists already; nothing written\n", path.c_str());
+        clear = false;
+    }
+    return clear;
+}
+
+// The library's TGA writer stores an 18-byte header and 4 bytes a pixel; a
+// shorter file means a write that failed unreported (a full disk).
+bool saved_whole(const std::string& path, const BITMAP* bmp)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && st.st_size == 18 + 4 * static_cast<off_t>(bmp->w) * bmp->h;
+}
+
+// Draws and saves every image; on a failure removes what it wrote and the
+// folders it made, and names the file.
+void write_all(const std::string& dir)
+{
+    std::vector<std::string> made;
+    auto undo_and_fail = [&](const std::string& path, const char* problem) {
+        for (auto it = made.rbegin(); it != made.rend(); ++it)
+            std::remove(it->c_str());
+        fail(path, problem);
+    };
+    for (const std::string& folder : {dir, path_in(dir, "images")}) {
+        if (is_folder(folder))
+            continue;
+        if (mkdir(folder.c_str(), 0777) != 0)
+            undo_and_fail(folder, std::strerror(errno));
+        made.push_back(folder);
+    }
+    for (const image& im : images) {
+        current_path = path_in(dir, im.name);
+        BITMAP* bmp = new_sprite(im.w, im.h);
+        im.draw(bmp);
+        made.push_back(current_path);
+        const bool saved = save_bitmap(current_path.c_str(), bmp, nullptr) == 0 && saved_whole(current_path, bmp);
+        destroy_bitmap(bmp);
+        if (!saved)
+            undo_and_fail(current_path, "cannot be written (disk full?)");
+    }
+}
+
+int usage_error(const std::string& problem)
+{
+    std::fprintf(stderr, "cursors-starter: %s\n%s", problem.c_str(), usage_line);
+    return 2;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make-sprites OUTDIR\n");
-        return 2;
+    std::string dir;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(help_text, stdout);
+            return 0;
+        }
+        if (arg == "--version") {
+            std::printf("cursors-starter %s\n", CURSORS_VERSION);
+            return 0;
+        }
+        if (arg.size() > 1 && arg[0] == '-')
+            return usage_error("unknown option " + arg);
+        if (!dir.empty())
+            return usage_error("unexpected argument " + arg);
+        if (arg.empty())
+            return usage_error("unexpected empty argument");
+        dir = arg;
     }
+    if (dir.empty())
+        return usage_error("a folder is needed");
+    if (!nothing_in_the_way(dir))
+        return 1;
     if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0)
-        fail("allegro", "cannot start");
+        fail("graphics library", "cannot start");
     set_color_depth(32);
-    std::string out = argv[1];
-    make_dir(out);
-    make_dir(out + "/images");
-    for (const image& im : images) {
-        current_path = out + "/" + im.name;
-        BITMAP* bmp = new_sprite(im.w, im.h);
-        im.draw(bmp);
-        if (save_bitmap(current_path.c_str(), bmp, nullptr) != 0)
-            fail(current_path, "cannot write image");
-        destroy_bitmap(bmp);
-    }
+    write_all(dir);
+    std::printf("cursors-starter: wrote the default sprites into %s and the images of the static cursors into %s\n"
+                "Next: cursors -C %s   (then edit the sprites in %s and run it again)\n",
+                path_in(dir, "images/").c_str(), path_in(dir, "").c_str(), dir.c_str(), path_in(dir, "images/").c_str());
     return 0;
 }
 END_OF_MAIN()

@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "fixtures.h"
+#include "options.h"
+
+namespace {
+
+using contents = std::map<std::string, std::vector<unsigned char>>;
+
+const std::string cursors = std::string("env -u DISPLAY ") + CURSORS_EXE;
+const std::string starter = CURSORS_STARTER_EXE;
+const std::string usage = usage_line;
+const std::string no_display = "cursors: no display, preview is off\n";
+
+// What the starter writes, in the order it writes it.
+const std::vector<std::string> starter_files = {
+    "images/carre.tga",     "images/circle.tga",        "images/blue.tga",          "images/red.tga",
+    "images/yellow.tga",    "images/boule6.tga",        "images/boule4.tga",        "images/bigblue.tga",
+    "images/broken0.tga",   "images/broken1.tga",       "images/bombes_jaunes.tga", "images/bombes_rouges.tga",
+    "images/hourglass.tga", "images/attack_y0.tga",     "images/attack_y1.tga",     "images/attack_y2.tga",
+    "images/attack_y3.tga", "images/attack_r0.tga",     "images/attack_r1.tga",     "images/attack_r2.tga",
+    "images/attack_r3.tga", "images/move_arrow.tga",    "cursorgrn0.tga",           "cursorred0.tga",
+    "cursornormal0.tga",    "cursorselect0.tga",        "cursorselect1.tga",        "cursortoofar0.tga",
+    "cursortoofar1.tga",    "pathicon0.tga"};
+
+std::vector<std::string> names_in(const contents& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : folder) names.push_back(entry.first);
+    return names;
+}
+
+// The entries of a folder of dir_ that are not below dir_/SET.
+contents outside(contents folder, const std::string& set) {
+    for (auto it = folder.begin(); it != folder.end();)
+        it = it->first.rfind(set + "/", 0) == 0 || it->first + "/" == set + "/" ? folder.erase(it) : std::next(it);
+    return folder;
+}
+
+class CommandLine : public testing::Test {
+protected:
+    void SetUp() override { dir_ = make_temp_dir(); }
+    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+    // The default set in dir_/FOLDER, ready to run.
+    void make_set(const std::string& folder) const { ASSERT_EQ(run_in(dir_, starter + " " + folder), 0) << folder; }
+    std::string dir_;
+};
+
+struct command_case {
+    const char* args;
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// A command line that asks for the help or the version, or that is wrong,
+// starts no run: the folder holds a set ready to run and stays as it was.
+TEST_F(CommandLine, CommandLinesThatStartNoRunTouchNothing) {
+    const std::string version = std::string("cursors ") + CURSORS_VERSION + "\n";
+    const command_case cases[] = {
+        {"--help", 0, help_text, ""},
+        {"-h", 0, help_text, ""},
+        {"--quiet --help -C missing", 0, help_text, ""},
+        {"--version", 0, version, ""},
+        {"--no-preview --version", 0, version, ""},
+        {"--bogus", 2, "", "cursors: unknown option --bogus\n" + usage},
+        {"-q", 2, "", "cursors: unknown option -q\n" + usage},
+        {"--help --bogus", 2, "", "cursors: unknown option --bogus\n" + usage},
+        {"images", 2, "", "cursors: unexpected argument images\n" + usage},
+        {"--quiet images", 2, "", "cursors: unexpected argument images\n" + usage},
+        {"''", 2, "", "cursors: unexpected empty argument\n" + usage},
+        {"-C", 2, "", "cursors: -C needs a folder\n" + usage},
+        {"-C missing", 1, "", "cursors: missing: No such file or directory\n"},
+        {"-C images -C missing --quiet", 1, "", "cursors: missing: No such file or directory\n"},
+        {"-C images/carre.tga", 1, "", "cursors: images/carre.tga: Not a directory\n"},
+    };
+    make_set(".");
+    const contents before = folder_contents(dir_);
+    for (const command_case& c : cases) {
+        SCOPED_TRACE(c.args);
+        std::string out, err;
+        EXPECT_EQ(run_capture(dir_, cursors + " " + c.args, &out, &err), c.status);
+        EXPECT_EQ(out, c.out);
+        EXPECT_EQ(err, c.err);
+        EXPECT_TRUE(folder_contents(dir_) == before);
+    }
+}
+
+struct run_case {
+    const char* args;
+    const char* set;     // where the set lies, below dir_
+    const char* run_in;  // where the run starts, below dir_
+    const char* err;
+};
+
+// The options that run write the bytes of a run without options; only what
+// is printed and where the files go differ.
+TEST_F(CommandLine, OptionsOfARunChangeNoByte) {
+    make_set("plain");
+    std::string out, err;
+    ASSERT_EQ(run_capture(path("plain"), cursors, &out, &err), 0);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, no_display);
+    const contents expected = folder_contents(path("plain"));
+    const run_case cases[] = {
+        {"--quiet", "quiet", "quiet", ""},
+        {"--no-preview", "no-preview", "no-preview", ""},
+        {"-C there", "there", ".", "cursors: no display, preview is off\n"},
+        {"-C deep -C set --quiet", "deep/set", ".", ""},
+        {"-C ../deep2/set", "deep2/set", "plain", "cursors: no display, preview is off\n"},
+    };
+    ASSERT_EQ(run_in(dir_, "mkdir deep deep2"), 0);
+    for (const run_case& c : cases) {
+        SCOPED_TRACE(c.args);
+        make_set(c.set);
+        const contents start = outside(folder_contents(path(c.run_in)), c.set);
+        EXPECT_EQ(run_capture(path(c.run_in), cursors + " " + c.args, &out, &err), 0);
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(err, c.err);
+        EXPECT_TRUE(folder_contents(path(c.set)) == expected);
+        if (std::string(c.set) != c.run_in) {
+            EXPECT_TRUE(outside(folder_contents(path(c.run_in)), c.set) == start);
+        }
+    }
+}
+
+// With a display a run opens its window, and --no-preview never even
+// connects to the display (the X server logs every client); both write the
+// same bytes.
+TEST_F(CommandLine, NoPreviewConnectsToNoDisplay) {
+    if (std::system("command -v xvfb-run > /dev/null") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    make_set("windowed");
+    make_set("no-preview");
+    const std::string xvfb = "xvfb-run -a -s '-screen 0 1024x768x24 -audit 4' -e ";
+    std::string out, err;
+    ASSERT_EQ(run_capture(path("windowed"), xvfb + "../windowed.log " + CURSORS_EXE, &out, &err), 0) << err;
+    EXPECT_EQ(err, "");
+    ASSERT_EQ(run_capture(path("no-preview"), xvfb + "../no-preview.log " + CURSORS_EXE + " --no-preview", &out, &err), 0)
+        << err;
+    EXPECT_EQ(err, "");
+    EXPECT_NE(read_text(path("windowed.log")).find("client 1 connected"), std::string::npos);
+    EXPECT_EQ(read_text(path("no-preview.log")).find("connected"), std::string::npos) << read_text(path("no-preview.log"));
+    EXPECT_TRUE(folder_contents(path("windowed")) == folder_contents(path("no-preview")));
+}
+
+TEST_F(CommandLine, StarterWritesTheDefaultSetThatRunsToThePinnedBytes) {
+    std::string out, err;
+    ASSERT_EQ(run_capture(dir_, starter + " set", &out, &err), 0) << err;
+    EXPECT_EQ(out,
+              "cursors-starter: wrote the default sprites into set/images/ and the images of the static cursors into "
+              "set/\nNext: cursors -C set   (then edit the sprites in set/images/ and run it again)\n");
+    EXPECT_EQ(err, "");
+    std::vector<std::string> expected = starter_files;
+    expected.push_back("images/");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names_in(folder_contents(path("set"))), expected);
+    ASSERT_EQ(run_capture(dir_, cursors + " -C set", &out, &err), 0) << err;
+    const std::string sums = std::string(CURSORS_SOURCE_DIR) + "/tests/data/default_run.sha256";
+    EXPECT_EQ(run_in(path("set"), "sha256sum --quiet --strict -c '" + sums + "'", &err), 0) << err;
+}
+
+// A folder that holds files of the artist's own gets the set beside them.
+TEST_F(CommandLine, StarterKeepsOtherFilesOfANonEmptyFolder) {
+    ASSERT_EQ(run_in(dir_, "mkdir -p set/images"), 0);
+    write_file(path("set/notes.txt"), std::string("notes\n"));
+    write_file(path("set/images/draft.png"), std::string("draft\n"));
+    std::string out, err;
+    ASSERT_EQ(run_capture(dir_, starter + " set/", &out, &err), 0) << err;
+    EXPECT_EQ(out.substr(0, out.find('\n')),
+              "cursors-starter: wrote the default sprites into set/images/ and the images of the static cursors into "
+              "set/");
+    const contents written = folder_contents(path("set"));
+    EXPECT_EQ(written.size(), starter_files.size() + 3);
+    EXPECT_EQ(read_text(path("set/notes.txt")), "notes\n");
+    EXPECT_EQ(read_text(path("set/images/draft.png")), "draft\n");
+}
+
+struct refusal {
+    const char* what;
+    const char* setup;  // shell command in dir_
+    const char* args;
+    int status;
+    const char* err;
+};
+
+// Anything in the starter's way stops it before it writes a byte; each file
+// in the way is named.
+TEST_F(CommandLine, StarterRefusesAndWritesNothing) {
+    const refusal cases[] = {
+        {"edited sprite and static image", "mkdir -p set/images && touch set/images/blue.tga set/cursorred0.tga",
+         "set", 1,
+         "cursors-starter: set/images/blue.tga: exists already; nothing written\n"
+         "cursors-starter: set/cursorred0.tga: exists already; nothing written\n"},
+        {"dangling link", "mkdir -p set/images && ln -s nowhere set/images/move_arrow.tga", "set", 1,
+         "cursors-starter: set/images/move_arrow.tga: exists already; nothing written\n"},
+        {"folder is a file", "touch set", "set", 1, "cursors-starter: set: not a folder; nothing written\n"},
+        {"images is a file", "mkdir set && touch set/images", "set", 1,
+         "cursors-starter: set/images: not a folder; nothing written\n"},
+        {"parent missing", "true", "missing/set", 1, "cursors-starter: missing/set: No such file or directory\n"},
+        {"no folder", "true", "", 2, "cursors-starter: a folder is needed\nUsage: cursors-starter DIR\n"},
+        {"two folders", "true", "a b", 2, "cursors-starter: unexpected argument b\nUsage: cursors-starter DIR\n"},
+        {"unknown option", "true", "--force set", 2, "cursors-starter: unknown option --force\nUsage: cursors-starter DIR\n"},
+    };
+    for (const refusal& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::system(("rm -rf '" + dir_ + "'/*").c_str());
+        ASSERT_EQ(run_in(dir_, c.setup), 0);
+        const contents before = folder_contents(dir_);
+        std::string out, err;
+        EXPECT_EQ(run_capture(dir_, starter + " " + c.args, &out, &err), c.status);
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(err, c.err);
+        EXPECT_TRUE(folder_contents(dir_) == before);
+    }
+}
+
+TEST_F(CommandLine, StarterHelpAndVersionTouchNothing) {
+    std::string out, err;
+    EXPECT_EQ(run_capture(dir_, starter + " --help", &out, &err), 0);
+    EXPECT_EQ(out.rfind("Usage: cursors-starter DIR\n", 0), 0u) << out;
+    EXPECT_NE(out.find("Exit status:"), std::string::npos);
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(run_capture(dir_, starter + " set --version", &out, &err), 0);
+    EXPECT_EQ(out, std::string("cursors-starter ") + CURSORS_VERSION + "\n");
+    EXPECT_TRUE(folder_contents(dir_).empty());
+}
+
+}  // namespace
