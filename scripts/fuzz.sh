@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (ASan + UBSan) and runs each for
-# SECONDS seconds (default 60); fails on any crash, leak or sanitizer report.
+# SECONDS seconds (default 60), or only the TARGETs named (fuzz.sh SECONDS
+# fuzz_tga); fails on any crash, leak or sanitizer report.
 # Findings are left as crash-*/leak-* files in the current folder.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-60}"
+targets=("${@:2}")
+((${#targets[@]})) || targets=(fuzz_tga fuzz_gaf)
 "$root/scripts/setup.sh"
 TARGETS="cursors make-sprites make-seeds" "$root/scripts/build.sh" "$root/build"
 CXX=clang++ TARGETS="fuzz_tga fuzz_gaf" "$root/scripts/build.sh" "$root/build-fuzz" -DCURSORS_FUZZ=ON -DCURSORS_TESTS=OFF
@@ -18,8 +21,8 @@ cp "$work/run/images/"*.tga "$work/tga-seeds/"
 (cd "$work/run" && "$root/build/cursors" 2> /dev/null)
 cp "$work/run/cursors.gaf.txt" "$work/gaf-seeds/"
 
-echo "fuzz_tga: ${seconds}s"
-"$root/build-fuzz/fuzz_tga" -max_total_time="$seconds" -print_final_stats=1 "$work/tga-corpus" "$work/tga-seeds" 2>&1 | tail -12
-
-echo "fuzz_gaf: ${seconds}s"
-"$root/build-fuzz/fuzz_gaf" -max_total_time="$seconds" -print_final_stats=1 "$work/gaf-corpus" "$work/gaf-seeds" 2>&1 | tail -12
+for target in "${targets[@]}"; do
+    kind="${target#fuzz_}"
+    echo "$target: ${seconds}s"
+    "$root/build-fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 "$work/$kind-corpus" "$work/$kind-seeds" 2>&1 | tail -12
+done

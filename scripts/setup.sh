@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config liballegro4-dev libgtest-dev libbenchmark-dev xvfb xauth
-          libpng-dev zlib1g-dev clang libclang-rt-14-dev)
+          libpng-dev zlib1g-dev clang libclang-rt-14-dev help2man)
 missing=()
 for package in "${packages[@]}"; do
     dpkg -s "$package" > /dev/null 2>&1 || missing+=("$package")

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fixtures.h"
+
+namespace {
+
+const std::string cursors = std::string("env -u DISPLAY ") + CURSORS_EXE;
+const std::string no_display = "cursors: no display, preview is off\n";
+
+// A w x h image, no two pixels alike, every pixel visible; with a border
+// `frame` pixels wide and the inside clear when frame > 0.
+void write_image(const std::string& path, int w, int h, int seed, int frame = 0) {
+    std::vector<std::uint32_t> argb;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool hole = frame > 0 && x >= frame && x < w - frame && y >= frame && y < h - frame;
+            const std::uint32_t alpha = hole ? 0 : 1 + (x * 31 + y * 17 + seed) % 255;
+            argb.push_back(alpha << 24 | (seed * 11 & 255) << 16 | (x * 8 & 255) << 8 | (y * 8 & 255));
+        }
+    write_file(path, tga_bytes(w, h, argb));
+}
+
+struct notice_case {
+    const char* what;
+    std::function<void(const std::string& dir)> change;  // made to the default set in dir
+    std::string notices;                                  // printed after the no-display notice
+    bool pinned;                                          // the frames and description are the default set's
+};
+
+class Notices : public testing::Test {
+protected:
+    void SetUp() override { dir_ = make_temp_dir(); }
+    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+    std::string dir_;
+};
+
+void run_quietly(const std::string& dir) { ASSERT_EQ(run_in(dir, cursors + " --quiet"), 0); }
+
+void remove_files(const std::string& dir, const std::string& names) { ASSERT_EQ(run_in(dir, "rm " + names), 0); }
+
+// Each kind of notice: printed by a plain run, one line a cursor or source,
+// and silenced by --quiet; the run beside it with --quiet, on the same
+// folder, writes the same bytes, and where the sprites are the default ones
+// these are the pinned bytes.
+TEST_F(Notices, EachKindIsPrintedAndChangesNoByte) {
+    const notice_case cases[] = {
+        {"default set", [](const std::string&) {}, "", true},
+        {"source larger than the canvas",
+         [](const std::string& dir) { write_image(dir + "/images/circle.tga", 131, 129, 5); },
+         "cursors: images/circle.tga: 131 x 129 pixels, larger than the 128 x 128 canvas\n"
+         "cursors: cursorattack: frames 0-9 reach the edge of the 128 x 128 canvas and are cut there\n"
+         "cursors: cursorairstrike: frames 0-15 reach the edge of the 128 x 128 canvas and are cut there\n",
+         false},
+        {"square 96 x 96", [](const std::string& dir) { write_image(dir + "/images/carre.tga", 96, 96, 7, 3); },
+         "cursors: cursormove: frames 2-3, 5-6 reach the edge of the 128 x 128 canvas and are cut there\n"
+         "cursors: cursorload: frames 0-1 reach the edge of the 128 x 128 canvas and are cut there\n"
+         "cursors: cursorunload: frames 14-15 reach the edge of the 128 x 128 canvas and are cut there\n",
+         false},
+        {"some static images missing",
+         [](const std::string& dir) { remove_files(dir, "cursorgrn0.tga cursorselect1.tga pathicon0.tga"); },
+         "cursors: cursorgrn0.tga: not in the folder (image of cursorgrn, hotspot fixed at 0, 0)\n"
+         "cursors: cursorselect1.tga: not in the folder (images of cursorselect and cursorfindsite, hotspot fixed at "
+         "10, 11)\n"
+         "cursors: pathicon0.tga: not in the folder (image of pathicon, hotspot fixed at 5, 5)\n",
+         true},
+        {"all static images missing", [](const std::string& dir) { remove_files(dir, "cursor[gnrst]*[01].tga pathicon0.tga"); },
+         "cursors: cursorgrn0.tga: not in the folder (image of cursorgrn, hotspot fixed at 0, 0)\n"
+         "cursors: cursorselect0.tga, cursorselect1.tga: not in the folder (images of cursorselect and "
+         "cursorfindsite, hotspot fixed at 10, 11)\n"
+         "cursors: cursorred0.tga: not in the folder (image of cursorred, hotspot fixed at 0, 0)\n"
+         "cursors: cursornormal0.tga: not in the folder (image of cursornormal, hotspot fixed at 0, 0)\n"
+         "cursors: cursortoofar0.tga, cursortoofar1.tga: not in the folder (image of cursortoofar, hotspot fixed at "
+         "14, 14)\n"
+         "cursors: pathicon0.tga: not in the folder (image of pathicon, hotspot fixed at 5, 5)\n",
+         true},
+        // blue 40 rows high made 240 teleport frames; the default blue makes 96.
+        {"frames of an earlier, larger set",
+         [](const std::string& dir) {
+             const std::vector<unsigned char> blue = read_bytes(dir + "/images/blue.tga");
+             write_image(dir + "/images/blue.tga", 16, 40, 3);
+             run_quietly(dir);
+             write_file(dir + "/images/blue.tga", blue);
+             write_file(dir + "/cursormove8.tga", std::string("old"));
+             for (const char* other : {"cursormove08.tga", "cursormove9.png", "cursormovex.tga", "cursormove.tga"})
+                 write_file(dir + "/" + other, std::string("other"));
+         },
+         "cursors: cursormove8.tga: a frame file of an earlier, larger set, not named in cursors.gaf.txt\n"
+         "cursors: cursorteleport96.tga to cursorteleport239.tga: 144 frame files of an earlier, larger set, not "
+         "named in cursors.gaf.txt\n",
+         true},
+    };
+    const std::string sums = std::string(CURSORS_SOURCE_DIR) + "/tests/data/default_run.sha256";
+    for (const notice_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::system(("rm -rf '" + dir_ + "'/*").c_str());
+        const std::string plain = dir_ + "/plain", quiet = dir_ + "/quiet";
+        ASSERT_EQ(run_in(dir_, std::string(CURSORS_STARTER_EXE) + " plain"), 0);
+        c.change(plain);
+        ASSERT_EQ(run_in(dir_, "cp -a plain quiet"), 0);
+        std::string out, err;
+        EXPECT_EQ(run_capture(plain, cursors, &out, &err), 0);
+        EXPECT_EQ(err, no_display + c.notices);
+        EXPECT_EQ(run_capture(quiet, cursors + " --quiet", &out, &err), 0);
+        EXPECT_EQ(err, "");
+        EXPECT_TRUE(folder_contents(plain) == folder_contents(quiet));
+        if (c.pinned) {
+            EXPECT_EQ(run_in(plain, "sha256sum --quiet --strict -c '" + sums + "'", &err), 0) << err;
+        }
+    }
+}
+
+// Notices of every kind at once, and none with --quiet, which silences the
+// notice of the preview too; a run that fails prints its error, no notice.
+TEST_F(Notices, QuietSilencesAllAndAFailedRunPrintsNone) {
+    ASSERT_EQ(run_in(dir_, std::string(CURSORS_STARTER_EXE) + " ."), 0);
+    write_image(dir_ + "/images/carre.tga", 130, 96, 9, 2);
+    remove_files(dir_, "pathicon0.tga");
+    write_file(dir_ + "/cursorhourglass8.tga", std::string("old"));
+    std::string out, err;
+    EXPECT_EQ(run_capture(dir_, cursors + " --quiet", &out, &err), 0);
+    EXPECT_EQ(out + err, "");
+    EXPECT_EQ(run_capture(dir_, cursors, &out, &err), 0);
+    EXPECT_NE(err.find("images/carre.tga: 130 x 96 pixels"), std::string::npos) << err;
+    EXPECT_NE(err.find("cursors: pathicon0.tga: not in the folder"), std::string::npos) << err;
+    EXPECT_NE(err.find("cursors: cursorhourglass8.tga: a frame file"), std::string::npos) << err;
+    remove_files(dir_, "images/red.tga");
+    EXPECT_EQ(run_capture(dir_, cursors, &out, &err), 1);
+    EXPECT_EQ(err, no_display + "cursors: images/red.tga: No such file or directory\n");
+}
+
+}  // namespace
