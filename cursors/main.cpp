@@ -1,8 +1,6 @@
 #include <allegro.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
+#include <filesystem>
 #include <iostream>
 
 #include "context.h"
@@ -14,11 +12,14 @@ namespace {
 
 // -C DIR: each folder in turn, as `cd` would.
 bool enter_folders(const options& given) {
-    for (const std::string& folder : given.folders)
-        if (chdir(folder.c_str()) != 0) {
-            std::cerr << "cursors: " << folder << ": " << std::strerror(errno) << std::endl;
+    for (const std::string& folder : given.folders) {
+        std::error_code error;
+        std::filesystem::current_path(folder, error);
+        if (error) {
+            std::cerr << "cursors: " << folder << ": " << error.message() << std::endl;
             return false;
         }
+    }
     return true;
 }
 

@@ -6,6 +6,7 @@
 #   sanitized  build-asan/ and the whole test suite under ASan and UBSan
 #   fuzz_tga   the image fuzzer for FUZZ_SECONDS seconds (default 60; 0 skips fuzzing)
 #   fuzz_gaf   the description fuzzer, the same
+# JOBS (default: one a core) sets the parallel jobs of builds and tests.
 # A stage is a function stage_NAME listed in `stages`; it passes when it
 # exits 0. Every stage runs, whatever the ones before it gave.
 set -uo pipefail
@@ -14,11 +15,11 @@ fuzz_seconds="${FUZZ_SECONDS:-60}"
 logs="$root/build-logs"
 
 stage_plain() {
-    "$root/scripts/build.sh" "$root/build" && (cd "$root/build" && ctest --output-on-failure -j "$(nproc)")
+    "$root/scripts/build.sh" "$root/build" && (cd "$root/build" && ctest --output-on-failure -j "${JOBS:-$(nproc)}")
 }
 stage_sanitized() {
     "$root/scripts/build.sh" "$root/build-asan" -DCURSORS_SANITIZE=ON &&
-        (cd "$root/build-asan" && ctest --output-on-failure -j "$(nproc)")
+        (cd "$root/build-asan" && ctest --output-on-failure -j "${JOBS:-$(nproc)}")
 }
 stage_fuzz_tga() { "$root/scripts/fuzz.sh" "$fuzz_seconds" fuzz_tga; }
 stage_fuzz_gaf() { "$root/scripts/fuzz.sh" "$fuzz_seconds" fuzz_gaf; }

@@ -4,8 +4,6 @@
 // it names each and writes nothing.
 #include <allegro.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -386,16 +385,17 @@ std::string path_in(const std::string& dir, const std::string& name)
     return dir.empty() || dir.back() == '/' ? dir + name : dir + "/" + name;
 }
 
+// A dangling link counts: writing through it would make a file elsewhere.
 bool exists(const std::string& path)
 {
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
+    std::error_code error;
+    return std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found;
 }
 
 bool is_folder(const std::string& path)
 {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    std::error_code error;
+    return std::filesystem::is_directory(path, error);
 }
 
 // Names every file the starter would overwrite, and DIR or DIR/images when
@@ -422,8 +422,8 @@ bool nothing_in_the_way(const std::string& dir)
 // shorter file means a write that failed unreported (a full disk).
 bool saved_whole(const std::string& path, const BITMAP* bmp)
 {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && st.st_size == 18 + 4 * static_cast<off_t>(bmp->w) * bmp->h;
+    std::error_code error;
+    return std::filesystem::file_size(path, error) == 18 + 4 * static_cast<std::uintmax_t>(bmp->w) * bmp->h;
 }
 
 // Draws and saves every image; on a failure removes what it wrote and the
@@ -431,16 +431,17 @@ bool saved_whole(const std::string& path, const BITMAP* bmp)
 void write_all(const std::string& dir)
 {
     std::vector<std::string> made;
+    std::error_code error;
     auto undo_and_fail = [&](const std::string& path, const char* problem) {
         for (auto it = made.rbegin(); it != made.rend(); ++it)
-            std::remove(it->c_str());
+            std::filesystem::remove(*it, error);
         fail(path, problem);
     };
     for (const std::string& folder : {dir, path_in(dir, "images")}) {
         if (is_folder(folder))
             continue;
-        if (mkdir(folder.c_str(), 0777) != 0)
-            undo_and_fail(folder, std::strerror(errno));
+        if (!std::filesystem::create_directory(folder, error))
+            undo_and_fail(folder, error ? error.message().c_str() : "cannot be made");
         made.push_back(folder);
     }
     for (const image& im : images) {
