@@ -48,7 +48,8 @@ std::string ranges(const std::vector<int>& numbers) {
 void print_cut_frames(std::ostream& out) {
     for (const auto& [name, frames] : cut_frames)
         out << "cursors: " << name << ": " << (frames.size() == 1 ? "frame " : "frames ") << ranges(frames)
-            << " reach the edge of the 128 x 128 canvas and are cut there\n";
+            << (frames.size() == 1 ? " reaches" : " reach") << " the edge of the 128 x 128 canvas and "
+            << (frames.size() == 1 ? "is" : "are") << " cut there\n";
 }
 
 std::string joined(const std::vector<std::string>& words, const char* last_separator) {

@@ -6,7 +6,13 @@
 #include <string>
 #include <vector>
 
+#include <allegro.h>
+#include <unistd.h>
+
+#include <sstream>
+
 #include "fixtures.h"
+#include "notices.h"
 
 namespace {
 
@@ -132,6 +138,71 @@ TEST_F(Notices, QuietSilencesAllAndAFailedRunPrintsNone) {
     remove_files(dir_, "images/red.tga");
     EXPECT_EQ(run_capture(dir_, cursors, &out, &err), 1);
     EXPECT_EQ(err, no_display + "cursors: images/red.tga: No such file or directory\n");
+}
+
+// A frame is cut when a visible pixel (alpha above 0, whatever its colour)
+// lies on the canvas's outermost rows or columns; the cut frames of a cursor
+// are told as ranges in one line.
+class EdgeNotice : public canvas_test {
+protected:
+    void SetUp() override {
+        canvas_test::SetUp();
+        dir_ = make_temp_dir();
+        ASSERT_NE(getcwd(cwd_, sizeof cwd_), nullptr);
+        // The static cursors' images are there and there is no earlier frame:
+        // only the cut frames are told.
+        ASSERT_EQ(run_in(dir_, "touch cursorgrn0.tga cursorselect0.tga cursorselect1.tga cursorred0.tga "
+                               "cursornormal0.tga cursortoofar0.tga cursortoofar1.tga pathicon0.tga"),
+                  0);
+        ASSERT_EQ(chdir(dir_.c_str()), 0);
+        ctx.blue = own(make_fixture(5, 3));
+    }
+    void TearDown() override {
+        EXPECT_EQ(chdir(cwd_), 0);
+        std::system(("rm -rf '" + dir_ + "'").c_str());
+        canvas_test::TearDown();
+    }
+    // Frame i of `name` with the one pixel given, or none when x < 0.
+    void frame(const std::string& name, int i, int x, int y, int colour) {
+        clear_bitmap(ctx.buf);
+        if (x >= 0) putpixel(ctx.buf, x, y, colour);
+        note_frame(ctx.buf, name, i);
+    }
+    std::string dir_;
+    char cwd_[4096] = {};
+};
+
+TEST_F(EdgeNotice, VisiblePixelsOnTheBorderCutTheirFrames) {
+    const int opaque = makeacol(200, 100, 50, 255);
+    frame("cursormove", 0, 127, 60, opaque);
+    frame("cursormove", 1, 126, 60, opaque);  // inside: not cut
+    frame("cursormove", 2, 0, 0, opaque);
+    frame("cursormove", 3, 60, 127, makeacol(255, 255, 255, 0));  // colour without alpha: not cut
+    frame("cursormove", 4, 60, 0, makeacol(0, 0, 0, 1));
+    frame("cursormove", 5, 0, 90, opaque);
+    frame("cursormove", 6, 1, 1, opaque);
+    frame("cursormove", 7, 90, 127, opaque);
+    frame("cursorload", 0, -1, 0, 0);
+    frame("cursorload", 3, 127, 127, opaque);
+    frame("cursorrevive", 0, 64, 64, opaque);
+    std::ostringstream out;
+    print_notices(out);
+    EXPECT_EQ(out.str(),
+              "cursors: cursormove: frames 0, 2, 4-5, 7 reach the edge of the 128 x 128 canvas and are cut there\n"
+              "cursors: cursorload: frame 3 reaches the edge of the 128 x 128 canvas and is cut there\n");
+    std::ostringstream again;
+    print_notices(again);
+    EXPECT_EQ(again.str(), "");
+}
+
+TEST_F(EdgeNotice, QuietPrintsNothingAndForgets) {
+    frame("cursormove", 0, 127, 60, makeacol(1, 2, 3, 255));
+    set_quiet(true);
+    std::ostringstream out;
+    print_notices(out);
+    set_quiet(false);
+    print_notices(out);
+    EXPECT_EQ(out.str(), "");
 }
 
 }  // namespace
