@@ -1,7 +1,8 @@
 // Micro-benchmarks of the hot pieces of a run, on the default sprites:
 //   bench-micro [benchmark flags] SPRITES_DIR
-// SPRITES_DIR holds images/ (as written by make-sprites). Frames are saved
-// into a fresh folder under the system's temporary folder.
+// SPRITES_DIR holds images/ (as written by make-sprites). The benchmarks run
+// in a fresh folder under the system's temporary folder, with a link to those
+// images; save_image stages its frames into that folder's staging folder.
 
 #include <allegro.h>
 #include <benchmark/benchmark.h>
@@ -20,6 +21,7 @@
 #include "context.h"
 #include "frame_pipeline.h"
 #include "image_ops.h"
+#include "output_writer.h"
 #include "run.h"
 
 namespace {
@@ -51,7 +53,7 @@ void bm_save_image(benchmark::State& state) {
     const cursor_entry& entry = entry_named("cursorload");
     start_frame(ctx.*entry.base);
     entry.draw(5);
-    const std::string path = out_dir + "/cursorload5.tga";
+    const std::string path = "cursorload5.tga";
     for (auto _ : state) {
         int x = ctx.buf->w / 2, y = ctx.buf->h / 2;
         save_image(ctx.buf, path, x, y);
@@ -62,7 +64,7 @@ BENCHMARK(bm_save_image);
 
 void bm_save_image_empty_canvas(benchmark::State& state) {
     start_frame(nullptr);
-    const std::string path = out_dir + "/empty.tga";
+    const std::string path = "empty.tga";
     for (auto _ : state) {
         int x = ctx.buf->w / 2, y = ctx.buf->h / 2;
         save_image(ctx.buf, path, x, y);
@@ -76,9 +78,9 @@ BITMAP* typical_frame(std::vector<char>& bytes) {
     const cursor_entry& entry = entry_named("cursorload");
     start_frame(ctx.*entry.base);
     entry.draw(5);
-    const std::string path = out_dir + "/typical.tga";
+    const std::string path = std::string(staging_folder) + "/typical.tga";
     int x = 0, y = 0;
-    save_image(ctx.buf, path, x, y);
+    save_image(ctx.buf, "typical.tga", x, y);
     std::ifstream in(path, std::ios::binary);
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return load_bitmap(path.c_str(), nullptr);
@@ -188,13 +190,17 @@ int main(int argc, char** argv) {
     }
     if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) return 1;
     set_color_depth(32);
-    if (chdir(argv[1]) != 0) {
-        std::perror(argv[1]);
-        return 1;
-    }
     char tmpl[] = "/tmp/bench-micro-XXXXXX";
     if (!mkdtemp(tmpl)) return 1;
     out_dir = tmpl;
+    const std::string images = std::string(argv[1]) + "/images";
+    char* real = realpath(images.c_str(), nullptr);
+    if (!real || symlink(real, (out_dir + "/images").c_str()) != 0 || chdir(out_dir.c_str()) != 0) {
+        std::perror(images.c_str());
+        return 1;
+    }
+    std::free(real);
+    open_staging();
     load_source_images();
     ctx.buf = create_bitmap(128, 128);
     register_frames();

@@ -9,3 +9,27 @@
 // Creates or truncates path (new files get the usual 0666 less the umask),
 // writes size bytes of data to it and closes it, checking every call.
 std::string write_whole_file(const std::string& path, const void* data, std::size_t size);
+
+// Renames from to to in one step, replacing a file or symbolic link at to
+// (the link itself, never what it points to). Both lie in one folder tree
+// on one file system.
+std::string replace_file(const std::string& from, const std::string& to);
+
+// What stops replace_file from taking the place of path: a folder there, or
+// a file the user may not write (a file without any write permission counts
+// as locked even for the administrator). "" when path does not exist, is a
+// symbolic link or a writable file.
+std::string replace_problem(const std::string& path);
+
+std::string make_folder(const std::string& path);
+
+// Removes path and, when it is a folder, everything in it; symbolic links
+// are removed, never followed. "" when path does not exist.
+std::string remove_tree(const std::string& path);
+
+// Takes the lock of the folder at path, held until the process ends. busy
+// tells whether another process holds it.
+std::string lock_folder(const std::string& path, bool& busy);
+
+// The current working folder's full path ("." when it cannot be told).
+std::string working_folder();

@@ -9,9 +9,8 @@
 
 #include "context.h"
 #include "description.h"
-#include "failure.h"
-#include "file_system.h"
 #include "notices.h"
+#include "output_writer.h"
 #include "tga_writer.h"
 
 context ctx;
@@ -84,6 +83,5 @@ void save_image(BITMAP* bmp, const std::string& filename, int& X, int& Y) {
     static std::vector<unsigned char> bytes;
     bytes.clear();
     encode_tga(bmp, mx, my, w, h, bytes);
-    const std::string problem = write_whole_file(filename, bytes.data(), bytes.size());
-    if (!problem.empty()) fail(filename, "cannot be saved: " + problem);
+    stage_frame(filename, bytes);
 }

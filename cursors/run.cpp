@@ -5,14 +5,15 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iostream>
+#include <sstream>
 
 #include "animations.h"
 #include "description.h"
 #include "failure.h"
 #include "frame_pipeline.h"
 #include "notices.h"
+#include "output_writer.h"
 #include "tga_check.h"
 
 namespace {
@@ -98,14 +99,18 @@ void run_static(int gadget, const cursor_entry& entry) {
     end_gadget();
 }
 
+// Every output file is staged and moved into place at the end, the
+// description last (output_writer.h); the description is collected in memory
+// until then.
 void generate() {
+    lock_output_folder();
     start_library();
     load_source_images();
     ctx.buf = create_bitmap(128, 128);
     if (!ctx.buf) fail("canvas", "cannot create the 128 x 128 bitmap");
-    std::ofstream file("cursors.gaf.txt", std::ios::out);
-    if (!file.is_open()) fail("cursors.gaf.txt", std::string("cannot be created: ") + std::strerror(errno));
-    ctx.file = &file;
+    open_staging();
+    std::ostringstream description;
+    ctx.file = &description;
     write_header();
     int gadget = 1;
     for (const cursor_entry& entry : entry_sequence()) {
@@ -115,10 +120,9 @@ void generate() {
             run_static(gadget, entry);
         ++gadget;
     }
-    errno = 0;
-    file.close();
-    if (file.fail()) fail("cursors.gaf.txt", std::string("cannot be written: ") + std::strerror(errno ? errno : EIO));
     ctx.file = nullptr;
+    stage_description(description.str());
+    commit_output();
 }
 
 }  // namespace
@@ -176,6 +180,7 @@ int run_cursors() {
         allegro_exit();
         return 0;
     } catch (const run_failure& failure) {
+        discard_staging();
         std::cerr << "cursors: " << failure.what() << std::endl;
         return 1;
     }

@@ -8,6 +8,7 @@
 #include "context.h"
 #include "fixtures.h"
 #include "frame_pipeline.h"
+#include "output_writer.h"
 #include "tga_check.h"
 
 namespace {
@@ -20,20 +21,23 @@ protected:
         ctx.file = &out_;
         dir_ = make_temp_dir();
         ASSERT_EQ(chdir(dir_.c_str()), 0);
+        open_staging();
     }
     void TearDown() override {
+        discard_staging();
         destroy_bitmap(ctx.buf);
         ctx = saved_;
         ASSERT_EQ(chdir("/"), 0);
         std::system(("rm -rf '" + dir_ + "'").c_str());
     }
+    static std::string staged(const std::string& name) { return std::string(staging_folder) + "/" + name; }
     // Saves buf and loads the file back, with the hotspot it leaves.
     BITMAP* save_and_load(int& x, int& y) {
         x = 64;
         y = 64;
         save_image(ctx.buf, "frame.tga", x, y);
         std::string problem;
-        BITMAP* saved = load_checked_tga("frame.tga", problem);
+        BITMAP* saved = load_checked_tga(staged("frame.tga"), problem);
         EXPECT_EQ(problem, "");
         return saved;
     }
@@ -106,8 +110,8 @@ TEST_F(FramePipeline, OutputFrameNamesFileAndWritesItsBlock) {
     putpixel(ctx.buf, 70, 50, makeacol(1, 1, 1, 255));
     putpixel(ctx.buf, 71, 52, makeacol(1, 1, 1, 255));
     output_frame("cursorpickup", 23);
-    EXPECT_TRUE(file_exists("cursorpickup23.tga"));
-    EXPECT_EQ(read_bytes("cursorpickup23.tga").size(), 18u + 4 * 2 * 3);
+    EXPECT_FALSE(file_exists("cursorpickup23.tga"));
+    EXPECT_EQ(read_bytes(staged("cursorpickup23.tga")).size(), 18u + 4 * 2 * 3);
     EXPECT_EQ(out_.str(),
               "    [frame23]\n    {\n        XPos=-6;\n        YPos=14;\n        filename=cursorpickup23.tga;\n    }\n");
 }

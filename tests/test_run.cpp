@@ -199,45 +199,6 @@ TEST_F(Run, BadSourceImageStopsBeforeAnyOutput) {
     }
 }
 
-struct output_failure {
-    const char* what;
-    const char* spoil;
-    const char* message;
-    const char* description;  // what cursors.gaf.txt ends with, "" if it is no file
-    const char* not_written;  // the first frame file that must not exist
-};
-
-TEST_F(Run, UnwritableOutputStopsAtTheFirstFailure) {
-    const output_failure cases[] = {
-        {"description is a folder", "mkdir cursors.gaf.txt", "cursors: cursors.gaf.txt: cannot be created: Is a directory\n",
-         "", "cursormove0.tga"},
-        {"description on a full disk", "ln -s /dev/full cursors.gaf.txt",
-         "cursors: cursors.gaf.txt: cannot be written: No space left on device\n", "", "cursormove0.tga"},
-        {"frame is a folder", "mkdir cursormove0.tga", "cursors: cursormove0.tga: cannot be saved: Is a directory\n",
-         "    name=cursormove;\n", "cursormove1.tga"},
-        {"large frame on a full disk", "ln -s /dev/full cursorload3.tga",
-         "cursors: cursorload3.tga: cannot be saved: No space left on device\n",
-         "        filename=cursorload2.tga;\n    }\n", "cursorload4.tga"},
-        {"small frame on a full disk", "ln -s /dev/full cursorhourglass2.tga",
-         "cursors: cursorhourglass2.tga: cannot be saved: No space left on device\n",
-         "        filename=cursorhourglass1.tga;\n    }\n", "cursorhourglass3.tga"},
-    };
-    for (const output_failure& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::system(("rm -rf '" + dir_ + "'/*").c_str());
-        write_fixture_set(dir_, 6, 5);
-        ASSERT_EQ(run_in(dir_, c.spoil), 0);
-        std::string err;
-        EXPECT_EQ(run_in(dir_, headless, &err), 1);
-        EXPECT_EQ(err, std::string("cursors: no display, preview is off\n") + c.message);
-        EXPECT_FALSE(file_exists(path(c.not_written)));
-        const std::string text = *c.description ? read_text(path("cursors.gaf.txt")) : "";
-        EXPECT_TRUE(text.size() >= std::string(c.description).size() &&
-                    text.compare(text.size() - std::string(c.description).size(), std::string::npos, c.description) == 0)
-            << text.substr(text.size() > 200 ? text.size() - 200 : 0);
-    }
-}
-
 }  // namespace
 
 namespace {

@@ -1,0 +1,290 @@
+// Faults of a run's output and runs that are killed or overlap: every one
+// leaves each earlier file as it was, and a later good run completes.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <functional>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "fixtures.h"
+#include "output_writer.h"
+
+namespace {
+
+const std::string headless = std::string("env -u DISPLAY ") + CURSORS_EXE;
+const std::string notice = "cursors: no display, preview is off\n";
+
+// Every entry under dir by its path: a file's mode, size and a hash of its
+// bytes, a link's target, a folder.
+void snapshot_into(const std::string& dir, const std::string& prefix, std::map<std::string, std::string>& entries) {
+    DIR* d = opendir(dir.c_str());
+    if (!d) return;
+    for (dirent* e = readdir(d); e; e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == ".." || name == ".stderr") continue;
+        const std::string path = dir + "/" + name;
+        struct stat st {};
+        lstat(path.c_str(), &st);
+        if (S_ISLNK(st.st_mode)) {
+            char target[PATH_MAX] = {};
+            const ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
+            entries[prefix + name] = "link to " + std::string(target, n > 0 ? n : 0);
+        } else if (S_ISDIR(st.st_mode)) {
+            entries[prefix + name] = "folder";
+            snapshot_into(path, prefix + name + "/", entries);
+        } else {
+            const std::string bytes = read_text(path);
+            entries[prefix + name] = "mode " + std::to_string(st.st_mode & 07777) + ", " + std::to_string(bytes.size()) +
+                                     " bytes, hash " + std::to_string(std::hash<std::string>()(bytes));
+        }
+    }
+    closedir(d);
+}
+
+std::map<std::string, std::string> snapshot(const std::string& dir) {
+    std::map<std::string, std::string> entries;
+    snapshot_into(dir, "", entries);
+    return entries;
+}
+
+std::map<std::string, std::string> without_staging(std::map<std::string, std::string> entries) {
+    for (auto at = entries.begin(); at != entries.end();)
+        at = at->first.rfind(staging_folder, 0) == 0 ? entries.erase(at) : std::next(at);
+    return entries;
+}
+
+// Runs a shell command line in dir; its exit status.
+int shell(const std::string& dir, const std::string& line) {
+    const int status = std::system(("cd '" + dir + "' && " + line).c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+const char* const mark_every_output = "for f in *.tga cursors.gaf.txt; do echo \"earlier $f\" > $f; done";
+
+// A run of cursors started in dir, headless, its output on /dev/null.
+pid_t start_run(const std::string& dir) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(127);
+        unsetenv("DISPLAY");
+        freopen("/dev/null", "w", stdout);
+        freopen("/dev/null", "w", stderr);
+        execl(CURSORS_EXE, CURSORS_EXE, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
+// Waits until the run has staged the file name; false when it ended first.
+bool wait_for_staged(pid_t pid, const std::string& dir, const std::string& name) {
+    const std::string path = dir + "/" + staging_folder + "/" + name;
+    for (;;) {
+        if (file_exists(path)) return true;
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) return false;
+        usleep(20);
+    }
+}
+
+int wait_for_exit(pid_t pid) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class OutputWriter : public testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = make_temp_dir();
+        outside_ = make_temp_dir();
+    }
+    void TearDown() override {
+        if (mounted_) std::system(("umount '" + dir_ + "'").c_str());
+        std::system(("rm -rf '" + dir_ + "' '" + outside_ + "'").c_str());
+    }
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+
+    // The default sprites and a finished run's output, each output file then
+    // given bytes of its own, so that any file a later run rewrites shows.
+    void make_earlier_set() {
+        std::string err;
+        ASSERT_EQ(run_in(dir_, std::string(MAKE_SPRITES_EXE) + " .", &err), 0) << err;
+        ASSERT_EQ(run_in(dir_, headless, &err), 0) << err;
+        ASSERT_EQ(shell(dir_, mark_every_output), 0);
+    }
+    // A run that writes the pinned bytes of the default sprites and leaves
+    // no staging folder.
+    void expect_good_run() {
+        std::string err;
+        ASSERT_EQ(run_in(dir_, headless, &err), 0) << err;
+        EXPECT_EQ(err, notice);
+        const std::string sums = std::string(CURSORS_SOURCE_DIR) + "/tests/data/default_run.sha256";
+        EXPECT_EQ(run_in(dir_, "sha256sum --quiet --strict -c '" + sums + "'", &err), 0) << err;
+        EXPECT_FALSE(file_exists(path(staging_folder)));
+    }
+    void expect_failed_run(const std::string& message) {
+        const auto before = snapshot(dir_);
+        std::string err;
+        EXPECT_EQ(run_in(dir_, headless, &err), 1);
+        EXPECT_EQ(err, notice + message);
+        EXPECT_EQ(snapshot(dir_), before);
+    }
+    // Mounts a tmpfs of size kilobytes on dir_; false where mounting is refused.
+    bool mount_small_disk(long kilobytes) {
+        const std::string options = (mounted_ ? "remount,size=" : "size=") + std::to_string(kilobytes) + "k";
+        const std::string source = mounted_ ? "" : "tmpfs ";
+        if (std::system(("mount -t tmpfs -o " + options + " " + source + "'" + dir_ + "' 2> /dev/null").c_str()) != 0)
+            return false;
+        mounted_ = true;
+        return true;
+    }
+    long used_kilobytes() const {
+        struct statvfs fs {};
+        statvfs(dir_.c_str(), &fs);
+        return static_cast<long>((fs.f_blocks - fs.f_bfree) * fs.f_frsize / 1024);
+    }
+
+    std::string dir_, outside_;
+    bool mounted_ = false;
+};
+
+struct target_fault {
+    const char* what;
+    const char* spoil;  // shell command run in the folder
+    const char* message;
+    const char* repair;
+};
+
+TEST_F(OutputWriter, TargetThatCannotBeReplacedStopsTheRunBeforeAnyMove) {
+    const target_fault cases[] = {
+        {"read-only frame", "chmod 0444 cursorpatrol3.tga", "cursors: cursorpatrol3.tga: cannot be saved: Permission denied\n",
+         "chmod 0644 cursorpatrol3.tga"},
+        {"read-only last frame", "chmod 0400 cursorhourglass7.tga",
+         "cursors: cursorhourglass7.tga: cannot be saved: Permission denied\n", "chmod 0644 cursorhourglass7.tga"},
+        {"folder where a frame goes", "rm cursorteleport41.tga && mkdir cursorteleport41.tga && echo kept > cursorteleport41.tga/kept",
+         "cursors: cursorteleport41.tga: cannot be saved: Is a directory\n", "rm -r cursorteleport41.tga"},
+        {"folder where the description goes", "rm cursors.gaf.txt && mkdir cursors.gaf.txt",
+         "cursors: cursors.gaf.txt: cannot be created: Is a directory\n", "rmdir cursors.gaf.txt"},
+        {"read-only description", "chmod 0444 cursors.gaf.txt", "cursors: cursors.gaf.txt: cannot be created: Permission denied\n",
+         "chmod 0644 cursors.gaf.txt"},
+    };
+    for (const target_fault& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::system(("rm -rf '" + dir_ + "'/*").c_str());
+        make_earlier_set();
+        ASSERT_EQ(shell(dir_, c.spoil), 0);
+        expect_failed_run(c.message);
+        ASSERT_EQ(shell(dir_, c.repair), 0);
+        expect_good_run();
+    }
+}
+
+TEST_F(OutputWriter, SymbolicLinkAtATargetIsReplacedNotWrittenThrough) {
+    make_earlier_set();
+    write_file(outside_ + "/kept.txt", std::string("kept text"));
+    write_file(outside_ + "/kept.tga", std::string("kept image"));
+    const std::string links = "ln -sf '" + outside_ + "/kept.txt' cursors.gaf.txt && ln -sf '" + outside_ +
+                              "/kept.tga' cursorload3.tga && ln -sf /dev/full cursorpickup9.tga && rm cursormove2.tga && ln -s '" +
+                              outside_ + "' cursormove2.tga";
+    ASSERT_EQ(shell(dir_, links), 0);
+    const auto outside = snapshot(outside_);
+    expect_good_run();
+    EXPECT_EQ(snapshot(outside_), outside);
+    for (const char* name : {"cursors.gaf.txt", "cursorload3.tga", "cursorpickup9.tga", "cursormove2.tga"}) {
+        struct stat st {};
+        EXPECT_TRUE(lstat(path(name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) << name;
+    }
+}
+
+TEST_F(OutputWriter, DiskThatFillsHalfWay) {
+    if (!mount_small_disk(16 * 1024)) GTEST_SKIP() << "mounting a tmpfs was refused (the test needs root)";
+    make_earlier_set();
+    // A run needs the room of the whole set again beside the earlier one.
+    std::string err;
+    ASSERT_EQ(run_in(dir_, headless, &err), 0) << err;
+    const long set = used_kilobytes();
+    ASSERT_EQ(shell(dir_, mark_every_output), 0);
+    ASSERT_TRUE(mount_small_disk(used_kilobytes() + set / 2));
+    const auto before = snapshot(dir_);
+    EXPECT_EQ(run_in(dir_, headless, &err), 1);
+    const std::string tail = ".tga: cannot be saved: No space left on device\n";
+    EXPECT_EQ(err.rfind(notice + "cursors: cursor", 0), 0u) << err;
+    EXPECT_TRUE(err.size() > tail.size() && err.compare(err.size() - tail.size(), tail.size(), tail) == 0) << err;
+    EXPECT_EQ(snapshot(dir_), before);
+    ASSERT_TRUE(mount_small_disk(16 * 1024));
+    expect_good_run();
+}
+
+TEST_F(OutputWriter, KilledRunLeavesTheEarlierSet) {
+    make_earlier_set();
+    const auto earlier = snapshot(dir_);
+    // "" kills the run as soon as it is started; the others once it has
+    // staged that frame, inside the frame loop.
+    for (const char* point : {"", "cursormove0.tga", "cursorpatrol5.tga", "cursorteleport60.tga", "cursorunload3.tga"}) {
+        SCOPED_TRACE(*point ? point : "at the start");
+        const pid_t run = start_run(dir_);
+        ASSERT_GT(run, 0);
+        const bool reached = !*point || wait_for_staged(run, dir_, point);
+        kill(run, SIGKILL);
+        wait_for_exit(run);
+        ASSERT_TRUE(reached) << "the run ended before the point";
+        EXPECT_EQ(without_staging(snapshot(dir_)), earlier);
+    }
+    expect_good_run();
+}
+
+TEST_F(OutputWriter, SecondRunStopsAtOnceWhileOneHoldsTheLock) {
+    make_earlier_set();
+    const pid_t first = start_run(dir_);
+    ASSERT_GT(first, 0);
+    ASSERT_TRUE(wait_for_staged(first, dir_, "cursorrevive3.tga"));
+    kill(first, SIGSTOP);
+    int status = 0;
+    ASSERT_EQ(waitpid(first, &status, WUNTRACED), first);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    const auto before = snapshot(dir_);
+    std::string err;
+    const int second = run_in(dir_, headless, &err);
+    const auto after = snapshot(dir_);
+    kill(first, SIGCONT);
+    EXPECT_EQ(wait_for_exit(first), 0);
+    char* real = realpath(dir_.c_str(), nullptr);
+    EXPECT_EQ(second, 1);
+    EXPECT_EQ(err, "cursors: " + std::string(real) + ": another run of cursors is writing into this folder\n");
+    std::free(real);
+    EXPECT_EQ(after, before);
+    const std::string sums = std::string(CURSORS_SOURCE_DIR) + "/tests/data/default_run.sha256";
+    EXPECT_EQ(run_in(dir_, "sha256sum --quiet --strict -c '" + sums + "'", &err), 0) << err;
+    expect_good_run();
+}
+
+TEST_F(OutputWriter, LeftoverStagingFolderIsClearedByTheNextRun) {
+    make_earlier_set();
+    write_file(outside_ + "/kept.tga", std::string("kept"));
+    const std::string outside_path = "'" + outside_ + "'";
+    const std::string leftovers[] = {
+        // What a killed run leaves, with a link and a folder among it.
+        std::string("mkdir -p ") + staging_folder + "/sub && echo a > " + staging_folder + "/cursormove0.tga && echo b > " +
+            staging_folder + "/sub/x && ln -s " + outside_path + "/kept.tga " + staging_folder + "/cursormove1.tga && ln -s " +
+            outside_path + " " + staging_folder + "/cursormove2.tga",
+        // A link in place of the folder.
+        std::string("ln -s ") + outside_path + " " + staging_folder,
+    };
+    for (const std::string& leftover : leftovers) {
+        SCOPED_TRACE(leftover);
+        ASSERT_EQ(shell(dir_, leftover), 0);
+        const auto outside = snapshot(outside_);
+        expect_good_run();
+        EXPECT_EQ(snapshot(outside_), outside);
+    }
+}
+
+}  // namespace
