@@ -5,10 +5,11 @@
 //
 //   bench-compare floor N CURSORS FLOOR CASE...
 //       CASE is a folder holding run/ (with images/, where CURSORS runs
-//       headless), floor/ (where FLOOR writes) and floor.pack. Alternates a
-//       run and a floor write N times in each case and prints the medians and
-//       the ratio run / floor; with more than one case also the cost of each
-//       frame beyond the first case's.
+//       headless), floor/ and staged/ (where FLOOR writes in place and
+//       staged) and floor.pack. Alternates a run and both floors N times in
+//       each case and prints the medians and the ratios run / staged floor
+//       and run / in-place floor; with more than one case also the cost of
+//       each frame beyond the first case's.
 //   bench-compare start-up N DIR COMMAND...
 //       Alternates the commands (each one program with its arguments, split
 //       at spaces) N times in DIR and prints their medians.
@@ -161,29 +162,34 @@ int compare_floor(int rounds, const std::string& cursors, const std::string& flo
     for (const std::string& c : cases) {
         commands.push_back({c + "/run", {cursors}});
         commands.push_back({c + "/floor", {floor_exe, "write", c + "/floor.pack"}});
+        commands.push_back({c + "/staged", {floor_exe, "staged", c + "/floor.pack"}});
     }
     const std::vector<std::vector<timing>> times = alternate(commands, rounds);
     std::printf("%d runs each, alternating; medians of wall time, spawn to exit, and of CPU time\n", rounds);
-    timing first_run {}, first_floor {};
+    timing first_run {}, first_floor {}, first_staged {};
     std::uint32_t first_frames = 0;
     for (std::size_t i = 0; i < cases.size(); ++i) {
-        const timing run = median(times[2 * i]);
-        const timing floor = median(times[2 * i + 1]);
+        const timing run = median(times[3 * i]);
+        const timing floor = median(times[3 * i + 1]);
+        const timing staged = median(times[3 * i + 2]);
         const std::uint32_t frames = pack_frames(cases[i] + "/floor.pack");
         std::printf("%-8s %4u frames %5.2f MB", cases[i].substr(cases[i].rfind('/') + 1).c_str(), frames,
                     written_mb(cases[i] + "/floor"));
         print_timing("run", run);
-        print_timing("floor", floor);
-        std::printf("  run / floor %5.3f\n", run.wall / floor.wall);
+        print_timing("staged floor", staged);
+        print_timing("in-place floor", floor);
+        std::printf("\n%-8s run / staged floor %5.3f  run / in-place floor %5.3f  staged / in-place floor %5.3f\n", "",
+                    run.wall / staged.wall, run.wall / floor.wall, staged.wall / floor.wall);
         if (i == 0) {
             first_run = run;
             first_floor = floor;
+            first_staged = staged;
             first_frames = frames;
         } else if (frames > first_frames) {
             const double extra = frames - first_frames;
-            std::printf("%-8s per frame beyond %s's: run %.3f ms, floor %.3f ms\n", "",
+            std::printf("%-8s per frame beyond %s's: run %.3f ms, staged floor %.3f ms, in-place floor %.3f ms\n", "",
                         cases[0].substr(cases[0].rfind('/') + 1).c_str(), (run.wall - first_run.wall) / extra,
-                        (floor.wall - first_floor.wall) / extra);
+                        (staged.wall - first_staged.wall) / extra, (floor.wall - first_floor.wall) / extra);
         }
     }
     return 0;

@@ -1,20 +1,31 @@
 // The I/O floor of a run: rewrites a run's output files, the same bytes in
-// the same way and order, and does nothing else.
+// the same order, and does nothing else.
 //
 //   bench-floor pack OUTDIR PACK   reads OUTDIR/cursors.gaf.txt and the frame
 //                                  files the run writes into one pack file
-//   bench-floor write PACK         writes them all into the current folder
+//   bench-floor write PACK         the in-place floor: writes them all into
+//                                  the current folder in place
+//   bench-floor staged PACK        the staged floor: writes them all into a
+//                                  staging folder, then renames them into the
+//                                  current folder
+//   bench-floor moves PACK N       N times the staged floor, timing only its
+//                                  renames: the window of the final moves
 //
-// Order and manner follow the run: the description is opened first and
-// written line by line, flushed after each line; each frame file is created
-// and written whole just before its frame block. The images of the static
-// cursors are not written by a run, so they are not packed.
+// In place, the description is opened first and written line by line,
+// flushed after each line, and each frame file is created and written whole
+// just before its frame block, as runs did before their output was staged.
+// Staged, each file is created and written whole (the description last, in
+// one piece) with plain system calls, then all are renamed into place in the
+// same order and the staging folder is removed, as a run commits. The images
+// of the static cursors are not written by a run, so they are not packed.
 
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -33,7 +44,8 @@ const std::set<std::string> static_images = {
     "cursornormal0.tga", "cursortoofar0.tga", "cursortoofar1.tga", "pathicon0.tga"};
 
 int usage() {
-    std::cerr << "usage: bench-floor pack OUTDIR PACK | bench-floor write PACK\n";
+    std::cerr << "usage: bench-floor pack OUTDIR PACK | bench-floor write PACK | bench-floor staged PACK\n"
+                 "       bench-floor moves PACK N\n";
     return 2;
 }
 
@@ -189,11 +201,92 @@ int write(const std::string& pack_path) {
     return file.fail() ? 1 : 0;
 }
 
+const char* const staging = ".floor-staging";
+
+bool write_plain(const std::string& path, const char* data, std::size_t size) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    const bool ok = ::write(fd, data, size) == static_cast<ssize_t>(size);
+    return close(fd) == 0 && ok;
+}
+
+// Writes every file of the pack whole into the staging folder; the names in
+// the order written, the description last.
+bool stage_all(const pack_view& pack, std::vector<std::string>& names) {
+    if (mkdir(staging, 0777) != 0) return false;
+    const char* data = pack.data;
+    std::string description;
+    for (std::size_t at = 16; at < pack.size;) {
+        const char kind = data[at++];
+        const std::uint32_t length = get_u32(data + at);
+        at += 4;
+        if (kind == 'L') {
+            description.append(data + at, length).push_back('\n');
+            at += length;
+            continue;
+        }
+        const std::string name(data + at, length);
+        at += length;
+        const std::uint32_t size = get_u32(data + at);
+        at += 4;
+        if (!write_plain(std::string(staging) + "/" + name, data + at, size)) return false;
+        names.push_back(name);
+        at += size;
+    }
+    names.push_back("cursors.gaf.txt");
+    return write_plain(std::string(staging) + "/" + names.back(), description.data(), description.size());
+}
+
+bool move_all(const std::vector<std::string>& names) {
+    for (const std::string& name : names)
+        if (rename((std::string(staging) + "/" + name).c_str(), name.c_str()) != 0) return false;
+    return rmdir(staging) == 0;
+}
+
+int write_staged(const std::string& pack_path) {
+    pack_view pack;
+    if (!load_pack(pack_path, pack)) return 1;
+    std::vector<std::string> names;
+    if (stage_all(pack, names) && move_all(names)) return 0;
+    std::perror("bench-floor");
+    return 1;
+}
+
+double ms_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+int time_moves(const std::string& pack_path, int rounds) {
+    pack_view pack;
+    if (!load_pack(pack_path, pack) || rounds < 1) return 1;
+    std::vector<double> windows;
+    std::size_t files = 0;
+    for (int r = -1; r < rounds; ++r) {
+        std::vector<std::string> names;
+        if (!stage_all(pack, names)) break;
+        const auto start = std::chrono::steady_clock::now();
+        if (!move_all(names)) break;
+        if (r >= 0) windows.push_back(ms_since(start));
+        files = names.size();
+    }
+    if (windows.size() != static_cast<std::size_t>(rounds)) {
+        std::perror("bench-floor");
+        return 1;
+    }
+    std::sort(windows.begin(), windows.end());
+    std::printf("%zu files moved, %d times: median %.2f ms (%.1f us a file), fastest %.2f ms, slowest %.2f ms\n",
+                files, rounds, windows[windows.size() / 2], 1e3 * windows[windows.size() / 2] / files, windows.front(),
+                windows.back());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "pack" && argc == 4) return pack(argv[2], argv[3]);
     if (mode == "write" && argc == 3) return write(argv[2]);
+    if (mode == "staged" && argc == 3) return write_staged(argv[2]);
+    if (mode == "moves" && argc == 4) return time_moves(argv[2], std::atoi(argv[3]));
     return usage();
 }

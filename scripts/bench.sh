@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, builds a release build in build-bench/ and prints the benchmarks:
-# a headless run on the default sprites against its I/O floor (a program
-# that only rewrites the same files in the same way), the same for blue 16,
-# 24, 32 and 64 rows high, the start-up cost of a process, and
+# a headless run on the default sprites against its I/O floors (a program
+# that only writes the same files: staged and renamed into place as a run
+# commits, and in place), the same for blue 16, 24, 32 and 64 rows high,
+# the window of the final moves, the start-up cost of a process, and
 # micro-benchmarks.
 # ROUNDS (default 101) sets how many times each process is timed.
 set -euo pipefail
@@ -16,34 +17,41 @@ cmake --build "$build" -j "$(nproc)" --target cursors make-sprites bench-floor b
 
 # One case folder per height of blue (the default is 16 rows): run/ holds the sprites and a reference
 # run's output, floor.pack that output's frame files and description, and
-# floor/ is where the floor rewrites them.
+# floor/ and staged/ are where the floors rewrite them in place and staged.
 work="$build/work"
 rm -rf "$work"
 mkdir -p "$work"
 "$build/make-sprites" "$work/sprites" > /dev/null
 for height in 16 24 32 64; do
     case="$work/blue$height"
-    mkdir -p "$case/floor"
+    mkdir -p "$case/floor" "$case/staged" "$case/moves"
     cp -r "$work/sprites" "$case/run"
     [ "$height" = 16 ] ||
         "$build/bench-stretch-blue" "$work/sprites/images/blue.tga" "$case/run/images/blue.tga" "$height"
     (cd "$case/run" && env -u DISPLAY "$build/cursors" 2> /dev/null)
     "$build/bench-floor" pack "$case/run" "$case/floor.pack" > /dev/null
     (cd "$case/floor" && "$build/bench-floor" write "$case/floor.pack")
-    # The floor must write exactly what the run writes.
-    for file in "$case/floor"/*; do
+    (cd "$case/staged" && "$build/bench-floor" staged "$case/floor.pack")
+    # The floors must write exactly what the run writes.
+    for file in "$case/floor"/* "$case/staged"/*; do
         cmp -s "$file" "$case/run/$(basename "$file")" || { echo "floor differs from the run: $file" >&2; exit 1; }
     done
 done
 
-echo "== Run / floor, default sprites (blue 16 rows)"
+echo "== Run / floors, default sprites (blue 16 rows)"
 "$build/bench-compare" floor "$rounds" "$build/cursors" "$build/bench-floor" "$work/blue16"
 echo
-echo "== Run / floor for heights of blue (teleport: 6 frames a row)"
+echo "== Run / floors for heights of blue (teleport: 6 frames a row)"
 echo "Up to 32 rows every teleport frame is as tall as the square, so the output"
 echo "grows linearly with the height; at 64 rows the teleport frames are taller too."
 "$build/bench-compare" floor "$(( (rounds + 1) / 2 ))" "$build/cursors" "$build/bench-floor" \
     "$work/blue16" "$work/blue24" "$work/blue32" "$work/blue64"
+echo
+echo "== The window of the final moves (renames into place over an earlier set)"
+for height in 16 32; do
+    printf "blue%-4s " "$height"
+    (cd "$work/blue$height/moves" && "$build/bench-floor" moves "$work/blue$height/floor.pack" "$rounds")
+done
 echo
 echo "== Start-up of a process (median wall time)"
 "$build/bench-compare" start-up "$rounds" "$work/blue16/run" \

@@ -25,6 +25,7 @@ protected:
         std::system(("rm -rf '" + dir + "'").c_str());
         return bytes;
     }
+    void expect_library_bytes();
     std::vector<unsigned char> own_bytes(int x, int y, int w, int h) {
         std::vector<unsigned char> bytes = {0xee};  // what was there before stays
         encode_tga(ctx.buf, x, y, w, h, bytes);
@@ -33,7 +34,24 @@ protected:
     }
 };
 
-TEST_F(TgaWriter, WritesTheLibrarysBytes) {
+TEST_F(TgaWriter, WritesTheLibrarysBytes) { expect_library_bytes(); }
+
+// Another driver may keep the channels in another order; the bytes written
+// stay those of the library's writer.
+TEST_F(TgaWriter, WritesTheLibrarysBytesInAnotherPixelLayout) {
+    const int r = _rgb_r_shift_32, g = _rgb_g_shift_32, b = _rgb_b_shift_32, a = _rgb_a_shift_32;
+    _rgb_r_shift_32 = 0;
+    _rgb_g_shift_32 = 16;
+    _rgb_b_shift_32 = 24;
+    _rgb_a_shift_32 = 8;
+    expect_library_bytes();
+    _rgb_r_shift_32 = r;
+    _rgb_g_shift_32 = g;
+    _rgb_b_shift_32 = b;
+    _rgb_a_shift_32 = a;
+}
+
+void TgaWriter::expect_library_bytes() {
     BITMAP* pattern = own(make_fixture(128, 128, 5));
     blit(pattern, ctx.buf, 0, 0, 0, 0, 128, 128);
     // A transparent band with colour bits, and one wholly clear pixel.
