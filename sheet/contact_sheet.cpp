@@ -211,7 +211,7 @@ void draw_cell(BITMAP* sheet, const cell_layout& cell, const gaf_frame& frame, c
                       cell.y + cell.h + 2, makeacol32(150, 156, 170, 255), -1);
 }
 
-std::string read_description(const std::string& path, std::string& text) {
+std::string read_description_text(const std::string& path, std::string& text) {
     std::vector<unsigned char> data;
     const std::string problem =
         read_regular_file(path, max_description_bytes, "larger than 64 MiB, not a cursor description", data);
@@ -296,37 +296,47 @@ bitmap_ptr draw_sheet(const gaf_file& file, const frame_images& images, const sh
     return sheet;
 }
 
-int make_sheet(const std::string& dir, const std::string& output, std::ostream& err) {
+bool read_description(const std::string& dir, gaf_file& file, std::ostream& err) {
     const std::string description = path_in(dir, "cursors.gaf.txt");
     std::string text;
-    const std::string problem = read_description(description, text);
+    const std::string problem = read_description_text(description, text);
     if (!problem.empty()) {
         err << "cursors-sheet: " << description << ": " << problem << std::endl;
-        return 1;
+        return false;
     }
-    gaf_file file;
     gaf_error error;
     if (!read_gaf(text, file, error)) {
         err << "cursors.gaf.txt:" << error.line << ": " << error.message << std::endl;
-        return 1;
+        return false;
     }
-    const frame_images images = load_frame_images(dir, file, err);
+    return true;
+}
+
+bool write_sheet(const gaf_file& file, const frame_images& images, const std::string& output, std::ostream& err) {
     const sheet_layout layout = layout_sheet(file, images);
     if (layout.width > max_side || layout.height > max_side ||
         static_cast<long long>(layout.width) * layout.height > max_pixels) {
         err << "cursors-sheet: " << output << ": the sheet would be too large (more than " << max_side
             << " pixels each way or " << max_pixels << " pixels)" << std::endl;
-        return 1;
+        return false;
     }
     const bitmap_ptr sheet = draw_sheet(file, images, layout);
     if (!sheet) {
         err << "cursors-sheet: " << output << ": cannot create the sheet bitmap" << std::endl;
-        return 1;
+        return false;
     }
     std::string write_problem;
     if (!write_png_file(output, sheet.get(), false, write_problem)) {
         err << "cursors-sheet: " << output << ": " << write_problem << std::endl;
-        return 1;
+        return false;
     }
+    return true;
+}
+
+int make_sheet(const std::string& dir, const std::string& output, std::ostream& err) {
+    gaf_file file;
+    if (!read_description(dir, file, err)) return 1;
+    const frame_images images = load_frame_images(dir, file, err);
+    if (!write_sheet(file, images, output, err)) return 1;
     return images.problems.empty() ? 0 : 2;
 }

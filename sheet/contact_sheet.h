@@ -66,6 +66,14 @@ int checker_at(const cell_layout& cell, int x, int y);
 // Draws the sheet on a new 32-bit bitmap of the layout's size.
 bitmap_ptr draw_sheet(const gaf_file& file, const frame_images& images, const sheet_layout& layout);
 
+// Reads dir/cursors.gaf.txt with the strict reader. On failure writes one
+// line to err and returns false.
+bool read_description(const std::string& dir, gaf_file& file, std::ostream& err);
+
+// Draws the sheet and saves it as a PNG image at output. On failure writes
+// one line to err and returns false.
+bool write_sheet(const gaf_file& file, const frame_images& images, const std::string& output, std::ostream& err);
+
 // Reads dir/cursors.gaf.txt, draws its sheet and saves it as a PNG image at
 // output. Messages go to err. Returns the exit status: 0 done, 1 the
 // description is unreadable or malformed or the sheet cannot be written

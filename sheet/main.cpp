@@ -2,33 +2,49 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "contact_sheet.h"
+#include "preview_page.h"
 
 namespace {
 
 const char usage[] =
-    "usage: cursors-sheet [DIR] [-o FILE]\n"
-    "Draws the cursor set described by DIR/cursors.gaf.txt (DIR defaults to the\n"
-    "current folder) as one PNG picture, FILE (default DIR/cursors-sheet.png):\n"
-    "a row per cursor, its frames at twice their size on a checkerboard, each\n"
-    "hotspot marked. Checks the description and every image it names.\n"
-    "Exit status: 0 done; 1 bad arguments, description or output; 2 the sheet\n"
-    "is written but some images are missing or bad.\n";
+    "usage: cursors-sheet [DIR] [-o FILE]...\n"
+    "Reads the cursor set described by DIR/cursors.gaf.txt (DIR defaults to the\n"
+    "current folder), checks the description and every image it names, and\n"
+    "writes each FILE: one ending in .png gets the contact sheet (a row per\n"
+    "cursor, its frames at twice their size on a checkerboard, each hotspot\n"
+    "marked), one ending in .html the preview page (every cursor playing, its\n"
+    "frames, and an area where the pointer is that cursor; open it in a\n"
+    "browser). Without -o both DIR/cursors-sheet.png and\n"
+    "DIR/cursors-preview.html are written.\n"
+    "Exit status: 0 done; 1 bad arguments, description or output; 2 the\n"
+    "outputs are written but some images are missing or bad.\n";
+
+enum class kind { sheet, page };
+
+struct output {
+    kind what;
+    std::string path;
+};
 
 int usage_error(const std::string& problem) {
     std::cerr << "cursors-sheet: " << problem << "\n" << usage;
     return 1;
 }
 
+bool ends_with(const std::string& s, const std::string& end) {
+    return s.size() > end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string dir;
-    std::string output;
+    std::vector<output> outputs;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -37,7 +53,14 @@ int main(int argc, char** argv) {
         }
         if (arg == "-o") {
             if (i + 1 == argc) return usage_error("-o needs a file name");
-            output = argv[++i];
+            const std::string path = argv[++i];
+            if (ends_with(path, ".png")) {
+                outputs.push_back({kind::sheet, path});
+            } else if (ends_with(path, ".html")) {
+                outputs.push_back({kind::page, path});
+            } else {
+                return usage_error("-o " + path + ": the name must end in .png (the sheet) or .html (the page)");
+            }
         } else if (arg.size() > 1 && arg[0] == '-') {
             return usage_error("unknown option " + arg);
         } else if (!dir.empty()) {
@@ -47,12 +70,23 @@ int main(int argc, char** argv) {
         }
     }
     if (dir.empty()) dir = ".";
-    if (output.empty()) output = path_in(dir, "cursors-sheet.png");
+    if (outputs.empty())
+        outputs = {{kind::sheet, path_in(dir, "cursors-sheet.png")}, {kind::page, path_in(dir, "cursors-preview.html")}};
     if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) {
         std::cerr << "cursors-sheet: graphics library cannot start: " << allegro_error << std::endl;
         return 1;
     }
     set_color_depth(32);
-    return make_sheet(dir, output, std::cerr);
+    gaf_file file;
+    if (!read_description(dir, file, std::cerr)) return 1;
+    const frame_images images = load_frame_images(dir, file, std::cerr);
+    bool written = true;
+    for (const output& out : outputs) {
+        const bool ok = out.what == kind::sheet ? write_sheet(file, images, out.path, std::cerr)
+                                                : write_preview_page(file, images, out.path, std::cerr);
+        written = written && ok;
+    }
+    if (!written) return 1;
+    return images.problems.empty() ? 0 : 2;
 }
 END_OF_MAIN()

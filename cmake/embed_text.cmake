@@ -1,0 +1,20 @@
+# Writes OUTPUT, a C++ source that defines `std::string_view NAME()` for each
+# NAME=FILE pair in ASSETS (separated by "|"), holding the bytes of FILE.
+# Run as: cmake -DOUTPUT=... -DASSETS="name=file|name=file" -P embed_text.cmake
+string(REPLACE "|" ";" assets "${ASSETS}")
+set(source "// Generated from the page's own files by cmake/embed_text.cmake; do not edit.\n")
+string(APPEND source "#include <string_view>\n\n")
+foreach(asset IN LISTS assets)
+  string(FIND "${asset}" "=" split)
+  string(SUBSTRING "${asset}" 0 ${split} name)
+  math(EXPR start "${split} + 1")
+  string(SUBSTRING "${asset}" ${start} -1 file)
+  file(READ "${file}" hex HEX)
+  string(LENGTH "${hex}" hex_length)
+  math(EXPR size "${hex_length} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")
+  string(APPEND source "static const char ${name}_bytes[] = {${bytes}0};\n")
+  string(APPEND source "std::string_view ${name}() { return {${name}_bytes, ${size}}; }\n\n")
+endforeach()
+file(WRITE "${OUTPUT}.tmp" "${source}")
+file(RENAME "${OUTPUT}.tmp" "${OUTPUT}")

@@ -1,0 +1,8 @@
+#pragma once
+#include <string_view>
+
+// The preview page's own files, embedded into the program at build time
+// (cmake/embed_text.cmake writes their definitions).
+std::string_view preview_page_html();
+std::string_view preview_page_css();
+std::string_view preview_page_js();
