@@ -4,6 +4,10 @@ set -euo pipefail
 
 packages=(cmake g++ make pkg-config liballegro4-dev libgtest-dev libbenchmark-dev xvfb xauth
           libpng-dev zlib1g-dev clang libclang-rt-14-dev help2man)
+# The browser tests: Debian's chromium, and Node.js with npm (a machine may
+# already have its own).
+packages+=(chromium)
+command -v node > /dev/null && command -v npm > /dev/null || packages+=(nodejs npm)
 missing=()
 for package in "${packages[@]}"; do
     dpkg -s "$package" > /dev/null 2>&1 || missing+=("$package")
@@ -14,4 +18,12 @@ if ((${#missing[@]})); then
     echo "Installing: ${missing[*]}"
     $sudo apt-get update -qq
     $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+fi
+
+# The browser tests' npm packages, exactly as locked (puppeteer-core drives
+# the installed chromium and downloads no browser).
+browser_tests="$(cd "$(dirname "$0")/../tests/browser" && pwd)"
+if ! cmp -s "$browser_tests/package-lock.json" "$browser_tests/node_modules/.installed-lock.json" 2> /dev/null; then
+    (cd "$browser_tests" && npm ci --no-audit --no-fund --loglevel=error &&
+        cp package-lock.json node_modules/.installed-lock.json)
 fi

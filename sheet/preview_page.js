@@ -82,20 +82,19 @@
     for (let i = n - gadget.tail; i < n; ++i) strip.append(strip_cell(card, i));
   }
 
+  // The pointer's hotspot is at the event's whole pixel; layout boxes may
+  // start between pixels and are drawn at the nearest one.
   function mark_landing(card, event) {
-    const area = card.try_area;
-    const r = area.getBoundingClientRect();
-    const x = Math.floor(event.clientX - r.left - area.clientLeft);
-    const y = Math.floor(event.clientY - r.top - area.clientTop);
-    const target = card.root.querySelector('.target');
-    const dx = x - target.offsetLeft;
-    const dy = y - target.offsetTop;
+    const area = card.try_area.getBoundingClientRect();
+    const target = card.root.querySelector('.target').getBoundingClientRect();
+    const dx = event.clientX - Math.round(target.left);
+    const dy = event.clientY - Math.round(target.top);
     const landed = card.root.querySelector('.landed');
-    landed.style.left = x + 'px';
-    landed.style.top = y + 'px';
+    landed.style.left = (event.clientX - area.left - card.try_area.clientLeft) + 'px';
+    landed.style.top = (event.clientY - area.top - card.try_area.clientTop) + 'px';
     landed.hidden = false;
-    landed.dataset.x = x;
-    landed.dataset.y = y;
+    landed.dataset.dx = dx;
+    landed.dataset.dy = dy;
     card.root.querySelector('.landed-text').textContent = dx === 0 && dy === 0
       ? 'Hotspot on the target'
       : 'Hotspot landed ' + Math.abs(dx) + (dx < 0 ? ' left' : ' right') + ', ' + Math.abs(dy) +

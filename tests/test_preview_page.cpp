@@ -1,0 +1,183 @@
+// cursors-sheet's outputs as a user picks them, and the preview page's file
+// as written; how the page behaves in a browser is tested in tests/browser.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fixtures.h"
+
+namespace {
+
+struct frame_spec {
+    int x_pos;
+    int y_pos;
+    std::string filename;
+};
+
+struct gadget_spec {
+    std::string name;
+    std::vector<frame_spec> frames;
+};
+
+std::string description_text(const std::vector<gadget_spec>& gadgets) {
+    std::string t = "[gadget0]\n{\n    filename=cursors.gaf;\n    entries=" + std::to_string(gadgets.size()) + ";\n}\n";
+    for (std::size_t g = 0; g < gadgets.size(); ++g) {
+        t += "[gadget" + std::to_string(g + 1) + "]\n{\n    frames=" + std::to_string(gadgets[g].frames.size()) +
+             ";\n    name=" + gadgets[g].name + ";\n";
+        for (std::size_t i = 0; i < gadgets[g].frames.size(); ++i) {
+            const frame_spec& f = gadgets[g].frames[i];
+            t += "    [frame" + std::to_string(i) + "]\n    {\n        XPos=" + std::to_string(f.x_pos) +
+                 ";\n        YPos=" + std::to_string(f.y_pos) + ";\n        filename=" + f.filename + ";\n    }\n";
+        }
+        t += "}\n";
+    }
+    return t;
+}
+
+std::vector<std::uint32_t> unique_pixels(int w, int h, std::uint32_t seed) {
+    std::vector<std::uint32_t> p;
+    for (int i = 0; i < w * h; ++i) p.push_back(((60u + 7u * i) << 24) | ((seed + 0x0b1d27u * i) & 0xffffffu));
+    return p;
+}
+
+std::size_t count_of(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+std::set<std::string> files_in(const std::string& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+class PreviewPageTest : public testing::Test {
+protected:
+    void SetUp() override {
+        dir = make_temp_dir();
+        write_file(dir + "/a0.tga", tga_bytes(5, 3, unique_pixels(5, 3, 0x123456)));
+        write_file(dir + "/a1.tga", tga_bytes(3, 4, unique_pixels(3, 4, 0x654321)));
+        // the same pixels as a0 in a file of another name
+        write_file(dir + "/a2.tga", tga_bytes(5, 3, unique_pixels(5, 3, 0x123456)));
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    std::string dir;
+};
+
+const std::string sheet_exe = CURSORS_SHEET_EXE;
+
+TEST_F(PreviewPageTest, EachOutputKindFromItsEnding) {
+    write_file(dir + "/cursors.gaf.txt", description_text({{"one", {{1, 1, "a0.tga"}}}}));
+    struct call {
+        std::string args;
+        std::set<std::string> written;
+    };
+    const std::vector<call> calls = {
+        {"", {"cursors-sheet.png", "cursors-preview.html"}},
+        {"-o p.html", {"p.html"}},
+        {"-o s.png", {"s.png"}},
+        {". -o sub.png.html", {"sub.png.html"}},
+        {"-o p.html -o s.png -o q.html", {"p.html", "s.png", "q.html"}},
+    };
+    const std::set<std::string> inputs = files_in(dir);
+    for (const call& c : calls) {
+        SCOPED_TRACE(c.args);
+        for (const std::string& name : files_in(dir))
+            if (!inputs.count(name)) std::filesystem::remove(dir + "/" + name);
+        std::string err;
+        EXPECT_EQ(run_in(dir, sheet_exe + " " + c.args, &err), 0) << err;
+        EXPECT_EQ(err, "");
+        std::set<std::string> written;
+        for (const std::string& name : files_in(dir))
+            if (!inputs.count(name)) written.insert(name);
+        EXPECT_EQ(written, c.written);
+    }
+    const std::string page = read_text(dir + "/p.html");
+    EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
+    EXPECT_EQ(read_text(dir + "/q.html"), page);
+
+    // anything else is a usage error and nothing is written
+    for (const std::string name : {"p.txt", "p", "p.htm", ".html", "P.PNG"}) {
+        std::string err;
+        EXPECT_EQ(run_in(dir, sheet_exe + " -o " + name + " -o x.html", &err), 1) << name;
+        EXPECT_EQ(err.substr(0, err.find('\n')),
+                  "cursors-sheet: -o " + name + ": the name must end in .png (the sheet) or .html (the page)");
+        EXPECT_FALSE(file_exists(dir + "/x.html"));
+    }
+}
+
+TEST_F(PreviewPageTest, MissingAndBadImagesAreToldOnceForBothOutputs) {
+    write_file(dir + "/bad.tga", std::string("no image at all"));
+    write_file(dir + "/cursors.gaf.txt",
+               description_text({{"one", {{1, 1, "a0.tga"}, {0, 0, "missing.tga"}, {0, 0, "bad.tga"}}},
+                                 {"two", {{0, 0, "missing.tga"}}}}));
+    std::string err;
+    EXPECT_EQ(run_in(dir, sheet_exe, &err), 2);
+    EXPECT_EQ(err,
+              "cursors-sheet: missing.tga: No such file or directory\n"
+              "cursors-sheet: bad.tga: not a TGA image (file too short)\n");
+    EXPECT_TRUE(file_exists(dir + "/cursors-sheet.png"));
+    const std::string page = read_text(dir + "/cursors-preview.html");
+    EXPECT_EQ(count_of(page, "\"problem\":\"No such file or directory\""), 2u);
+    EXPECT_EQ(count_of(page, "\"problem\":\"not a TGA image (file too short)\""), 1u);
+}
+
+TEST_F(PreviewPageTest, EncodesEachDistinctFrameOnce) {
+    // a0 twice at one place, a2 (a0's pixels) at the same place, a0 at
+    // another place, a1: four distinct padded frames of five
+    write_file(dir + "/cursors.gaf.txt",
+               description_text({{"one", {{1, 1, "a0.tga"}, {1, 1, "a0.tga"}, {1, 1, "a2.tga"}, {2, 1, "a0.tga"},
+                                          {0, 0, "a1.tga"}}},
+                                 {"two", {{1, 1, "a0.tga"}}}}));
+    std::string err;
+    ASSERT_EQ(run_in(dir, sheet_exe + " -o p.html", &err), 0) << err;
+    const std::string page = read_text(dir + "/p.html");
+    // the second gadget's box differs, so its frame is padded anew
+    EXPECT_EQ(count_of(page, "data:image/png;base64,"), 4u);
+    EXPECT_EQ(count_of(page, "\"image\":0}"), 3u);
+}
+
+TEST_F(PreviewPageTest, NamesCannotBreakOutOfThePage) {
+    write_file(dir + "/cursors.gaf.txt", description_text({{"x</script><b>\"&'", {{1, 1, "a0.tga"}}}}));
+    std::string err;
+    ASSERT_EQ(run_in(dir, sheet_exe + " -o p.html", &err), 0) << err;
+    const std::string page = read_text(dir + "/p.html");
+    EXPECT_EQ(count_of(page, "</script>"), 2u);
+    EXPECT_EQ(count_of(page, "<b>"), 0u);
+    EXPECT_EQ(count_of(page, "\"name\":\"x\\u003c/script\\u003e\\u003cb\\u003e\\\"\\u0026'\""), 1u);
+}
+
+TEST_F(PreviewPageTest, AFailedWriteLeavesTheEarlierPageAndNoTemporaryFile) {
+    write_file(dir + "/cursors.gaf.txt", description_text({{"one", {{1, 1, "a0.tga"}}}}));
+    std::string err;
+    ASSERT_EQ(run_in(dir, sheet_exe + " -o p.html", &err), 0) << err;
+    const std::vector<unsigned char> earlier = read_bytes(dir + "/p.html");
+    const std::set<std::string> before = files_in(dir);
+
+    // a malformed description: nothing is written
+    write_file(dir + "/cursors.gaf.txt", description_text({{"one", {{1, 1, "a1.tga"}}}}) + "extra\n");
+    EXPECT_EQ(run_in(dir, sheet_exe + " -o p.html", &err), 1);
+    EXPECT_EQ(read_bytes(dir + "/p.html"), earlier);
+
+    // a page that cannot replace what is there (a folder) or has no folder
+    write_file(dir + "/cursors.gaf.txt", description_text({{"one", {{1, 1, "a1.tga"}}}}));
+    std::filesystem::create_directory(dir + "/taken.html");
+    EXPECT_EQ(run_in(dir, sheet_exe + " -o taken.html -o p.png", &err), 1);
+    EXPECT_EQ(err, "cursors-sheet: taken.html: cannot be written: Is a directory\n");
+    EXPECT_TRUE(file_exists(dir + "/p.png"));
+    EXPECT_EQ(run_in(dir, sheet_exe + " -o nowhere/p.html", &err), 1);
+    EXPECT_EQ(err, "cursors-sheet: nowhere/p.html: cannot be written: No such file or directory\n");
+    std::set<std::string> after = files_in(dir);
+    after.erase("p.png");
+    after.erase("taken.html");
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(read_bytes(dir + "/p.html"), earlier);
+}
+
+}  // namespace
