@@ -16,4 +16,4 @@ else
 fi
 "$root/build/cursors" -C "$out"
 "$root/build/cursors-sheet" "$out"
-echo "Output: $out ($(ls "$out" | grep -c '\.tga$') images, cursors.gaf.txt, and the contact sheet cursors-sheet.png; source sprites in $out/images)"
+echo "Output: $out ($(ls "$out" | grep -c '\.tga$') images, cursors.gaf.txt, the contact sheet cursors-sheet.png and the preview page cursors-preview.html (open it in a browser); source sprites in $out/images)"
