@@ -14,38 +14,40 @@
 #include "frame_pipeline.h"
 #include "notices.h"
 #include "output_writer.h"
-#include "tga_check.h"
+#include "source_image.h"
 
 namespace {
 
+// Each source is read from images/NAME.tga or, where that does not exist,
+// images/NAME.png.
 struct source_file {
-    const char* path;
+    const char* stem;
     BITMAP* context::*image;
 };
 
 const source_file source_files[] = {
-    {"images/carre.tga", &context::square},
-    {"images/circle.tga", &context::circle},
-    {"images/blue.tga", &context::blue},
-    {"images/red.tga", &context::red},
-    {"images/yellow.tga", &context::yellow},
-    {"images/boule6.tga", &context::ball6},
-    {"images/boule4.tga", &context::ball4},
-    {"images/bigblue.tga", &context::bigblue},
-    {"images/broken0.tga", &context::broken0},
-    {"images/broken1.tga", &context::broken1},
-    {"images/bombes_jaunes.tga", &context::bomb_y},
-    {"images/bombes_rouges.tga", &context::bomb_r},
-    {"images/hourglass.tga", &context::hourglass},
-    {"images/attack_y0.tga", &context::attack_y0},
-    {"images/attack_r0.tga", &context::attack_r0},
-    {"images/attack_y1.tga", &context::attack_y1},
-    {"images/attack_r1.tga", &context::attack_r1},
-    {"images/attack_y2.tga", &context::attack_y2},
-    {"images/attack_r2.tga", &context::attack_r2},
-    {"images/attack_y3.tga", &context::attack_y3},
-    {"images/attack_r3.tga", &context::attack_r3},
-    {"images/move_arrow.tga", &context::move_arrow},
+    {"images/carre", &context::square},
+    {"images/circle", &context::circle},
+    {"images/blue", &context::blue},
+    {"images/red", &context::red},
+    {"images/yellow", &context::yellow},
+    {"images/boule6", &context::ball6},
+    {"images/boule4", &context::ball4},
+    {"images/bigblue", &context::bigblue},
+    {"images/broken0", &context::broken0},
+    {"images/broken1", &context::broken1},
+    {"images/bombes_jaunes", &context::bomb_y},
+    {"images/bombes_rouges", &context::bomb_r},
+    {"images/hourglass", &context::hourglass},
+    {"images/attack_y0", &context::attack_y0},
+    {"images/attack_r0", &context::attack_r0},
+    {"images/attack_y1", &context::attack_y1},
+    {"images/attack_r1", &context::attack_r1},
+    {"images/attack_y2", &context::attack_y2},
+    {"images/attack_r2", &context::attack_r2},
+    {"images/attack_y3", &context::attack_y3},
+    {"images/attack_r3", &context::attack_r3},
+    {"images/move_arrow", &context::move_arrow},
 };
 
 void make_derived(void (*step)(), BITMAP* context::*image, const char* name) {
@@ -160,17 +162,23 @@ int frame_count(const cursor_entry& entry) {
 }
 
 void load_source_images() {
+    std::vector<std::string> problems;
     for (const source_file& source : source_files) {
-        std::string problem;
-        ctx.*source.image = load_checked_tga(source.path, problem);
-        if (!problem.empty()) fail(source.path, problem);
-        note_source(source.path, ctx.*source.image);
+        const source_image loaded = load_source_image(source.stem);
+        ctx.*source.image = loaded.image;
+        if (!loaded.image) {
+            problems.push_back(loaded.file + ": " + loaded.problem);
+            continue;
+        }
+        note_source(loaded.file, loaded.image);
         if (source.image == &context::hourglass)
             make_derived(make_hourglass_rev, &context::hourglass_rev, "hourglass_rev");
         if (source.image == &context::move_arrow)
             make_derived(make_move_arrow2, &context::move_arrow2, "move_arrow2");
+        if (source.image == &context::blue && loaded.image->h < 2)
+            problems.push_back(loaded.file + ": blue must be at least 2 rows high");
     }
-    if (ctx.blue->h < 2) fail("images/blue.tga", "blue must be at least 2 rows high");
+    if (!problems.empty()) fail_all(problems);
 }
 
 int run_cursors() {

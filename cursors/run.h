@@ -29,7 +29,7 @@ const std::vector<cursor_entry>& entry_sequence();
 int frame_count(const cursor_entry& entry);
 
 // Loads the 22 source images into ctx and makes the two derived ones;
-// fails the run on the first image that is missing or bad.
+// fails the run, naming every image that is missing or bad, one a line.
 void load_source_images();
 
 // The whole generation in the working directory; returns the exit status.

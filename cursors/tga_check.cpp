@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "image_signature.h"
 #include "read_file.h"
 
 namespace {
@@ -85,6 +86,7 @@ const PACKFILE_VTABLE memory_vtable = {mem_close, mem_getc, mem_ungetc, mem_read
 }  // namespace
 
 std::string check_tga_bytes(const std::vector<unsigned char>& data) {
+    if (const char* format = image_format_of(data)) return std::string("a ") + format + " image, not TGA data";
     if (data.size() < header_size) return "not a TGA image (file too short)";
     const int id_length = data[0];
     const int map_type = data[1];

@@ -1,9 +1,12 @@
-// Writes the seed corpus of the image fuzzer: valid 32-bit TGAs, raw and
-// run-length encoded, of both origins, with and without image ID and footer.
+// Writes the seed corpora of the image fuzzers: valid 32-bit TGAs, raw and
+// run-length encoded, of both origins, with and without image ID and footer;
+// and a PNG of each kind, those a run reads and those it refuses.
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "png_fixture.h"
 
 namespace {
 
@@ -45,6 +48,11 @@ bytes rle_body(int w, int h, bool top) {
     return d;
 }
 
+void save(const std::string& path, const bytes& d) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(d.data()),
+                                                static_cast<std::streamsize>(d.size()));
+}
+
 void write(const std::string& dir, const std::string& name, int type, bool top, bool id, bool footer) {
     const int w = 7, h = 5;
     bytes d = header(type, w, h, top, id ? 4 : 0);
@@ -57,8 +65,24 @@ void write(const std::string& dir, const std::string& name, int type, bool top, 
         d.insert(d.end(), sig.begin(), sig.end());
         d.push_back(0);
     }
-    std::ofstream(dir + "/" + name, std::ios::binary).write(reinterpret_cast<const char*>(d.data()),
-                                                             static_cast<std::streamsize>(d.size()));
+    save(dir + "/" + name, d);
+}
+
+// 5 x 3 (few enough colours for a 4-bit palette), no two pixels alike.
+void write_png_seeds(const std::string& dir) {
+    std::vector<std::uint32_t> argb;
+    for (int n = 0; n < 15; ++n) {
+        argb.push_back(static_cast<std::uint32_t>(n % 4 ? n * 17 : 0) << 24 | static_cast<std::uint32_t>(n * 37) << 16 |
+                       static_cast<std::uint32_t>(n * 11) << 8 | static_cast<std::uint32_t>(n * 5 + 1));
+    }
+    const std::pair<png_kind, const char*> kinds[] = {
+        {png_kind::rgba8, "rgba8"}, {png_kind::rgba16, "rgba16"}, {png_kind::rgba8_interlaced, "rgba8-interlaced"},
+        {png_kind::grey_alpha8, "grey-alpha8"}, {png_kind::grey_alpha16, "grey-alpha16"},
+        {png_kind::palette_trns, "palette-trns"}, {png_kind::palette4_trns, "palette4-trns"},
+        {png_kind::rgb_trns, "rgb-trns"}, {png_kind::grey_trns, "grey-trns"},
+        {png_kind::rgb8, "refused-rgb8"}, {png_kind::grey8, "refused-grey8"}, {png_kind::palette, "refused-palette"},
+    };
+    for (const auto& [kind, name] : kinds) save(dir + "/" + name + ".png", png_bytes(5, 3, argb, kind));
 }
 
 }  // namespace
@@ -76,5 +100,6 @@ int main(int argc, char** argv) {
                                          (extras & 1 ? "-id" : "") + (extras & 2 ? "-footer" : "") + ".tga";
                 write(dir, name, type, top, extras & 1, extras & 2);
             }
+    write_png_seeds(dir);
     return 0;
 }

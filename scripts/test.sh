@@ -4,7 +4,8 @@
 # one verdict line naming every stage. Stages:
 #   plain      build/ and the whole test suite
 #   sanitized  build-asan/ and the whole test suite under ASan and UBSan
-#   fuzz_tga   the image fuzzer for FUZZ_SECONDS seconds (default 60; 0 skips fuzzing)
+#   fuzz_tga   the TGA image fuzzer for FUZZ_SECONDS seconds (default 60; 0 skips fuzzing)
+#   fuzz_png   the PNG image fuzzer, the same
 #   fuzz_gaf   the description fuzzer, the same
 # JOBS (default: one a core) sets the parallel jobs of builds and tests.
 # A stage is a function stage_NAME listed in `stages`; it passes when it
@@ -22,8 +23,9 @@ stage_sanitized() {
         (cd "$root/build-asan" && ctest --output-on-failure -j "${JOBS:-$(nproc)}")
 }
 stage_fuzz_tga() { "$root/scripts/fuzz.sh" "$fuzz_seconds" fuzz_tga; }
+stage_fuzz_png() { "$root/scripts/fuzz.sh" "$fuzz_seconds" fuzz_png; }
 stage_fuzz_gaf() { "$root/scripts/fuzz.sh" "$fuzz_seconds" fuzz_gaf; }
-stages=(plain sanitized fuzz_tga fuzz_gaf)
+stages=(plain sanitized fuzz_tga fuzz_png fuzz_gaf)
 
 skipped() { [ "$fuzz_seconds" = 0 ] && [[ "$1" == fuzz_* ]]; }
 

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <map>
 
 #include "fixtures.h"
+#include "png_fixture.h"
 #include "tga_check.h"
 
 namespace {
@@ -17,6 +20,7 @@ const char* const source_names[] = {
     "attack_r3", "move_arrow"};
 
 const std::string headless = std::string("env -u DISPLAY ") + CURSORS_EXE;
+const std::string no_display = "cursors: no display, preview is off\n";
 
 struct size {
     int w, h;
@@ -41,16 +45,53 @@ size default_size(int k) {
     return {7 + k % 5, 6 + k % 4};
 }
 
-// A set of 22 TGA sources in dir/images, sizes as given or by default.
-void write_tga_set(const std::string& dir, const std::map<std::string, size>& sizes = {}) {
+// The picture of the k-th source as a file of the given kind holds it.
+std::vector<std::uint32_t> held_picture(int k, size s, png_kind kind) {
+    return as_png_holds(source_picture(k, s.w, s.h), kind);
+}
+
+// A set of 22 sources in dir/images, sizes as given or by default, each a
+// TGA file or, where as_png is set, a PNG file of the kind kind_of(k) gives;
+// either way each holds the picture that kind can hold.
+void write_set(const std::string& dir, const std::function<png_kind(int)>& kind_of, bool as_png,
+               const std::map<std::string, size>& sizes = {}) {
     std::system(("mkdir -p '" + dir + "/images'").c_str());
     int k = 0;
     for (const char* name : source_names) {
         const auto it = sizes.find(name);
         const size s = it != sizes.end() ? it->second : default_size(k);
-        write_file(dir + "/images/" + name + ".tga", tga_bytes(s.w, s.h, source_picture(k, s.w, s.h)));
+        const png_kind kind = kind_of(k);
+        const std::vector<std::uint32_t> argb = held_picture(k, s, kind);
+        if (as_png)
+            write_file(dir + "/images/" + name + ".png", png_bytes(s.w, s.h, argb, kind));
+        else
+            write_file(dir + "/images/" + name + ".tga", tga_bytes(s.w, s.h, argb));
         ++k;
     }
+}
+
+png_kind plain_rgba(int) { return png_kind::rgba8; }
+
+// A set of 22 TGA sources in dir/images, sizes as given or by default.
+void write_tga_set(const std::string& dir, const std::map<std::string, size>& sizes = {}) {
+    write_set(dir, plain_rgba, false, sizes);
+}
+
+std::string without_notice(const std::string& err) {
+    return err.rfind(no_display, 0) == 0 ? err.substr(no_display.size()) : err;
+}
+
+// Every file and folder under dir (but images/ when skip_images), with the
+// bytes of each file.
+std::map<std::string, std::vector<unsigned char>> folder_state(const std::string& dir, bool skip_images = false) {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::vector<unsigned char>> state;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(dir)) {
+        const std::string name = fs::relative(e.path(), dir).string();
+        if (skip_images && name.rfind("images", 0) == 0) continue;
+        state[name] = e.is_regular_file() ? read_bytes(e.path().string()) : std::vector<unsigned char>{'/'};
+    }
+    return state;
 }
 
 class Sources : public testing::Test {
@@ -77,6 +118,132 @@ TEST_F(Sources, HourglassWiderThanTheCanvas) {
             EXPECT_EQ(frame->w, 16);
         }
         destroy_bitmap(frame);
+    }
+}
+
+// A set given as PNG files of every kind gives the bytes of the same
+// pictures given as TGA.
+TEST_F(Sources, PngSetGivesTheBytesOfItsTgaTwin) {
+    const png_kind kinds[] = {png_kind::rgba8, png_kind::grey_alpha8, png_kind::palette_trns, png_kind::rgba16,
+                              png_kind::grey_alpha16, png_kind::rgb_trns, png_kind::grey_trns,
+                              png_kind::rgba8_interlaced};
+    // The square has too many colours for a palette.
+    const auto kind_of = [&](int k) { return k == 0 ? png_kind::rgba16 : kinds[k % 8]; };
+    const std::string twin = make_temp_dir();
+    write_set(dir_, kind_of, true);
+    write_set(twin, kind_of, false);
+    std::string err;
+    ASSERT_EQ(run_in(dir_, headless, &err), 0) << err;
+    ASSERT_EQ(run_in(twin, headless, &err), 0) << err;
+    const auto png_output = folder_state(dir_, true);
+    const auto tga_output = folder_state(twin, true);
+    EXPECT_EQ(png_output.size(), 1u + 190 + 6 * 5);
+    EXPECT_TRUE(png_output == tga_output);
+    std::system(("rm -rf '" + twin + "'").c_str());
+}
+
+struct source_fault {
+    const char* what;
+    std::function<void(const std::string& images)> spoil;
+    std::string lines;  // what the run prints, the no-display notice aside
+};
+
+void remove_file(const std::string& path) { std::remove(path.c_str()); }
+
+std::vector<unsigned char> png_of(int w, int h, png_kind kind) {
+    return png_bytes(w, h, source_picture(3, w, h), kind);
+}
+
+// A few bytes in the signature of each other format, then filler.
+std::vector<unsigned char> other_format(const std::string& head) {
+    std::vector<unsigned char> d(head.begin(), head.end());
+    d.resize(64, 7);
+    return d;
+}
+
+// The 22 "No such file or directory" lines of a run without sources.
+std::string every_source_missing() {
+    std::string lines;
+    for (const char* name : source_names) lines += std::string("cursors: images/") + name + ".tga: No such file or directory\n";
+    return lines;
+}
+
+TEST_F(Sources, FaultsAreAllListedAndNothingIsTouched) {
+    const source_fault cases[] = {
+        {"several at once",
+         [](const std::string& images) {
+             write_file(images + "/blue.tga", [&] {
+                 auto d = read_bytes(images + "/blue.tga");
+                 d[16] = 24;
+                 return d;
+             }());
+             remove_file(images + "/red.tga");
+             std::filesystem::resize_file(images + "/circle.tga", 100);
+         },
+         "cursors: images/circle.tga: TGA pixel data ends early\n"
+         "cursors: images/blue.tga: not a 32-bit TGA image with alpha (24 bits per pixel)\n"
+         "cursors: images/red.tga: No such file or directory\n"},
+        {"other image formats under a .tga name",
+         [](const std::string& images) {
+             write_file(images + "/yellow.tga", png_of(7, 5, png_kind::rgba8));
+             write_file(images + "/boule6.tga", other_format("\xff\xd8\xff\xe0"));
+             write_file(images + "/boule4.tga", other_format("GIF89a"));
+             write_file(images + "/bigblue.tga", other_format("BM"));
+             write_file(images + "/broken0.tga", other_format(std::string("RIFF\x20\0\0\0WEBPVP8 ", 16)));
+             write_file(images + "/broken1.tga", other_format("RIFF"));
+         },
+         "cursors: images/yellow.tga: a PNG image, not TGA data\n"
+         "cursors: images/boule6.tga: a JPEG image, not TGA data\n"
+         "cursors: images/boule4.tga: a GIF image, not TGA data\n"
+         "cursors: images/bigblue.tga: a BMP image, not TGA data\n"
+         "cursors: images/broken0.tga: a WebP image, not TGA data\n"
+         "cursors: images/broken1.tga: TGA with a colour map is not supported\n"},
+        {"names in another case",
+         [](const std::string& images) {
+             std::rename((images + "/carre.tga").c_str(), (images + "/Carre.tga").c_str());
+             remove_file(images + "/hourglass.tga");
+             write_file(images + "/HourGlass.PNG", png_of(9, 7, png_kind::rgba8));
+         },
+         "cursors: images/carre.tga: No such file or directory (there is images/Carre.tga: names are case-sensitive)\n"
+         "cursors: images/hourglass.tga: No such file or directory (there is images/HourGlass.PNG: names are "
+         "case-sensitive)\n"},
+        {"both a TGA and a PNG file",
+         [](const std::string& images) { write_file(images + "/red.png", png_of(7, 5, png_kind::rgba8)); },
+         "cursors: images/red: both .tga and .png exist; keep one\n"},
+        {"PNG files that are no source images",
+         [](const std::string& images) {
+             for (const char* name : {"blue", "attack_y0", "attack_r0", "attack_y1"}) remove_file(images + "/" + name + ".tga");
+             write_file(images + "/blue.png", png_of(9, 5, png_kind::rgb8));
+             auto cut = png_of(8, 6, png_kind::rgba8);
+             cut.resize(cut.size() / 2);
+             write_file(images + "/attack_y0.png", cut);
+             write_file(images + "/attack_r0.png", png_of(4097, 1, png_kind::grey_alpha8));
+             write_file(images + "/attack_y1.png", tga_bytes(2, 2, {1, 2, 3, 4}));
+         },
+         "cursors: images/blue.png: not a PNG image with alpha (RGB, no transparency)\n"
+         "cursors: images/attack_y0.png: PNG data ends early\n"
+         "cursors: images/attack_r0.png: bad PNG size 4097 x 1 (1 to 4096 each way)\n"
+         "cursors: images/attack_y1.png: not a PNG image\n"},
+        {"blue of one row, as PNG",
+         [](const std::string& images) {
+             remove_file(images + "/blue.tga");
+             write_file(images + "/blue.png", png_of(9, 1, png_kind::palette_trns));
+         },
+         "cursors: images/blue.png: blue must be at least 2 rows high\n"},
+        {"no source at all", [](const std::string& images) { std::filesystem::remove_all(images); },
+         every_source_missing()},
+    };
+    for (const source_fault& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::system(("rm -rf '" + dir_ + "'/*").c_str());
+        write_tga_set(dir_);
+        ASSERT_EQ(run_in(dir_, headless), 0);
+        c.spoil(path("images"));
+        const auto before = folder_state(dir_);
+        std::string err;
+        EXPECT_EQ(run_in(dir_, headless, &err), 1);
+        EXPECT_EQ(without_notice(err), c.lines);
+        EXPECT_TRUE(folder_state(dir_) == before);
     }
 }
 

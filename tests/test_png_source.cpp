@@ -1,0 +1,173 @@
+#include <allegro.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "fixtures.h"
+#include "png_fixture.h"
+#include "png_source.h"
+#include "tga_check.h"
+
+namespace {
+
+// 7 x 5 with no two pixels alike and alpha from 0 to 255; 5 x 3 (15
+// colours) for the 4-bit palette.
+std::vector<std::uint32_t> picture(int w, int h) {
+    std::vector<std::uint32_t> argb;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int n = y * w + x;
+            const std::uint32_t alpha = n == 0 ? 0 : n == 1 ? 255 : (n * 37) % 256;
+            argb.push_back(alpha << 24 | static_cast<std::uint32_t>(n * 7 + 3) << 16 |
+                           static_cast<std::uint32_t>(250 - n * 5) << 8 | static_cast<std::uint32_t>(x * 40 + y));
+        }
+    return argb;
+}
+
+BITMAP* tga_twin(int w, int h, const std::vector<std::uint32_t>& argb, png_kind kind) {
+    std::string problem;
+    BITMAP* b = load_tga_bytes(tga_bytes(w, h, as_png_holds(argb, kind)), problem);
+    EXPECT_NE(b, nullptr) << problem;
+    return b;
+}
+
+struct kind_case {
+    const char* what;
+    png_kind kind;
+};
+
+TEST(PngSource, EveryKindWithTransparencyLoadsAsItsTgaTwin) {
+    const kind_case cases[] = {
+        {"RGBA", png_kind::rgba8},
+        {"RGBA, 16 bits", png_kind::rgba16},
+        {"RGBA, interlaced", png_kind::rgba8_interlaced},
+        {"grey and alpha", png_kind::grey_alpha8},
+        {"grey and alpha, 16 bits", png_kind::grey_alpha16},
+        {"palette with tRNS", png_kind::palette_trns},
+        {"4-bit palette with tRNS", png_kind::palette4_trns},
+        {"RGB with a transparent colour", png_kind::rgb_trns},
+        {"grey with a transparent value", png_kind::grey_trns},
+    };
+    for (const kind_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int w = c.kind == png_kind::palette4_trns ? 5 : 7;
+        const int h = c.kind == png_kind::palette4_trns ? 3 : 5;
+        const std::vector<std::uint32_t> argb = picture(w, h);
+        std::string problem;
+        BITMAP* png = load_png_bytes(png_bytes(w, h, argb, c.kind), problem);
+        ASSERT_NE(png, nullptr) << problem;
+        EXPECT_EQ(problem, "");
+        BITMAP* tga = tga_twin(w, h, argb, c.kind);
+        EXPECT_EQ(bitmap_color_depth(png), 32);
+        EXPECT_TRUE(same_image(png, tga));
+        destroy_bitmap(png);
+        destroy_bitmap(tga);
+    }
+}
+
+TEST(PngSource, SizesAtTheLimits) {
+    for (const auto& [w, h] : {std::pair{1, 1}, {4096, 2}, {3, 4096}}) {
+        std::string problem;
+        BITMAP* b = load_png_bytes(png_bytes(w, h, std::vector<std::uint32_t>(w * h, 0x80402010), png_kind::rgba8), problem);
+        ASSERT_NE(b, nullptr) << w << " x " << h << ": " << problem;
+        EXPECT_EQ(b->w, w);
+        EXPECT_EQ(b->h, h);
+        EXPECT_EQ(getpixel(b, w - 1, h - 1), makeacol32(0x40, 0x20, 0x10, 0x80));
+        destroy_bitmap(b);
+    }
+}
+
+std::vector<unsigned char> rgba_7x5() { return png_bytes(7, 5, picture(7, 5), png_kind::rgba8); }
+
+// Offset of the first byte of the chunk of the given type.
+std::size_t chunk_at(const std::vector<unsigned char>& d, const char* type) {
+    for (std::size_t at = 8; at + 8 <= d.size();) {
+        if (std::equal(type, type + 4, d.begin() + at + 4)) return at;
+        at += 12 + (static_cast<std::size_t>(d[at]) << 24 | d[at + 1] << 16 | d[at + 2] << 8 | d[at + 3]);
+    }
+    return d.size();
+}
+
+struct bad_case {
+    const char* what;
+    std::vector<unsigned char> bytes;
+    const char* problem;
+};
+
+TEST(PngSource, RefusesWhatIsNoSourceImage) {
+    const std::vector<std::uint32_t> p = picture(7, 5);
+    std::vector<unsigned char> cut_in_data = rgba_7x5();
+    cut_in_data.resize(chunk_at(cut_in_data, "IDAT") + 20);
+    std::vector<unsigned char> no_end = rgba_7x5();
+    no_end.resize(chunk_at(no_end, "IEND"));
+    std::vector<unsigned char> bad_crc = rgba_7x5();
+    const std::size_t idat = chunk_at(bad_crc, "IDAT");
+    bad_crc[idat + 8 + (bad_crc[idat + 2] << 8 | bad_crc[idat + 3])] ^= 1;  // the checksum's first byte
+    std::vector<unsigned char> jpeg = {0xff, 0xd8, 0xff, 0xe0, 0, 16, 'J', 'F', 'I', 'F', 0};
+    const bad_case cases[] = {
+        {"RGB", png_bytes(7, 5, p, png_kind::rgb8), "not a PNG image with alpha (RGB, no transparency)"},
+        {"grey", png_bytes(7, 5, p, png_kind::grey8), "not a PNG image with alpha (grey, no transparency)"},
+        {"palette", png_bytes(7, 5, p, png_kind::palette), "not a PNG image with alpha (palette, no transparency)"},
+        {"too wide", png_bytes(4097, 1, std::vector<std::uint32_t>(4097), png_kind::rgba8),
+         "bad PNG size 4097 x 1 (1 to 4096 each way)"},
+        {"too high", png_bytes(2, 4097, std::vector<std::uint32_t>(2 * 4097), png_kind::rgba8),
+         "bad PNG size 2 x 4097 (1 to 4096 each way)"},
+        {"cut in the image data", cut_in_data, "PNG data ends early"},
+        {"cut before its end chunk", no_end, "PNG data ends early"},
+        {"cut in the signature", {0x89, 'P', 'N', 'G'}, "not a PNG image"},
+        {"damaged image data", bad_crc, "bad PNG data (IDAT: CRC error)"},
+        {"TGA data", tga_bytes(7, 5, p), "not a PNG image"},
+        {"JPEG data", jpeg, "a JPEG image, not PNG data"},
+    };
+    for (const bad_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string problem;
+        EXPECT_EQ(load_png_bytes(c.bytes, problem), nullptr);
+        EXPECT_EQ(problem, c.problem);
+    }
+}
+
+TEST(PngSource, FileTooLargeIsNotRead) {
+    const std::string dir = make_temp_dir();
+    ASSERT_EQ(std::system(("truncate -s 150M '" + dir + "/huge.png'").c_str()), 0);
+    std::string problem;
+    EXPECT_EQ(load_checked_png(dir + "/huge.png", problem), nullptr);
+    EXPECT_EQ(problem, "file too large for a PNG image of at most 4096 x 4096 pixels");
+    write_file(dir + "/fine.png", rgba_7x5());
+    BITMAP* b = load_checked_png(dir + "/fine.png", problem);
+    EXPECT_NE(b, nullptr) << problem;
+    if (b) destroy_bitmap(b);
+    std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// The image fuzzer's PNG seeds: those of a kind a run reads load as the
+// 5 x 3 picture, the others are refused for want of transparency.
+TEST(PngSource, FuzzSeedImages) {
+    const std::string dir = make_temp_dir();
+    ASSERT_EQ(run_in(dir, std::string(MAKE_SEEDS_EXE) + " ."), 0);
+    int seeds = 0;
+    for (const char* name : {"rgba8", "rgba16", "rgba8-interlaced", "grey-alpha8", "grey-alpha16", "palette-trns",
+                             "palette4-trns", "rgb-trns", "grey-trns", "refused-rgb8", "refused-grey8", "refused-palette"}) {
+        SCOPED_TRACE(name);
+        std::string problem;
+        BITMAP* b = load_checked_png(dir + "/" + name + ".png", problem);
+        if (std::string(name).rfind("refused-", 0) == 0) {
+            EXPECT_EQ(b, nullptr);
+            EXPECT_NE(problem.find("no transparency"), std::string::npos) << problem;
+        } else {
+            ASSERT_NE(b, nullptr) << problem;
+            EXPECT_EQ(b->w, 5);
+            EXPECT_EQ(b->h, 3);
+        }
+        if (b) destroy_bitmap(b);
+        ++seeds;
+    }
+    EXPECT_EQ(run_in(dir, "test $(ls *.png | wc -l) -eq " + std::to_string(seeds)), 0);
+    std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+}  // namespace
