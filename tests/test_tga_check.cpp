@@ -67,6 +67,28 @@ TEST(TgaCheck, RefusesRunLengthPacketsOutsideRowOrFile) {
     }
 }
 
+// Another format's data under a .tga name is named by its signature; bytes
+// that only begin like one are judged as TGA data.
+TEST(TgaCheck, NamesOtherImageFormats) {
+    const auto bytes = [](const std::string& head, std::size_t size) {
+        std::vector<unsigned char> d(head.begin(), head.end());
+        d.resize(size, 0);
+        return d;
+    };
+    const std::pair<std::vector<unsigned char>, const char*> cases[] = {
+        {bytes("\x89PNG\r\n\x1a\n", 40), "a PNG image, not TGA data"},
+        {bytes("\xff\xd8\xff", 40), "a JPEG image, not TGA data"},
+        {bytes("GIF87a", 40), "a GIF image, not TGA data"},
+        {bytes("GIF89a", 40), "a GIF image, not TGA data"},
+        {bytes("BM", 14), "a BMP image, not TGA data"},
+        {bytes(std::string("RIFF\0\0\0\0WEBP", 12), 40), "a WebP image, not TGA data"},
+        {bytes("BM", 13), "not a TGA image (file too short)"},
+        {bytes(std::string("RIFF\0\0\0\0WAVE", 12), 40), "TGA with a colour map is not supported"},
+        {bytes("\x89PNG", 40), "TGA with a colour map is not supported"},
+    };
+    for (const auto& [data, problem] : cases) EXPECT_EQ(check_tga_bytes(data), problem);
+}
+
 TEST(TgaCheck, AcceptsValidVariants) {
     std::vector<unsigned char> with_id = tga_bytes(3, 2, pixels);
     with_id[0] = 3;
