@@ -75,8 +75,21 @@
     for (let i = 0; i < gadget.head; ++i) strip.append(strip_cell(card, i));
     const hidden = n - gadget.head - gadget.tail;
     if (hidden > 0) {
-      card.gap = element('span', 'gap', '… ' + hidden + ' more');
+      card.gap = element('span', 'gap');
       card.gap.dataset.hidden = hidden;
+      card.gap_text = element('span', 'gap-text');
+      const go = element('input', 'go-to');
+      go.type = 'number';
+      go.min = 0;
+      go.max = n - 1;
+      go.title = 'Go to frame';
+      go.addEventListener('change', () => {
+        const i = Math.trunc(Number(go.value));
+        if (i >= 0 && i < n) choose(card, i);
+      });
+      const label = element('label', '', 'go to ');
+      label.append(go);
+      card.gap.append(card.gap_text, label);
       strip.append(card.gap);
     }
     for (let i = n - gadget.tail; i < n; ++i) strip.append(strip_cell(card, i));
@@ -153,7 +166,7 @@
     if (card.gap) {
       const in_gap = !cell;
       card.gap.classList.toggle('current', in_gap);
-      card.gap.textContent = '… ' + card.gap.dataset.hidden + ' more' + (in_gap ? ' (now frame ' +
+      card.gap_text.textContent = '… ' + card.gap.dataset.hidden + ' more' + (in_gap ? ' (now frame ' +
         gadget.frames[card.frame].number + ')' : '');
     }
   }

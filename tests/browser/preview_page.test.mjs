@@ -143,6 +143,7 @@ describe('preview page of a small fixture set', () => {
       { x: 0, y: 0, file: 'missing.tga' }, { x: 2, y: 1, file: 'a0.tga' }] },
     { name: 'beta', frames: [{ x: 2, y: 1, file: 'b0.tga' }] },
     { name: 'wide', frames: [{ x: 3, y: 0, file: 'c0.tga' }] },
+    { name: 'long', frames: Array.from({ length: 300 }, (_, i) => ({ x: i % 7, y: 1, file: `a${i % 2}.tga` })) },
   ];
 
   before(async () => {
@@ -184,6 +185,7 @@ describe('preview page of a small fixture set', () => {
       { id: 'gadget-1', number: '1', name: 'alpha', count: '4 frames' },
       { id: 'gadget-2', number: '2', name: 'beta', count: '1 frame' },
       { id: 'gadget-3', number: '3', name: 'wide', count: '1 frame' },
+      { id: 'gadget-4', number: '4', name: 'long', count: '300 frames' },
     ]);
   });
 
@@ -281,6 +283,38 @@ describe('preview page of a small fixture set', () => {
     const { page } = tab;
     assert.match(await page.$eval('#gadget-3 .notes', (e) => e.textContent), /131 × 3 .*larger than 128 × 128/);
     assert.doesNotMatch(await page.$eval('#gadget-2 .notes', (e) => e.textContent), /128/);
+  });
+
+  test('a long gadget: the strip leaves out a gap, stepping and going to a frame still reach every frame', async () => {
+    const { page } = tab;
+    const gadget = { number: 4, ...gadgets[3] };
+    const strip = await page.$eval('#gadget-4 .strip', (s) => ({
+      shown: [...s.querySelectorAll('button')].map((b) => Number(b.dataset.index)),
+      hidden: Number(s.querySelector('.gap').dataset.hidden) }));
+    assert.ok(strip.hidden > 0 && strip.shown.length >= 2);
+    assert.equal(strip.shown.length + strip.hidden, 300);
+    const head = strip.shown.findIndex((v, i) => v !== i);
+    assert.ok(head > 0);
+    assert.deepEqual(strip.shown.slice(head), Array.from({ length: strip.shown.length - head },
+      (_, i) => 300 - strip.shown.length + head + i));
+    await choose_frame(page, 4, head - 1);
+    await page.click('#step');
+    assert.equal(await card_frame(page, 4), head);
+    assert.ok(await page.$eval('#gadget-4 .gap', (e) => e.classList.contains('current')));
+    assert.match(await page.$eval('#gadget-4 .gap', (e) => e.textContent), new RegExp(`now frame ${head}\\b`));
+    const box = gadget_box(dir, gadgets[3]);
+    await page.$eval('#gadget-4 .go-to', (e) => {
+      e.value = '150';
+      e.dispatchEvent(new Event('change'));
+    });
+    assert.equal(await card_frame(page, 4), 150);
+    assert.equal(await page.$eval('#gadget-4 .details .shown', (e) => e.textContent),
+      'frame 150 of 300 · XPos 3 · YPos 1 · a0.tga · 5 × 3');
+    await expect_pointer(page, dir, gadget, 150, box);
+    await choose_frame(page, 4, 299);
+    assert.ok(!(await page.$eval('#gadget-4 .gap', (e) => e.classList.contains('current'))));
+    await page.click('#step');
+    assert.equal(await card_frame(page, 4), 0);
   });
 
   test('a click in the try area marks where the hotspot landed next to the target', async () => {
