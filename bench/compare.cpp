@@ -13,6 +13,9 @@
 //   bench-compare start-up N DIR COMMAND...
 //       Alternates the commands (each one program with its arguments, split
 //       at spaces) N times in DIR and prints their medians.
+//   bench-compare beside N DIR COMMAND...
+//       The same, with each median wall time as a ratio to the first
+//       command's.
 //
 // Children start without DISPLAY and with stdout and stderr on /dev/null.
 // Three unrecorded rounds go first to warm the caches.
@@ -195,7 +198,8 @@ int compare_floor(int rounds, const std::string& cursors, const std::string& flo
     return 0;
 }
 
-int compare_start_up(int rounds, const std::string& dir, const std::vector<std::string>& lines) {
+int compare_start_up(int rounds, const std::string& dir, const std::vector<std::string>& lines,
+                     bool beside_first = false) {
     std::vector<command> commands;
     for (const std::string& line : lines) {
         command c{dir, {}};
@@ -207,14 +211,17 @@ int compare_start_up(int rounds, const std::string& dir, const std::vector<std::
     std::printf("%d runs each, alternating, in %s; medians\n", rounds, dir.c_str());
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const timing t = median(times[i]);
-        std::printf("%7.2f ms (cpu %6.2f)  %s\n", t.wall, t.cpu, lines[i].c_str());
+        std::printf("%7.2f ms (cpu %6.2f)  ", t.wall, t.cpu);
+        if (beside_first) std::printf("%5.2f of the first  ", t.wall / median(times[0]).wall);
+        std::printf("%s\n", lines[i].c_str());
     }
     return 0;
 }
 
 int usage() {
     std::cerr << "usage: bench-compare floor N CURSORS FLOOR CASE...\n"
-                 "       bench-compare start-up N DIR COMMAND...\n";
+                 "       bench-compare start-up N DIR COMMAND...\n"
+                 "       bench-compare beside N DIR COMMAND...\n";
     return 2;
 }
 
@@ -232,7 +239,8 @@ int main(int argc, char** argv) {
         for (std::size_t i = 2; i < rest.size(); ++i) cases.push_back(absolute(rest[i]));
         return compare_floor(rounds, absolute(rest[0]), absolute(rest[1]), cases);
     }
-    if (mode == "start-up" && rest.size() >= 2)
-        return compare_start_up(rounds, absolute(rest[0]), std::vector<std::string>(rest.begin() + 1, rest.end()));
+    if ((mode == "start-up" || mode == "beside") && rest.size() >= 2)
+        return compare_start_up(rounds, absolute(rest[0]), std::vector<std::string>(rest.begin() + 1, rest.end()),
+                                mode == "beside");
     return usage();
 }

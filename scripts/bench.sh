@@ -12,7 +12,7 @@ build="$root/build-bench"
 rounds="${ROUNDS:-101}"
 "$root/scripts/setup.sh"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCURSORS_BENCH=ON -DCURSORS_TESTS=OFF > /dev/null
-cmake --build "$build" -j "$(nproc)" --target cursors make-sprites bench-floor bench-compare \
+cmake --build "$build" -j "$(nproc)" --target cursors make-sprites cursors-sheet bench-floor bench-compare \
     bench-stretch-blue bench-start-up bench-start-up-plain bench-micro > /dev/null
 
 # One case folder per height of blue (the default is 16 rows): run/ holds the sprites and a reference
@@ -58,6 +58,11 @@ echo "== Start-up of a process (median wall time)"
     "$build/bench-start-up-plain" "$build/bench-start-up linked" "$build/bench-start-up display-less" \
     "$build/bench-start-up windowed-attempt" \
     "$build/bench-floor write $work/blue16/floor.pack" "$build/cursors"
+echo
+echo "== The contact sheet and the preview page beside the generator's run (default sprites)"
+echo "Each is read as a ratio to the run (the first line); the aim is at most 1.00."
+"$build/bench-compare" beside "$rounds" "$work/blue16/run" "$build/cursors" \
+    "$build/cursors-sheet -o $work/bench-sheet.png" "$build/cursors-sheet -o $work/bench-page.html"
 echo
 echo "== Micro-benchmarks"
 "$build/bench-micro" --benchmark_min_time=0.05 "$work/sprites"
