@@ -5,7 +5,8 @@ const char usage_line[] = "Usage: cursors [-C DIR] [--no-preview] [--quiet] [--h
 const char help_text[] =
     "Usage: cursors [-C DIR] [--no-preview] [--quiet] [--help] [--version]\n"
     "Draws the animated cursors of the set from the 22 source sprites in images/\n"
-    "(images/carre.tga, images/circle.tga, images/blue.tga, ...). Every frame is\n"
+    "(images/carre.tga, images/circle.tga, images/blue.tga, ...; each a 32-bit TGA\n"
+    "or, where no .tga exists, a PNG with alpha of the same name). Every frame is\n"
     "drawn on a 128 x 128 canvas, shown in a preview window when there is a display,\n"
     "cropped to its visible pixels and saved beside images/ as NAMEi.tga\n"
     "(cursormove0.tga, ...); then cursors.gaf.txt lists all 22 cursors with their\n"
