@@ -83,8 +83,8 @@ void append_json_string(std::string& out, std::string_view s) {
             out += '\\';
             out += ch;
         } else if (c < 0x20 || c == '<' || c == '>' || c == '&' || c >= 0x7f) {
-            // Kept out of the page's markup whatever it is; bytes past ASCII
-            // stand for themselves (Latin-1), as no cursor name holds any.
+            // Markup characters never reach the page as they are. (The
+            // reader lets no byte past ASCII into a name.)
             out += "\\u00";
             out += hex[c >> 4];
             out += hex[c & 15];
@@ -297,28 +297,33 @@ bool fill(std::string& page, std::string_view marker, std::string_view text) {
     return true;
 }
 
-std::string system_problem(const char* what) {
-    return std::string(what) + (errno ? std::string(": ") + std::strerror(errno) : std::string());
+std::string cannot_write(int error) { return std::string("cannot be written: ") + std::strerror(error ? error : EIO); }
+
+bool write_all(int fd, const std::string& text) {
+    for (std::size_t done = 0; done < text.size();) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
-// Writes text to path through a temporary file in the same folder.
+// Writes text to path through a temporary file beside it, renamed over path
+// only once complete. Returns "" or what went wrong.
 std::string write_whole_file(const std::string& path, const std::string& text) {
-    std::string temp = path + ".XXXXXX";
-    errno = 0;
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) return system_problem("cannot be written");
+    std::string temporary = path + ".XXXXXX";
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0) return cannot_write(errno);
     const mode_t mask = umask(0);
     umask(mask);
-    FILE* out = fdopen(fd, "wb");
-    bool ok = out && fchmod(fd, 0666 & ~mask) == 0;
-    ok = ok && std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    ok = (out && std::fclose(out) == 0) && ok;
-    if (!out) close(fd);
-    const std::string problem = ok ? "" : system_problem("cannot be written");
-    if (ok && std::rename(temp.c_str(), path.c_str()) == 0) return "";
-    const std::string rename_problem = ok ? system_problem("cannot be written") : problem;
-    std::remove(temp.c_str());
-    return rename_problem;
+    int error = fchmod(fd, 0666 & ~mask) == 0 ? 0 : errno;
+    if (!error && !write_all(fd, text)) error = errno ? errno : EIO;
+    if (close(fd) != 0 && !error) error = errno;
+    if (!error && std::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+    if (!error) return "";
+    unlink(temporary.c_str());
+    return cannot_write(error);
 }
 
 }  // namespace

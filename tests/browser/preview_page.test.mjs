@@ -331,6 +331,11 @@ describe('preview page of a small fixture set', () => {
     await page.mouse.click(t.x, t.y);
     assert.equal(await page.$eval('#gadget-2 .landed-text', (e) => e.textContent), 'Hotspot on the target');
   });
+
+  test('after all of the above, still no request left the file and no error was logged', () => {
+    assert.deepEqual(tab.outside, []);
+    assert.deepEqual(tab.errors, []);
+  });
 });
 
 describe('preview page of a whole default run', () => {
@@ -421,5 +426,7 @@ describe('preview page of a whole default run', () => {
     const png = await page.screenshot({ type: 'png' });
     assert.deepEqual([...png.subarray(1, 4)], [0x50, 0x4e, 0x47]);
     if (out) fs.writeFileSync(out, png);
+    assert.deepEqual(tab.outside, []);
+    assert.deepEqual(tab.errors, []);
   });
 });
