@@ -303,6 +303,7 @@ bool write_all(int fd, const std::string& text) {
     for (std::size_t done = 0; done < text.size();) {
         const ssize_t n = write(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) continue;
+        if (n == 0) errno = EIO;
         if (n <= 0) return false;
         done += static_cast<std::size_t>(n);
     }
@@ -318,7 +319,7 @@ std::string write_whole_file(const std::string& path, const std::string& text) {
     const mode_t mask = umask(0);
     umask(mask);
     int error = fchmod(fd, 0666 & ~mask) == 0 ? 0 : errno;
-    if (!error && !write_all(fd, text)) error = errno ? errno : EIO;
+    if (!error && !write_all(fd, text)) error = errno;
     if (close(fd) != 0 && !error) error = errno;
     if (!error && std::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
     if (!error) return "";
