@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "png_writer.h"
 #include "read_file.h"
-#include "tga_check.h"
 
 namespace {
 
@@ -22,10 +22,11 @@ constexpr int number_height = 12;   // the frame number under a cell
 constexpr int label_height = 16;
 constexpr int row_gap = 18;
 constexpr int margin = 12;
-constexpr int wrap_width = 1240;    // cells wrap to a new line past this width
-constexpr int max_side = 32767;
-constexpr long long max_pixels = 1LL << 26;
+// Cells wrap to a new line past the first of these widths at which the
+// sheet keeps within its limits.
+constexpr long long wrap_widths[] = {1240, 2480, 4960, 9920, max_sheet_side - 2 * margin};
 constexpr long long max_description_bytes = 64LL << 20;
+constexpr std::size_t every_frame = static_cast<std::size_t>(-1);
 
 // Image pixels around the hotspot that every cell of a gadget shows;
 // right and bottom are exclusive.
@@ -33,26 +34,31 @@ struct extent {
     int left, top, right, bottom;
 };
 
-const BITMAP* image_of(const frame_images& images, const std::string& name) {
+const image_size* size_of(const frame_images& images, const std::string& name) {
+    const auto found = images.sizes.find(name);
+    return found == images.sizes.end() ? nullptr : &found->second;
+}
+
+BITMAP* image_of(const frame_images& images, const std::string& name) {
     const auto found = images.loaded.find(name);
     return found == images.loaded.end() ? nullptr : found->second.get();
 }
 
 // The hotspot as drawn: clamped to hotspot_limit pixels around the image.
-void shown_hotspot(const gaf_frame& frame, const BITMAP* image, int& x, int& y) {
-    x = std::clamp(frame.x_pos, -hotspot_limit, image->w - 1 + hotspot_limit);
-    y = std::clamp(frame.y_pos, -hotspot_limit, image->h - 1 + hotspot_limit);
+void shown_hotspot(const gaf_frame& frame, const image_size& image, int& x, int& y) {
+    x = std::clamp(frame.x_pos, -hotspot_limit, image.w - 1 + hotspot_limit);
+    y = std::clamp(frame.y_pos, -hotspot_limit, image.h - 1 + hotspot_limit);
 }
 
 extent gadget_extent(const gaf_gadget& gadget, const frame_images& images) {
     extent e{-hotspot_reach, -hotspot_reach, hotspot_reach + 1, hotspot_reach + 1};
     bool any_image = false;
     for (const gaf_frame& frame : gadget.frames) {
-        const BITMAP* image = image_of(images, frame.filename);
+        const image_size* image = size_of(images, frame.filename);
         if (!image) continue;
         int hx = 0;
         int hy = 0;
-        shown_hotspot(frame, image, hx, hy);
+        shown_hotspot(frame, *image, hx, hy);
         e = {std::min(e.left, -hx), std::min(e.top, -hy), std::max(e.right, image->w - hx),
              std::max(e.bottom, image->h - hy)};
         any_image = true;
@@ -67,15 +73,122 @@ std::string row_label(const gaf_gadget& gadget) {
            (n == 1 ? " frame" : " frames");
 }
 
-cell_layout place_cell(const gaf_frame& frame, const frame_images& images, const extent& e, int x, int y) {
+std::string gap_text(std::size_t count) { return "... " + std::to_string(count) + " more"; }
+
+// What the layout needs to know of a gadget, whatever the scale and width.
+struct gadget_plan {
+    extent e;
+    long long label_w;
+    long long number_w;  // the widest frame number
+    std::size_t frames;
+};
+
+gadget_plan plan_gadget(const gaf_gadget& gadget, const frame_images& images) {
+    int widest = 0;
+    for (const gaf_frame& frame : gadget.frames) widest = std::max(widest, frame.number);
+    return {gadget_extent(gadget, images), text_length(font, row_label(gadget).c_str()),
+            text_length(font, std::to_string(widest).c_str()), gadget.frames.size()};
+}
+
+// How a whole sheet is laid out: the scale, the width cells wrap at and how
+// many frames a gadget shows at most.
+struct sheet_plan {
+    int scale;
+    long long wrap;
+    std::size_t budget;
+};
+
+// A gadget's row under a plan, in numbers wide enough never to overflow.
+// Cells sit in slots, per_line to a line; the gap takes gap_slots slots of
+// one line from gap_start.
+struct row_geometry {
+    long long cell_w, cell_h, step, per_line;
+    frame_selection shown;
+    long long gap_start, gap_slots, slots, lines;
+    long long right, height;
+};
+
+row_geometry row_geometry_of(const gadget_plan& g, const sheet_plan& p) {
+    row_geometry r{};
+    r.cell_w = std::max(p.scale * static_cast<long long>(g.e.right - g.e.left) + 2 * cell_pad, g.number_w + 2);
+    r.cell_h = p.scale * static_cast<long long>(g.e.bottom - g.e.top) + 2 * cell_pad;
+    r.step = r.cell_w + cell_gap;
+    r.per_line = 1 + std::max(0LL, (p.wrap - r.cell_w) / r.step);
+    r.shown = select_frames(g.frames, p.budget);
+    const auto head = static_cast<long long>(r.shown.head);
+    const auto tail = static_cast<long long>(r.shown.tail);
+    r.gap_start = head;
+    r.slots = head;
+    if (r.shown.gap > 0) {
+        const long long text_w = text_length(font, gap_text(r.shown.gap).c_str()) + 2 * cell_pad;
+        r.gap_slots = std::clamp((text_w + cell_gap + r.step - 1) / r.step, 1LL, r.per_line);
+        if (r.gap_start % r.per_line + r.gap_slots > r.per_line) r.gap_start = (head / r.per_line + 1) * r.per_line;
+        r.slots = r.gap_start + r.gap_slots + tail;
+    }
+    r.lines = (r.slots + r.per_line - 1) / r.per_line;
+    r.right = margin + std::max(g.label_w, r.slots ? std::min(r.slots, r.per_line) * r.step - cell_gap : 0);
+    r.height = r.slots ? label_height + r.lines * (r.cell_h + number_height) + (r.lines - 1) * cell_gap
+                       : text_height(font);
+    return r;
+}
+
+struct sheet_size {
+    long long width, height;
+};
+
+sheet_size size_under(const std::vector<gadget_plan>& gadgets, const sheet_plan& plan) {
+    long long right = margin;
+    long long bottom = margin;
+    for (const gadget_plan& g : gadgets) {
+        const row_geometry r = row_geometry_of(g, plan);
+        right = std::max(right, r.right);
+        bottom += r.height + row_gap;
+        if (bottom > max_sheet_side) break;  // too tall already; and the sum stays small
+    }
+    return {right + margin, (gadgets.empty() ? bottom : bottom - row_gap) + margin};
+}
+
+bool within_limits(const sheet_size& s) {
+    return s.width <= max_sheet_side && s.height <= max_sheet_side && s.width * s.height <= max_sheet_pixels;
+}
+
+// The first plan that fits every frame: wider lines first, then 1x. Else,
+// at 1x, the width at which the most frames of each gadget fit. False when
+// not even the first and last frames of each gadget fit.
+bool find_plan(const std::vector<gadget_plan>& gadgets, sheet_plan& plan) {
+    for (const int scale : {sheet_scale, 1})
+        for (const long long wrap : wrap_widths)
+            if (within_limits(size_under(gadgets, {scale, wrap, every_frame}))) {
+                plan = {scale, wrap, every_frame};
+                return true;
+            }
+    std::size_t most = 0;
+    for (const gadget_plan& g : gadgets) most = std::max(most, g.frames);
+    bool found = false;
+    for (const long long wrap : wrap_widths) {
+        // a budget of lo frames fits, one of hi (all of them) does not
+        std::size_t lo = 2;
+        std::size_t hi = most;
+        if (lo >= hi || !within_limits(size_under(gadgets, {1, wrap, lo}))) continue;
+        while (hi - lo > 1) {
+            const std::size_t mid = lo + (hi - lo) / 2;
+            (within_limits(size_under(gadgets, {1, wrap, mid})) ? lo : hi) = mid;
+        }
+        if (!found || lo > plan.budget) plan = {1, wrap, lo};
+        found = true;
+    }
+    return found;
+}
+
+cell_layout place_cell(const gaf_frame& frame, const image_size* image, const extent& e, const row_geometry& r,
+                       int scale, int x, int y) {
     cell_layout cell{};
     cell.x = x;
     cell.y = y;
-    cell.w = sheet_scale * (e.right - e.left) + 2 * cell_pad;
-    cell.h = sheet_scale * (e.bottom - e.top) + 2 * cell_pad;
-    cell.hot_x = x + cell_pad - sheet_scale * e.left;
-    cell.hot_y = y + cell_pad - sheet_scale * e.top;
-    const BITMAP* image = image_of(images, frame.filename);
+    cell.w = static_cast<int>(r.cell_w);
+    cell.h = static_cast<int>(r.cell_h);
+    cell.hot_x = x + cell_pad - scale * e.left;
+    cell.hot_y = y + cell_pad - scale * e.top;
     cell.placeholder = !image;
     if (!image) {
         cell.image_x = cell.hot_x;
@@ -84,59 +197,72 @@ cell_layout place_cell(const gaf_frame& frame, const frame_images& images, const
     }
     int hx = 0;
     int hy = 0;
-    shown_hotspot(frame, image, hx, hy);
+    shown_hotspot(frame, *image, hx, hy);
     cell.hotspot_clamped = hx != frame.x_pos || hy != frame.y_pos;
-    cell.image_x = cell.hot_x - sheet_scale * hx;
-    cell.image_y = cell.hot_y - sheet_scale * hy;
+    cell.image_x = cell.hot_x - scale * hx;
+    cell.image_y = cell.hot_y - scale * hy;
     return cell;
 }
 
-// Lays out one gadget's row from top; returns the row's right edge.
-int layout_row(const gaf_gadget& gadget, const frame_images& images, int top, row_layout& row) {
+// Lays out one gadget's row from top under a plan that fits, so every
+// position lies on the sheet.
+row_layout layout_row(const gaf_gadget& gadget, const frame_images& images, const gadget_plan& g,
+                      const sheet_plan& plan, int top) {
+    const row_geometry r = row_geometry_of(g, plan);
+    row_layout row{};
     row.top = top;
     row.label_x = margin;
     row.label_y = top;
     row.label = row_label(gadget);
-    int right = margin + text_length(font, row.label.c_str());
-    const extent e = gadget_extent(gadget, images);
-    int x = margin;
-    int y = top + label_height;
-    int bottom = top + text_height(font);
-    const int cell_w = sheet_scale * (e.right - e.left) + 2 * cell_pad;
-    const int cell_h = sheet_scale * (e.bottom - e.top) + 2 * cell_pad;
-    for (const gaf_frame& frame : gadget.frames) {
-        if (x > margin && x + cell_w > margin + wrap_width) {
-            x = margin;
-            y += cell_h + number_height + cell_gap;
-        }
-        row.cells.push_back(place_cell(frame, images, e, x, y));
-        right = std::max(right, x + cell_w);
-        bottom = y + cell_h + number_height;
-        x += cell_w + cell_gap;
-    }
-    row.height = bottom - top;
-    return right;
+    row.shown = r.shown;
+    row.height = static_cast<int>(r.height);
+    const auto slot_x = [&](long long slot) { return static_cast<int>(margin + slot % r.per_line * r.step); };
+    const auto slot_y = [&](long long slot) {
+        return static_cast<int>(top + label_height + slot / r.per_line * (r.cell_h + number_height + cell_gap));
+    };
+    const auto add_cell = [&](std::size_t i, long long slot) {
+        const gaf_frame& frame = gadget.frames[i];
+        row.cells.push_back(place_cell(frame, size_of(images, frame.filename), g.e, r, plan.scale, slot_x(slot),
+                                       slot_y(slot)));
+        row.cells.back().frame = i;
+    };
+    for (std::size_t i = 0; i < r.shown.head; ++i) add_cell(i, static_cast<long long>(i));
+    if (r.shown.gap > 0)
+        row.gap = {slot_x(r.gap_start), slot_y(r.gap_start), static_cast<int>(r.gap_slots * r.step - cell_gap),
+                   static_cast<int>(r.cell_h)};
+    for (std::size_t j = 0; j < r.shown.tail; ++j)
+        add_cell(r.shown.head + r.shown.gap + j, r.gap_start + r.gap_slots + static_cast<long long>(j));
+    return row;
 }
 
 int blend_channel(int over, int under, int alpha) { return (over * alpha + under * (255 - alpha) + 127) / 255; }
 
-// The frame composed over the checkerboard, each pixel a scale x scale block.
-void draw_frame(BITMAP* sheet, const cell_layout& cell, const BITMAP* image) {
-    for (int py = 0; py < image->h; ++py)
+// The frame composed over the checkerboard, each pixel a scale x scale
+// block. A block lies inside one checkerboard square, so each image pixel is
+// blended once. Sheet and frames are 32-bit memory bitmaps.
+void draw_frame(BITMAP* sheet, const cell_layout& cell, BITMAP* image, int scale) {
+    const bool inside = cell.image_x >= 0 && cell.image_y >= 0 && cell.image_x + scale * image->w <= sheet->w &&
+                        cell.image_y + scale * image->h <= sheet->h;
+    if (!inside || bitmap_color_depth(image) != 32 || !is_memory_bitmap(image) || !is_memory_bitmap(sheet)) return;
+    for (int py = 0; py < image->h; ++py) {
+        const auto* source = reinterpret_cast<const std::uint32_t*>(image->line[py]);
+        const int sy = cell.image_y + scale * py;
         for (int px = 0; px < image->w; ++px) {
-            const int p = getpixel(const_cast<BITMAP*>(image), px, py);
+            const int p = static_cast<int>(source[px]);
             const int a = geta32(p);
-            for (int dy = 0; dy < sheet_scale; ++dy)
-                for (int dx = 0; dx < sheet_scale; ++dx) {
-                    const int sx = cell.image_x + sheet_scale * px + dx;
-                    const int sy = cell.image_y + sheet_scale * py + dy;
-                    const int c = checker_at(cell, sx, sy);
-                    putpixel(sheet, sx, sy,
-                             makeacol32(blend_channel(getr32(p), getr32(c), a),
-                                        blend_channel(getg32(p), getg32(c), a),
-                                        blend_channel(getb32(p), getb32(c), a), 255));
-                }
+            const int sx = cell.image_x + scale * px;
+            int c = makeacol32(getr32(p), getg32(p), getb32(p), 255);
+            if (a != 255) {
+                const int under = checker_at(cell, sx, sy);
+                c = makeacol32(blend_channel(getr32(p), getr32(under), a), blend_channel(getg32(p), getg32(under), a),
+                               blend_channel(getb32(p), getb32(under), a), 255);
+            }
+            for (int dy = 0; dy < scale; ++dy) {
+                auto* target = reinterpret_cast<std::uint32_t*>(sheet->line[sy + dy]) + sx;
+                for (int dx = 0; dx < scale; ++dx) target[dx] = static_cast<std::uint32_t>(c);
+            }
         }
+    }
 }
 
 void outlined_rect(BITMAP* sheet, int x1, int y1, int x2, int y2) {
@@ -146,8 +272,7 @@ void outlined_rect(BITMAP* sheet, int x1, int y1, int x2, int y2) {
 
 // Four arms around the hotspot's block, with a gap that leaves the pixel
 // itself and its neighbours in view.
-void draw_crosshair(BITMAP* sheet, int x, int y) {
-    constexpr int s = sheet_scale;
+void draw_crosshair(BITMAP* sheet, int x, int y, int s) {
     constexpr int gap = 2;
     constexpr int arm = 6;
     outlined_rect(sheet, x + s + gap, y, x + s + gap + arm - 1, y + s - 1);
@@ -157,17 +282,17 @@ void draw_crosshair(BITMAP* sheet, int x, int y) {
 }
 
 // An arrow from the clamped place toward the hotspot far outside.
-void draw_arrow(BITMAP* sheet, const cell_layout& cell, const gaf_frame& frame, const BITMAP* image) {
+void draw_arrow(BITMAP* sheet, const cell_layout& cell, const gaf_frame& frame, const BITMAP* image, int scale) {
     int hx = 0;
     int hy = 0;
-    shown_hotspot(frame, image, hx, hy);
+    shown_hotspot(frame, {image->w, image->h}, hx, hy);
     const double dx = frame.x_pos > hx ? 1 : frame.x_pos < hx ? -1 : 0;
     const double dy = frame.y_pos > hy ? 1 : frame.y_pos < hy ? -1 : 0;
     const double len = std::sqrt(dx * dx + dy * dy);
     const double ux = dx / len;
     const double uy = dy / len;
-    const double cx = cell.hot_x + 0.5 * sheet_scale;
-    const double cy = cell.hot_y + 0.5 * sheet_scale;
+    const double cx = cell.hot_x + 0.5 * scale;
+    const double cy = cell.hot_y + 0.5 * scale;
     const int tip_x = static_cast<int>(std::lround(cx + 12 * ux));
     const int tip_y = static_cast<int>(std::lround(cy + 12 * uy));
     const int b1_x = static_cast<int>(std::lround(cx - 2 * ux - 6 * uy));
@@ -195,20 +320,46 @@ void draw_placeholder(BITMAP* sheet, const cell_layout& cell) {
     }
 }
 
-void draw_cell(BITMAP* sheet, const cell_layout& cell, const gaf_frame& frame, const frame_images& images) {
-    const BITMAP* image = image_of(images, frame.filename);
+void draw_cell(BITMAP* sheet, const cell_layout& cell, const gaf_frame& frame, const frame_images& images,
+               int scale) {
+    BITMAP* image = image_of(images, frame.filename);
     if (!image) {
         draw_placeholder(sheet, cell);
     } else {
         rectfill(sheet, cell.x, cell.y, cell.x + cell.w - 1, cell.y + cell.h - 1, makeacol32(58, 62, 72, 255));
-        draw_frame(sheet, cell, image);
+        draw_frame(sheet, cell, image, scale);
         if (cell.hotspot_clamped)
-            draw_arrow(sheet, cell, frame, image);
+            draw_arrow(sheet, cell, frame, image, scale);
         else
-            draw_crosshair(sheet, cell.hot_x, cell.hot_y);
+            draw_crosshair(sheet, cell.hot_x, cell.hot_y, scale);
     }
     textout_centre_ex(sheet, font, std::to_string(frame.number).c_str(), cell.x + cell.w / 2,
                       cell.y + cell.h + 2, makeacol32(150, 156, 170, 255), -1);
+}
+
+// The left-out frames: a dashed box saying how many, the first and last
+// frame numbers left out under it.
+void draw_gap(BITMAP* sheet, const gap_layout& gap, const gaf_gadget& gadget, const frame_selection& shown) {
+    const int x2 = gap.x + gap.w - 1;
+    const int y2 = gap.y + gap.h - 1;
+    rectfill(sheet, gap.x, gap.y, x2, y2, makeacol32(46, 42, 34, 255));
+    for (int t = 0; t < 2; ++t) {
+        for (int x = gap.x; x <= x2; ++x)
+            if ((x - gap.x) / 4 % 2 == 0) {
+                putpixel(sheet, x, gap.y + t, gap_colour());
+                putpixel(sheet, x, y2 - t, gap_colour());
+            }
+        for (int y = gap.y; y <= y2; ++y)
+            if ((y - gap.y) / 4 % 2 == 0) {
+                putpixel(sheet, gap.x + t, y, gap_colour());
+                putpixel(sheet, x2 - t, y, gap_colour());
+            }
+    }
+    textout_centre_ex(sheet, font, gap_text(shown.gap).c_str(), gap.x + gap.w / 2, gap.y + (gap.h - text_height(font)) / 2,
+                      gap_colour(), -1);
+    const std::string range = std::to_string(gadget.frames[shown.head].number) + "-" +
+                              std::to_string(gadget.frames[shown.head + shown.gap - 1].number);
+    textout_centre_ex(sheet, font, range.c_str(), gap.x + gap.w / 2, gap.y + gap.h + 2, gap_colour(), -1);
 }
 
 std::string read_description_text(const std::string& path, std::string& text) {
@@ -221,62 +372,68 @@ std::string read_description_text(const std::string& path, std::string& text) {
 
 }  // namespace
 
-void bitmap_deleter::operator()(BITMAP* bmp) const { destroy_bitmap(bmp); }
-
 int checker_light() { return makeacol32(204, 204, 204, 255); }
 int checker_dark() { return makeacol32(150, 150, 150, 255); }
 int hotspot_colour() { return makeacol32(255, 0, 255, 255); }
 int placeholder_colour() { return makeacol32(235, 40, 40, 255); }
+int gap_colour() { return makeacol32(240, 180, 60, 255); }
 
 int checker_at(const cell_layout& cell, int x, int y) {
     const int square = (x - cell.image_x) / checker_size + (y - cell.image_y) / checker_size;
     return square % 2 == 0 ? checker_light() : checker_dark();
 }
 
-std::string path_in(const std::string& dir, const std::string& name) {
-    if (dir == "." || dir.empty()) return name;
-    std::string d = dir;
-    while (d.size() > 1 && d.back() == '/') d.pop_back();
-    return d == "/" ? d + name : d + "/" + name;
-}
-
-frame_images load_frame_images(const std::string& dir, const gaf_file& file, std::ostream& err) {
-    frame_images images;
-    for (const gaf_gadget& gadget : file.gadgets)
-        for (const gaf_frame& frame : gadget.frames) {
-            const std::string& name = frame.filename;
-            if (images.loaded.count(name) || images.problems.count(name)) continue;
-            std::string problem;
-            const std::string path = path_in(dir, name);
-            bitmap_ptr image(load_checked_tga(path, problem));
-            if (image) {
-                images.loaded.emplace(name, std::move(image));
-            } else {
-                images.problems.emplace(name, problem);
-                err << "cursors-sheet: " << path << ": " << problem << std::endl;
-            }
-        }
-    return images;
-}
-
 sheet_layout layout_sheet(const gaf_file& file, const frame_images& images) {
-    sheet_layout layout{0, 0, {}};
+    std::vector<gadget_plan> gadgets;
+    for (const gaf_gadget& gadget : file.gadgets) gadgets.push_back(plan_gadget(gadget, images));
+    sheet_plan plan{};
+    if (!find_plan(gadgets, plan)) return {false, 0, 0, 1, {}};
+    sheet_layout layout{true, 0, 0, plan.scale, {}};
     int top = margin;
-    int right = margin;
-    for (const gaf_gadget& gadget : file.gadgets) {
-        row_layout row{};
-        right = std::max(right, layout_row(gadget, images, top, row));
-        top += row.height + row_gap;
-        layout.rows.push_back(std::move(row));
-        if (top > max_side) break;
+    long long right = margin;
+    for (std::size_t g = 0; g < gadgets.size(); ++g) {
+        layout.rows.push_back(layout_row(file.gadgets[g], images, gadgets[g], plan, top));
+        right = std::max(right, row_geometry_of(gadgets[g], plan).right);
+        top += layout.rows.back().height + row_gap;
     }
-    layout.width = right + margin;
+    layout.width = static_cast<int>(right) + margin;
     layout.height = (layout.rows.empty() ? top : top - row_gap) + margin;
+    mark_placeholders(layout, file, images);
     return layout;
 }
 
+void mark_placeholders(sheet_layout& layout, const gaf_file& file, const frame_images& images) {
+    for (std::size_t r = 0; r < layout.rows.size(); ++r)
+        for (cell_layout& cell : layout.rows[r].cells)
+            cell.placeholder = !image_of(images, file.gadgets[r].frames[cell.frame].filename);
+}
+
+std::vector<frame_selection> shown_frames(const sheet_layout& layout) {
+    std::vector<frame_selection> shown;
+    for (const row_layout& row : layout.rows) shown.push_back(row.shown);
+    return shown;
+}
+
+std::string elision_notice(const gaf_file& file, const sheet_layout& layout) {
+    constexpr int named = 3;
+    std::string list;
+    int elided = 0;
+    for (std::size_t g = 0; g < layout.rows.size(); ++g) {
+        const frame_selection& shown = layout.rows[g].shown;
+        if (shown.gap == 0) continue;
+        if (elided < named)
+            list += (elided ? ", " : "") + file.gadgets[g].name + " " + std::to_string(shown.gap) + " of " +
+                    std::to_string(file.gadgets[g].frames.size());
+        ++elided;
+    }
+    if (elided == 0) return "";
+    if (elided > named) list += ", and " + std::to_string(elided - named) + " more cursors";
+    return "frames left out to keep the sheet within " + std::to_string(max_sheet_side) +
+           " pixels each way (the first and last of each cursor are shown): " + list;
+}
+
 bitmap_ptr draw_sheet(const gaf_file& file, const frame_images& images, const sheet_layout& layout) {
-    bitmap_ptr sheet(create_bitmap_ex(32, layout.width, layout.height));
+    bitmap_ptr sheet(layout.fits ? create_bitmap_ex(32, layout.width, layout.height) : nullptr);
     if (!sheet) return sheet;
     clear_to_color(sheet.get(), makeacol32(34, 36, 42, 255));
     for (std::size_t r = 0; r < layout.rows.size(); ++r) {
@@ -286,10 +443,11 @@ bitmap_ptr draw_sheet(const gaf_file& file, const frame_images& images, const sh
             hline(sheet.get(), margin, row.top - row_gap / 2, layout.width - margin - 1,
                   makeacol32(70, 74, 84, 255));
         bool complete = true;
-        for (std::size_t i = 0; i < row.cells.size(); ++i) {
-            draw_cell(sheet.get(), row.cells[i], gadget.frames[i], images);
-            complete = complete && !row.cells[i].placeholder;
+        for (const cell_layout& cell : row.cells) {
+            draw_cell(sheet.get(), cell, gadget.frames[cell.frame], images, layout.scale);
+            complete = complete && !cell.placeholder;
         }
+        if (row.shown.gap > 0) draw_gap(sheet.get(), row.gap, gadget, row.shown);
         textout_ex(sheet.get(), font, row.label.c_str(), row.label_x, row.label_y,
                    complete ? makeacol32(236, 238, 242, 255) : placeholder_colour(), -1);
     }
@@ -312,14 +470,19 @@ bool read_description(const std::string& dir, gaf_file& file, std::ostream& err)
     return true;
 }
 
+std::vector<frame_selection> sheet_frames(const gaf_file& file, const frame_images& images) {
+    return shown_frames(layout_sheet(file, images));
+}
+
 bool write_sheet(const gaf_file& file, const frame_images& images, const std::string& output, std::ostream& err) {
-    const sheet_layout layout = layout_sheet(file, images);
-    if (layout.width > max_side || layout.height > max_side ||
-        static_cast<long long>(layout.width) * layout.height > max_pixels) {
-        err << "cursors-sheet: " << output << ": the sheet would be too large (more than " << max_side
-            << " pixels each way or " << max_pixels << " pixels)" << std::endl;
+    sheet_layout layout = layout_sheet(file, images);
+    if (!layout.fits) {
+        err << "cursors-sheet: " << output << ": the sheet would be too large (more than " << max_sheet_side
+            << " pixels each way or " << max_sheet_pixels << " pixels, even at 1x with frames left out)" << std::endl;
         return false;
     }
+    const std::string notice = elision_notice(file, layout);
+    if (!notice.empty()) err << "cursors-sheet: " << output << ": " << notice << std::endl;
     const bitmap_ptr sheet = draw_sheet(file, images, layout);
     if (!sheet) {
         err << "cursors-sheet: " << output << ": cannot create the sheet bitmap" << std::endl;
@@ -336,7 +499,11 @@ bool write_sheet(const gaf_file& file, const frame_images& images, const std::st
 int make_sheet(const std::string& dir, const std::string& output, std::ostream& err) {
     gaf_file file;
     if (!read_description(dir, file, err)) return 1;
-    const frame_images images = load_frame_images(dir, file, err);
+    // Sizes first: the layout decides which frames are shown, and only
+    // those are read and decoded.
+    frame_images images = read_frame_sizes(dir, file);
+    load_images(dir, file, sheet_frames(file, images), images);
+    report_problems(dir, file, images, err);
     if (!write_sheet(file, images, output, err)) return 1;
     return images.problems.empty() ? 0 : 2;
 }

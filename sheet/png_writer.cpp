@@ -8,17 +8,17 @@
 
 #include <cerrno>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
 
 namespace {
 
-// zlib level 1 with the Sub filter: on the sheet's flat fills and
-// checkerboards nearly as small as the default level with every filter
-// tried, at a fraction of the time.
+// zlib level 1 with the Up filter: on the default sheet the fastest of the
+// fixed filters but None and the smallest of all (see bench/png_options.cpp).
 constexpr int compression_level = 1;
-constexpr int row_filter = PNG_FILTER_SUB;
+constexpr int row_filter = PNG_FILTER_UP;
 
 // libpng reports errors through a callback that must not return: it keeps
 // the message here and jumps back to encode_rows.
@@ -53,18 +53,48 @@ void write_bytes(png_structp png, png_bytep data, png_size_t size) {
 
 void flush_bytes(png_structp) {}
 
-// One row of bmp as 8-bit RGB or RGBA samples.
-void pack_row(BITMAP* bmp, int y, bool with_alpha, unsigned char* row) {
-    const bool direct = is_memory_bitmap(bmp);
-    const uintptr_t line = direct ? bmp_read_line(bmp, y) : 0;
-    for (int x = 0; x < bmp->w; ++x) {
-        const int c = direct ? static_cast<int>(bmp_read32(line + 4 * static_cast<uintptr_t>(x))) : getpixel(bmp, x, y);
-        *row++ = static_cast<unsigned char>(getr32(c));
-        *row++ = static_cast<unsigned char>(getg32(c));
-        *row++ = static_cast<unsigned char>(getb32(c));
-        if (with_alpha) *row++ = static_cast<unsigned char>(geta32(c));
+// Where each channel sits in a 32-bit pixel, found from the library's own
+// colour maker, so any pixel layout works.
+struct channel_shifts {
+    int r, g, b, a;
+};
+
+int lowest_bit(unsigned mask) {
+    int shift = 0;
+    while (mask && !(mask & 1u)) {
+        mask >>= 1;
+        ++shift;
     }
-    if (direct) bmp_unwrite_line(bmp);
+    return shift;
+}
+
+channel_shifts shifts_of_library() {
+    return {lowest_bit(static_cast<unsigned>(makeacol32(255, 0, 0, 0))),
+            lowest_bit(static_cast<unsigned>(makeacol32(0, 255, 0, 0))),
+            lowest_bit(static_cast<unsigned>(makeacol32(0, 0, 255, 0))),
+            lowest_bit(static_cast<unsigned>(makeacol32(0, 0, 0, 255)))};
+}
+
+// One row of bmp as 8-bit RGB or RGBA samples.
+void pack_row(BITMAP* bmp, int y, bool with_alpha, const channel_shifts& s, unsigned char* row) {
+    if (!is_memory_bitmap(bmp)) {
+        for (int x = 0; x < bmp->w; ++x) {
+            const int c = getpixel(bmp, x, y);
+            *row++ = static_cast<unsigned char>(getr32(c));
+            *row++ = static_cast<unsigned char>(getg32(c));
+            *row++ = static_cast<unsigned char>(getb32(c));
+            if (with_alpha) *row++ = static_cast<unsigned char>(geta32(c));
+        }
+        return;
+    }
+    const auto* line = reinterpret_cast<const std::uint32_t*>(bmp->line[y]);
+    for (int x = 0; x < bmp->w; ++x) {
+        const std::uint32_t c = line[x];
+        *row++ = static_cast<unsigned char>(c >> s.r);
+        *row++ = static_cast<unsigned char>(c >> s.g);
+        *row++ = static_cast<unsigned char>(c >> s.b);
+        if (with_alpha) *row++ = static_cast<unsigned char>(c >> s.a);
+    }
 }
 
 // The whole encoding between one setjmp and libpng's calls. Only plain
@@ -80,8 +110,9 @@ const char* encode_rows(png_structp png, png_infop info, BITMAP* bmp, bool with_
     png_set_compression_level(png, compression_level);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, row_filter);
     png_write_info(png, info);
+    const channel_shifts shifts = shifts_of_library();
     for (int y = 0; y < bmp->h; ++y) {
-        pack_row(bmp, y, with_alpha, row);
+        pack_row(bmp, y, with_alpha, shifts, row);
         png_write_row(png, row);
     }
     png_write_end(png, info);

@@ -1,0 +1,123 @@
+#include "frame_images.h"
+
+#include <allegro.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <set>
+
+#include "run.h"
+#include "static_image.h"
+#include "tga_check.h"
+
+namespace {
+
+constexpr int header_size = 18;
+constexpr int max_side = 4096;
+
+// The size the header of the file at path gives, when it can be read and
+// gives 1 to 4096 pixels each way.
+bool read_header_size(const std::string& path, image_size& size) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    unsigned char header[header_size];
+    const bool read_whole = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && read(fd, header, header_size) == header_size;
+    close(fd);
+    if (!read_whole) return false;
+    size = {header[12] | header[13] << 8, header[14] | header[15] << 8};
+    return size.w >= 1 && size.w <= max_side && size.h >= 1 && size.h <= max_side;
+}
+
+// Files named only by static frames get the wider reading.
+std::set<std::string> static_files(const gaf_file& file) {
+    std::set<std::string> named_static;
+    std::set<std::string> named_generated;
+    for (const gaf_gadget& gadget : file.gadgets)
+        for (const gaf_frame& frame : gadget.frames)
+            (is_static_frame(gadget.name, frame.filename) ? named_static : named_generated).insert(frame.filename);
+    for (const std::string& name : named_generated) named_static.erase(name);
+    return named_static;
+}
+
+void load_one(const std::string& dir, const std::string& name, bool hand_made, frame_images& images) {
+    std::string problem;
+    const std::string path = path_in(dir, name);
+    bitmap_ptr image(hand_made ? load_static_tga(path, problem) : load_checked_tga(path, problem));
+    const auto size = images.sizes.find(name);
+    if (image && size != images.sizes.end() && (image->w != size->second.w || image->h != size->second.h)) {
+        image.reset();
+        problem = "changed while the sheet was being drawn";
+    }
+    if (image)
+        images.loaded.emplace(name, std::move(image));
+    else
+        images.problems.emplace(name, problem);
+}
+
+}  // namespace
+
+void bitmap_deleter::operator()(BITMAP* bmp) const { destroy_bitmap(bmp); }
+
+bool is_static_frame(const std::string& gadget_name, const std::string& filename) {
+    for (const cursor_entry& entry : entry_sequence()) {
+        if (entry.draw || entry.name != gadget_name) continue;
+        for (const auto& fixed : entry.fixed)
+            if (filename == fixed.filename) return true;
+    }
+    return false;
+}
+
+std::string path_in(const std::string& dir, const std::string& name) {
+    if (dir == "." || dir.empty()) return name;
+    std::string d = dir;
+    while (d.size() > 1 && d.back() == '/') d.pop_back();
+    return d == "/" ? d + name : d + "/" + name;
+}
+
+frame_images read_frame_sizes(const std::string& dir, const gaf_file& file) {
+    frame_images images;
+    std::set<std::string> seen;
+    for (const gaf_gadget& gadget : file.gadgets)
+        for (const gaf_frame& frame : gadget.frames) {
+            if (!seen.insert(frame.filename).second) continue;
+            image_size size{};
+            if (read_header_size(path_in(dir, frame.filename), size)) images.sizes.emplace(frame.filename, size);
+        }
+    return images;
+}
+
+void load_images(const std::string& dir, const gaf_file& file, const std::vector<frame_selection>& shown,
+                 frame_images& images) {
+    const std::set<std::string> hand_made = static_files(file);
+    for (std::size_t g = 0; g < file.gadgets.size(); ++g) {
+        const gaf_gadget& gadget = file.gadgets[g];
+        for (std::size_t i = 0; i < gadget.frames.size(); ++i) {
+            const std::string& name = gadget.frames[i].filename;
+            if (images.loaded.count(name) || images.problems.count(name)) continue;
+            const bool wanted = g < shown.size() && frame_shown(shown[g], i);
+            if (wanted || !images.sizes.count(name)) load_one(dir, name, hand_made.count(name) > 0, images);
+        }
+    }
+}
+
+void report_problems(const std::string& dir, const gaf_file& file, const frame_images& images, std::ostream& err) {
+    if (images.problems.empty()) return;
+    std::set<std::string> reported;
+    for (const gaf_gadget& gadget : file.gadgets)
+        for (const gaf_frame& frame : gadget.frames) {
+            const auto problem = images.problems.find(frame.filename);
+            if (problem == images.problems.end() || !reported.insert(frame.filename).second) continue;
+            err << "cursors-sheet: " << path_in(dir, frame.filename) << ": " << problem->second << std::endl;
+        }
+}
+
+frame_images load_frame_images(const std::string& dir, const gaf_file& file, std::ostream& err) {
+    frame_images images = read_frame_sizes(dir, file);
+    std::vector<frame_selection> all;
+    for (const gaf_gadget& gadget : file.gadgets) all.push_back({gadget.frames.size(), 0, 0});
+    load_images(dir, file, all, images);
+    report_problems(dir, file, images, err);
+    return images;
+}
