@@ -1,6 +1,7 @@
 #include "contact_sheet.h"
 
 #include <allegro.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -362,6 +363,17 @@ void draw_gap(BITMAP* sheet, const gap_layout& gap, const gaf_gadget& gadget, co
     textout_centre_ex(sheet, font, range.c_str(), gap.x + gap.w / 2, gap.y + gap.h + 2, gap_colour(), -1);
 }
 
+// A large sheet is written all over once it is made: on huge pages the
+// system sets up its memory in a few steps instead of thousands.
+void prefer_huge_pages(BITMAP* bmp) {
+    constexpr std::uintptr_t huge = 2 << 20;
+    const auto start = reinterpret_cast<std::uintptr_t>(bmp->line[0]);
+    const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(bmp->line[bmp->h - 1]) + 4 * static_cast<std::uintptr_t>(bmp->w);
+    const std::uintptr_t first = (start + huge - 1) & ~(huge - 1);
+    const std::uintptr_t last = end & ~(huge - 1);
+    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
 std::string read_description_text(const std::string& path, std::string& text) {
     std::vector<unsigned char> data;
     const std::string problem =
@@ -435,6 +447,7 @@ std::string elision_notice(const gaf_file& file, const sheet_layout& layout) {
 bitmap_ptr draw_sheet(const gaf_file& file, const frame_images& images, const sheet_layout& layout) {
     bitmap_ptr sheet(layout.fits ? create_bitmap_ex(32, layout.width, layout.height) : nullptr);
     if (!sheet) return sheet;
+    prefer_huge_pages(sheet.get());
     clear_to_color(sheet.get(), makeacol32(34, 36, 42, 255));
     for (std::size_t r = 0; r < layout.rows.size(); ++r) {
         const row_layout& row = layout.rows[r];

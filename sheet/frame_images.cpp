@@ -8,8 +8,7 @@
 #include <set>
 
 #include "run.h"
-#include "static_image.h"
-#include "tga_check.h"
+#include "tga_decoder.h"
 
 namespace {
 
@@ -44,7 +43,7 @@ std::set<std::string> static_files(const gaf_file& file) {
 void load_one(const std::string& dir, const std::string& name, bool hand_made, frame_images& images) {
     std::string problem;
     const std::string path = path_in(dir, name);
-    bitmap_ptr image(hand_made ? load_static_tga(path, problem) : load_checked_tga(path, problem));
+    bitmap_ptr image(hand_made ? load_static_tga(path, problem) : load_generated_tga(path, problem));
     const auto size = images.sizes.find(name);
     if (image && size != images.sizes.end() && (image->w != size->second.w || image->h != size->second.h)) {
         image.reset();

@@ -29,7 +29,7 @@ struct frame_images {
 
 // Whether a frame is one of the hand-made images of the static cursors: a
 // file the generator names for a static cursor, named by that cursor. Those
-// are read more widely (see static_image.h); every other frame is a
+// are read more widely (see tga_decoder.h); every other frame is a
 // generated one and must pass the strict check of the generator's own TGAs.
 bool is_static_frame(const std::string& gadget_name, const std::string& filename);
 

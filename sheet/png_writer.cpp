@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdint>
@@ -13,12 +14,11 @@
 #include <cstring>
 #include <new>
 
+#include "png_rows.h"
+
 namespace {
 
-// zlib level 1 with the Up filter: on the default sheet the fastest of the
-// fixed filters but None and the smallest of all (see bench/png_options.cpp).
-constexpr int compression_level = 1;
-constexpr int row_filter = PNG_FILTER_UP;
+constexpr std::size_t idat_size = 1 << 20;  // bytes of image data per chunk, at most
 
 // libpng reports errors through a callback that must not return: it keeps
 // the message here and jumps back to encode_rows.
@@ -76,7 +76,7 @@ channel_shifts shifts_of_library() {
 }
 
 // One row of bmp as 8-bit RGB or RGBA samples.
-void pack_row(BITMAP* bmp, int y, bool with_alpha, const channel_shifts& s, unsigned char* row) {
+void pack_row(BITMAP* bmp, int y, bool with_alpha, channel_shifts s, unsigned char* row) {
     if (!is_memory_bitmap(bmp)) {
         for (int x = 0; x < bmp->w; ++x) {
             const int c = getpixel(bmp, x, y);
@@ -87,35 +87,42 @@ void pack_row(BITMAP* bmp, int y, bool with_alpha, const channel_shifts& s, unsi
         }
         return;
     }
-    const auto* line = reinterpret_cast<const std::uint32_t*>(bmp->line[y]);
-    for (int x = 0; x < bmp->w; ++x) {
-        const std::uint32_t c = line[x];
-        *row++ = static_cast<unsigned char>(c >> s.r);
-        *row++ = static_cast<unsigned char>(c >> s.g);
-        *row++ = static_cast<unsigned char>(c >> s.b);
-        if (with_alpha) *row++ = static_cast<unsigned char>(c >> s.a);
+    const auto* __restrict line = reinterpret_cast<const std::uint32_t*>(bmp->line[y]);
+    unsigned char* __restrict out = row;
+    const int w = bmp->w;
+    if (with_alpha) {
+        for (int x = 0; x < w; ++x, out += 4) {
+            const std::uint32_t c = line[x];
+            out[0] = static_cast<unsigned char>(c >> s.r);
+            out[1] = static_cast<unsigned char>(c >> s.g);
+            out[2] = static_cast<unsigned char>(c >> s.b);
+            out[3] = static_cast<unsigned char>(c >> s.a);
+        }
+    } else {
+        for (int x = 0; x < w; ++x, out += 3) {
+            const std::uint32_t c = line[x];
+            out[0] = static_cast<unsigned char>(c >> s.r);
+            out[1] = static_cast<unsigned char>(c >> s.g);
+            out[2] = static_cast<unsigned char>(c >> s.b);
+        }
     }
 }
 
-// The whole encoding between one setjmp and libpng's calls. Only plain
-// locals live here, since an error jumps back over them. Returns nullptr when
-// done, else the problem.
-const char* encode_rows(png_structp png, png_infop info, BITMAP* bmp, bool with_alpha, unsigned char* row,
-                        png_sink* sink) {
+// libpng writes the signature, the header and the chunks around the image
+// data deflated beforehand. Only plain locals live here, since an error
+// jumps back over them. Returns nullptr when done, else the problem.
+const char* write_chunks(png_structp png, png_infop info, BITMAP* bmp, bool with_alpha,
+                         const std::vector<unsigned char>* image_data, png_sink* sink) {
     if (setjmp(sink->failure->jump)) return sink->failure->message;
     png_set_write_fn(png, sink, write_bytes, flush_bytes);
     png_set_IHDR(png, info, static_cast<png_uint_32>(bmp->w), static_cast<png_uint_32>(bmp->h), 8,
                  with_alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_compression_level(png, compression_level);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, row_filter);
     png_write_info(png, info);
-    const channel_shifts shifts = shifts_of_library();
-    for (int y = 0; y < bmp->h; ++y) {
-        pack_row(bmp, y, with_alpha, shifts, row);
-        png_write_row(png, row);
-    }
-    png_write_end(png, info);
+    for (std::size_t at = 0; at < image_data->size(); at += idat_size)
+        png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), image_data->data() + at,
+                        std::min(idat_size, image_data->size() - at));
+    png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
     return nullptr;
 }
 
@@ -151,24 +158,30 @@ bool write_all(int fd, const std::vector<unsigned char>& bytes) {
 
 std::vector<unsigned char> encode_png(BITMAP* bmp, bool with_alpha, std::string& problem) {
     problem.clear();
-    std::vector<unsigned char> bytes;
     if (!bmp || bitmap_color_depth(bmp) != 32 || bmp->w < 1 || bmp->h < 1) {
         problem = "cannot be encoded: not a 32-bit image of at least one pixel";
-        return bytes;
+        return {};
     }
-    std::vector<unsigned char> row;
+    const channel_shifts shifts = shifts_of_library();
+    const auto pack = [bmp, with_alpha, shifts](int y, unsigned char* row) { pack_row(bmp, y, with_alpha, shifts, row); };
+    std::vector<unsigned char> image_data;
+    std::vector<unsigned char> bytes;
     try {
-        row.resize(static_cast<std::size_t>(bmp->w) * (with_alpha ? 4 : 3));
-        bytes.reserve(static_cast<std::size_t>(bmp->w) * bmp->h / 4 + 1024);
+        problem = deflate_png_rows(bmp->h, static_cast<std::size_t>(bmp->w) * (with_alpha ? 4 : 3), pack,
+                                   is_memory_bitmap(bmp), image_data);
+        bytes.reserve(image_data.size() + 1024);
     } catch (const std::bad_alloc&) {
-        problem = "cannot be encoded: out of memory";
+        problem = "out of memory";
+    }
+    if (!problem.empty()) {
+        problem = "cannot be encoded: " + problem;
         return {};
     }
     png_failure failure{};
     png_sink sink{&bytes, &failure};
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, on_error, on_warning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
-    const char* failed = info ? encode_rows(png, info, bmp, with_alpha, row.data(), &sink) : "out of memory";
+    const char* failed = info ? write_chunks(png, info, bmp, with_alpha, &image_data, &sink) : "out of memory";
     png_destroy_write_struct(&png, &info);
     if (failed) {
         problem = std::string("cannot be encoded: ") + failed;

@@ -1,8 +1,9 @@
-#include "static_image.h"
+#include "tga_decoder.h"
 
 #include <allegro.h>
 
 #include "read_file.h"
+#include "tga_check.h"
 
 namespace {
 
@@ -11,6 +12,7 @@ constexpr int max_side = 4096;
 // The largest image run-length encoded at its worst (5 bytes a pixel), with
 // an image ID, a colour map and a footer; a larger file is not read at all.
 constexpr long long max_file_size = 5LL * max_side * max_side + (1 << 20);
+const char too_large[] = "file too large for a TGA image of at most 4096 x 4096 pixels";
 
 int word_at(const std::vector<unsigned char>& d, std::size_t at) { return d[at] | (d[at + 1] << 8); }
 
@@ -155,13 +157,20 @@ BITMAP* load_static_tga_bytes(const std::vector<unsigned char>& data, std::strin
     const std::uint32_t* p = argb.data();
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x, ++p)
-            _putpixel32(bmp, x, y, makeacol32((*p >> 16) & 255, (*p >> 8) & 255, *p & 255, *p >> 24));
+            reinterpret_cast<std::uint32_t*>(bmp->line[y])[x] =
+                static_cast<std::uint32_t>(makeacol32((*p >> 16) & 255, (*p >> 8) & 255, *p & 255, *p >> 24));
     return bmp;
 }
 
 BITMAP* load_static_tga(const std::string& path, std::string& problem) {
     std::vector<unsigned char> data;
-    problem = read_regular_file(path, max_file_size, "file too large for a TGA image of at most 4096 x 4096 pixels",
-                                data);
+    problem = read_regular_file(path, max_file_size, too_large, data);
+    return problem.empty() ? load_static_tga_bytes(data, problem) : nullptr;
+}
+
+BITMAP* load_generated_tga(const std::string& path, std::string& problem) {
+    std::vector<unsigned char> data;
+    problem = read_regular_file(path, max_file_size, too_large, data);
+    if (problem.empty()) problem = check_tga_bytes(data);
     return problem.empty() ? load_static_tga_bytes(data, problem) : nullptr;
 }
