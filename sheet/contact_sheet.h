@@ -13,8 +13,9 @@
 constexpr int sheet_scale = 2;
 
 // The sheet stays within this many pixels each way and in all, so that
-// common viewers and converters open it.
-constexpr int max_sheet_side = 16384;
+// common viewers and converters open it (ImageMagick's default policy
+// refuses more than 16000 pixels each way or 128 million in all).
+constexpr int max_sheet_side = 16000;
 constexpr long long max_sheet_pixels = 1LL << 26;
 
 // One frame's cell on the sheet. All cells of a gadget have one size and put

@@ -40,8 +40,9 @@ bool is_static_frame(const std::string& gadget_name, const std::string& filename
 frame_images read_frame_sizes(const std::string& dir, const gaf_file& file);
 
 // Checks and loads the images of the frames shown (one selection per
-// gadget), and every file read_frame_sizes found no size for, to learn what
-// is wrong with it. A file whose frames are all left out is not read again.
+// gadget; a gadget past the end shows none), and every file read_frame_sizes
+// found no size for, to learn what is wrong with it. A file whose frames are
+// all left out is not read again.
 void load_images(const std::string& dir, const gaf_file& file, const std::vector<frame_selection>& shown,
                  frame_images& images);
 

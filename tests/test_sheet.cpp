@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <set>
+#include <unistd.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "fixtures.h"
 #include "gaf_reader.h"
 #include "png_decode.h"
+#include "tga_fixtures.h"
 
 namespace {
 
@@ -66,9 +68,10 @@ rgb sheet_rgb(BITMAP* sheet, int x, int y) {
 }
 
 // The sheet point of image pixel (px, py), hotspot-aligned in its cell.
-void sheet_point(const cell_layout& cell, const gaf_frame& frame, int px, int py, int& x, int& y) {
-    x = cell.hot_x + sheet_scale * (px - frame.x_pos);
-    y = cell.hot_y + sheet_scale * (py - frame.y_pos);
+void sheet_point(const cell_layout& cell, const gaf_frame& frame, int px, int py, int& x, int& y,
+                 int scale = sheet_scale) {
+    x = cell.hot_x + scale * (px - frame.x_pos);
+    y = cell.hot_y + scale * (py - frame.y_pos);
 }
 
 // Whether (x, y) is in the bands the crosshair of the cell draws on.
@@ -344,6 +347,292 @@ TEST_F(SheetTest, SheetOfAWholeRunOnTheDefaultSprites) {
     }
     EXPECT_LE(bottom, layout.height);
     EXPECT_EQ(file.gadgets[14].frames.size() % 6, 0u);
+}
+
+
+// Opaque colours, no two alike.
+std::vector<std::uint32_t> opaque_pixels(int w, int h, std::uint32_t seed) {
+    std::vector<std::uint32_t> p;
+    for (int i = 0; i < w * h; ++i) p.push_back(0xff000000u | ((seed + 0x0b0713u * i) & 0xffffffu));
+    return p;
+}
+
+// The width and height a PNG file's header gives.
+std::array<int, 2> png_size(const std::string& path) {
+    const std::vector<unsigned char> b = read_bytes(path);
+    if (b.size() < 24) return {0, 0};
+    const auto word = [&](std::size_t at) { return b[at] << 24 | b[at + 1] << 16 | b[at + 2] << 8 | b[at + 3]; };
+    return {word(16), word(20)};
+}
+
+// The 18-byte header of a w x h 32-bit TGA, without its pixels: enough for
+// the layout, not for a frame that is drawn.
+std::vector<unsigned char> header_only(int w, int h) {
+    std::vector<unsigned char> b = tga_bytes(w, h, std::vector<std::uint32_t>(static_cast<std::size_t>(w) * h));
+    b.resize(18);
+    return b;
+}
+
+std::string numbered(std::size_t i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "f%05zu.tga", i);
+    return name;
+}
+
+// The static cursors' images are hand-made: 24-bit and colour-mapped ones
+// are drawn as they are; a bad colour map gets a placeholder. A file of a
+// static cursor named by any other cursor is a generated frame again.
+TEST_F(SheetTest, DrawsHandMadeStaticImagesAsTheyAre) {
+    const std::vector<std::uint32_t> green = opaque_pixels(5, 4, 0x20a040);
+    write_file(dir + "/cursorgrn0.tga", tga_file(5, 4, {10, 24, false, 0, 24, {}, ""}, green));
+    const std::vector<std::uint32_t> map = opaque_pixels(6, 1, 0x8030c0);
+    std::vector<std::uint32_t> idx;
+    for (int i = 0; i < 6 * 3; ++i) idx.push_back(1 + (i * 5) % 6);
+    write_file(dir + "/cursorselect0.tga", tga_file(6, 3, {1, 8, true, 1, 24, map, ""}, idx));
+    std::vector<std::uint32_t> bad_idx = idx;
+    bad_idx[4] = 9;
+    write_file(dir + "/cursorselect1.tga", tga_file(6, 3, {1, 8, true, 1, 24, map, ""}, bad_idx));
+    const std::vector<std::uint32_t> red = unique_pixels(3, 3, 0xd02010);
+    write_file(dir + "/cursorred0.tga", tga_bytes(3, 3, red));
+    write_file(dir + "/cursors.gaf.txt",
+               description_text({{"cursorgrn", {{-9, 6, "cursorgrn0.tga"}}},
+                                 {"cursorselect", {{12, -7, "cursorselect0.tga"}, {12, -7, "cursorselect1.tga"}}},
+                                 {"cursorred", {{0, 0, "cursorred0.tga"}}}}));
+    std::string err;
+    EXPECT_EQ(run_in(dir, sheet_exe(), &err), 2);
+    EXPECT_EQ(err, "cursors-sheet: cursorselect1.tga: colour index 9 is outside the colour map (entries 1 to 6)\n");
+    const bitmap_ptr sheet = read_png(dir + "/cursors-sheet.png");
+    ASSERT_TRUE(sheet);
+    read_layout();
+    ASSERT_EQ(layout.rows.size(), 3u);
+    EXPECT_EQ(sheet->w, layout.width);
+    EXPECT_EQ(sheet->h, layout.height);
+    struct drawn {
+        const cell_layout& cell;
+        const gaf_frame& frame;
+        int w, h;
+        std::vector<std::uint32_t> argb;
+    };
+    std::vector<std::uint32_t> mapped;
+    for (std::uint32_t i : idx) mapped.push_back(map[i - 1]);
+    const std::vector<drawn> images = {
+        {layout.rows[0].cells.at(0), file.gadgets[0].frames[0], 5, 4, green},
+        {layout.rows[1].cells.at(0), file.gadgets[1].frames[0], 6, 3, mapped},
+    };
+    for (const drawn& d : images) {
+        EXPECT_FALSE(d.cell.placeholder);
+        int checked = 0;
+        for (int py = 0; py < d.h; ++py)
+            for (int px = 0; px < d.w; ++px) {
+                int x = 0;
+                int y = 0;
+                sheet_point(d.cell, d.frame, px, py, x, y);
+                if (near_crosshair(d.cell, x, y) || near_crosshair(d.cell, x + 1, y + 1)) continue;
+                EXPECT_EQ(sheet_rgb(sheet.get(), x, y), rgb_of_argb(d.argb[py * d.w + px])) << px << "," << py;
+                EXPECT_EQ(sheet_rgb(sheet.get(), x + 1, y + 1), rgb_of_argb(d.argb[py * d.w + px]));
+                ++checked;
+            }
+        EXPECT_EQ(checked, d.w * d.h);
+    }
+    const cell_layout& bad = layout.rows[1].cells.at(1);
+    EXPECT_TRUE(bad.placeholder);
+    EXPECT_EQ(sheet_rgb(sheet.get(), bad.x, bad.y), rgb_of(placeholder_colour()));
+    const cell_layout& plain = layout.rows[2].cells.at(0);
+    EXPECT_FALSE(plain.placeholder);
+    expect_crosshair(sheet.get(), plain);
+
+    // the same files under other cursors' names: generated frames, checked strictly
+    write_file(dir + "/cursors.gaf.txt",
+               description_text({{"cursornormal", {{0, 0, "cursorgrn0.tga"}}},
+                                 {"alpha", {{0, 0, "cursorselect0.tga"}, {0, 0, "cursorred0.tga"}}}}));
+    EXPECT_EQ(run_in(dir, sheet_exe(), &err), 2);
+    EXPECT_EQ(err,
+              "cursors-sheet: cursorgrn0.tga: not a 32-bit TGA image with alpha (24 bits per pixel)\n"
+              "cursors-sheet: cursorselect0.tga: TGA with a colour map is not supported\n");
+}
+
+// A set too large for 2x at the usual width: more frames to a line first,
+// then 1x; every frame still shown, no notice.
+TEST_F(SheetTest, LargeSetsTakeWiderLinesThenOneTimes) {
+    write_file(dir + "/f.tga", tga_bytes(3, 2, unique_pixels(3, 2, 0x445566)));
+    struct size_case {
+        std::size_t frames;
+        int scale;
+        int min_width;
+    };
+    for (const size_case& c : {size_case{1000, 2, 2000}, size_case{5000, 1, 2000}}) {
+        SCOPED_TRACE(c.frames);
+        gadget_spec many{"many", {}};
+        for (std::size_t i = 0; i < c.frames; ++i) many.frames.push_back({60, 50, "f.tga"});
+        write_file(dir + "/cursors.gaf.txt", description_text({{"one", {{1, 1, "f.tga"}}}, many}));
+        std::string err;
+        ASSERT_EQ(run_in(dir, sheet_exe(), &err), 0) << err;
+        EXPECT_EQ(err, "");
+        read_layout();
+        EXPECT_EQ(layout.scale, c.scale);
+        EXPECT_GE(layout.width, c.min_width);
+        EXPECT_LE(layout.height, max_sheet_side);
+        EXPECT_LE(static_cast<long long>(layout.width) * layout.height, max_sheet_pixels);
+        EXPECT_EQ(png_size(dir + "/cursors-sheet.png"), (std::array<int, 2>{layout.width, layout.height}));
+        ASSERT_EQ(layout.rows.size(), 2u);
+        EXPECT_EQ(layout.rows[1].cells.size(), c.frames);
+        EXPECT_EQ(layout.rows[1].shown.gap, 0u);
+        const cell_layout& last = layout.rows[1].cells.back();
+        EXPECT_LE(last.x + last.w, layout.width);
+        EXPECT_LE(last.y + last.h, layout.height);
+    }
+}
+
+// Where even 1x does not hold a gadget, its first and last frames are drawn
+// around a marked gap, with one notice. The frames left out are never
+// decoded: their files hold only a header. A missing one is still reported,
+// as the set is incomplete.
+TEST_F(SheetTest, LeavesOutMiddleFramesItCannotHoldAndNeverDecodesThem) {
+    constexpr std::size_t frames = 20000;
+    gadget_spec many{"many", {}};
+    for (std::size_t i = 0; i < frames; ++i) {
+        many.frames.push_back({60, 50, numbered(i)});
+        write_file(dir + "/" + numbered(i), header_only(3, 2));
+    }
+    write_file(dir + "/cursors.gaf.txt", description_text({{"one", {{1, 1, "real.tga"}}}, many}));
+    const std::vector<std::uint32_t> real = unique_pixels(3, 2, 0x6a5b4c);
+    write_file(dir + "/real.tga", tga_bytes(3, 2, real));
+    gaf_error error;
+    ASSERT_TRUE(read_gaf(read_text(dir + "/cursors.gaf.txt"), file, error)) << error.message;
+    const sheet_layout planned = layout_sheet(file, read_frame_sizes(dir, file));
+    ASSERT_TRUE(planned.fits);
+    ASSERT_EQ(planned.rows.size(), 2u);
+    const frame_selection shown = planned.rows[1].shown;
+    EXPECT_EQ(planned.scale, 1);
+    EXPECT_GE(shown.head, 1000u);
+    EXPECT_GE(shown.tail, 1000u);
+    EXPECT_GT(shown.gap, 0u);
+    EXPECT_EQ(shown.head + shown.gap + shown.tail, frames);
+    for (std::size_t i = 0; i < frames; ++i)
+        if (frame_shown(shown, i)) {
+            std::remove((dir + "/" + numbered(i)).c_str());
+            ASSERT_EQ(link((dir + "/real.tga").c_str(), (dir + "/" + numbered(i)).c_str()), 0);
+        }
+
+    std::string err;
+    ASSERT_EQ(run_in(dir, sheet_exe(), &err), 0) << err;
+    const std::string notice = "cursors-sheet: cursors-sheet.png: frames left out to keep the sheet within 16000 "
+                               "pixels each way (the first and last of each cursor are shown): many " +
+                               std::to_string(shown.gap) + " of 20000\n";
+    EXPECT_EQ(err, notice);
+    const bitmap_ptr sheet = read_png(dir + "/cursors-sheet.png");
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->w, planned.width);
+    EXPECT_EQ(sheet->h, planned.height);
+    EXPECT_LE(sheet->w, 16000);
+    EXPECT_LE(sheet->h, 16000);
+    const row_layout& row = planned.rows[1];
+    ASSERT_EQ(row.cells.size(), shown.head + shown.tail);
+    EXPECT_EQ(row.cells[shown.head - 1].frame, shown.head - 1);
+    EXPECT_EQ(row.cells[shown.head].frame, shown.head + shown.gap);
+    EXPECT_EQ(row.cells.back().frame, frames - 1);
+    for (const cell_layout* cell : {&row.cells.front(), &row.cells[shown.head - 1], &row.cells[shown.head],
+                                    &row.cells.back()}) {
+        int x = 0;
+        int y = 0;
+        sheet_point(*cell, file.gadgets[1].frames[cell->frame], 2, 1, x, y, planned.scale);
+        const std::uint32_t p = real[5];
+        const rgb under = rgb_of(checker_at(*cell, x, y));
+        for (int ch = 0; ch < 3; ++ch)
+            EXPECT_NEAR(sheet_rgb(sheet.get(), x, y)[ch],
+                        (rgb_of_argb(p)[ch] * (p >> 24) + under[ch] * (255 - (p >> 24))) / 255.0, 1.0);
+    }
+    // the gap: after the last head frame, its dashed edge in the gap colour
+    const gap_layout& gap = row.gap;
+    EXPECT_TRUE(gap.y > row.cells[shown.head - 1].y || gap.x > row.cells[shown.head - 1].x);
+    EXPECT_EQ(sheet_rgb(sheet.get(), gap.x, gap.y), rgb_of(gap_colour()));
+    EXPECT_EQ(sheet_rgb(sheet.get(), gap.x + gap.w - 1, gap.y + gap.h - 1), rgb_of(gap_colour()));
+    EXPECT_NE(sheet_rgb(sheet.get(), gap.x + 5, gap.y), rgb_of(gap_colour()));
+
+    const std::string lost = numbered(shown.head + shown.gap / 2);
+    std::remove((dir + "/" + lost).c_str());
+    EXPECT_EQ(run_in(dir, sheet_exe(), &err), 2);
+    EXPECT_EQ(err, "cursors-sheet: " + lost + ": No such file or directory\n" + notice);
+}
+
+// One gadget of 270 000 frames 4096 pixels tall: its natural height is far
+// past what an int holds; the layout still comes out within the limits.
+TEST_F(SheetTest, LayoutArithmeticDoesNotOverflow) {
+    constexpr std::size_t frames = 270000;
+    std::vector<std::uint32_t> column;
+    for (int y = 0; y < 4096; ++y) column.push_back(0xff000000u | static_cast<std::uint32_t>(y * 977));
+    write_file(dir + "/tall.tga", tga_bytes(1, 4096, column));
+    gadget_spec tall{"tall", {}};
+    for (std::size_t i = 0; i < frames; ++i) tall.frames.push_back({0, 0, "tall.tga"});
+    write_file(dir + "/cursors.gaf.txt", description_text({tall}));
+    std::string err;
+    ASSERT_EQ(run_in(dir, sheet_exe(), &err, 120), 0) << err;
+    EXPECT_EQ(err.rfind("cursors-sheet: cursors-sheet.png: frames left out", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+    gaf_error error;
+    ASSERT_TRUE(read_gaf(read_text(dir + "/cursors.gaf.txt"), file, error));
+    const sheet_layout planned = layout_sheet(file, read_frame_sizes(dir, file));
+    ASSERT_TRUE(planned.fits);
+    EXPECT_EQ(png_size(dir + "/cursors-sheet.png"), (std::array<int, 2>{planned.width, planned.height}));
+    EXPECT_LE(planned.width, max_sheet_side);
+    EXPECT_LE(planned.height, max_sheet_side);
+    const row_layout& row = planned.rows.at(0);
+    EXPECT_EQ(row.cells.size() + row.shown.gap, frames);
+    EXPECT_GE(row.cells.size(), 2u);
+    for (const cell_layout& cell : row.cells) {
+        EXPECT_GE(cell.y, 0);
+        EXPECT_LE(cell.y + cell.h, planned.height);
+        EXPECT_LE(cell.x + cell.w, planned.width);
+    }
+}
+
+// A set that fits in no sheet, not even with frames left out, is refused
+// and an earlier sheet stays as it was.
+TEST_F(SheetTest, RefusesASetNoSheetCanHoldAndKeepsTheEarlierSheet) {
+    write_file(dir + "/tall.tga", header_only(1, 4096));
+    std::vector<gadget_spec> gadgets;
+    for (int g = 0; g < 22; ++g) gadgets.push_back({"g" + std::to_string(g), {{0, 0, "tall.tga"}}});
+    write_file(dir + "/cursors.gaf.txt", description_text(gadgets));
+    const std::vector<unsigned char> earlier = {'n', 'o', 't', ' ', 'a', ' ', 'P', 'N', 'G'};
+    write_file(dir + "/cursors-sheet.png", earlier);
+    std::string err;
+    EXPECT_EQ(run_in(dir, sheet_exe(), &err), 1);
+    EXPECT_EQ(err,
+              "cursors-sheet: cursors-sheet.png: the sheet would be too large (more than 16000 pixels each way or "
+              "67108864 pixels, even at 1x with frames left out)\n");
+    EXPECT_EQ(read_bytes(dir + "/cursors-sheet.png"), earlier);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 3);
+}
+
+TEST(FrameElision, ShowsAllThatFitElseHalfFromEachEnd) {
+    struct elision_case {
+        std::size_t count, budget;
+        frame_selection expected;
+    };
+    const std::vector<elision_case> cases = {
+        {0, 0, {0, 0, 0}},      {1, 0, {1, 0, 0}},        {2, 0, {2, 0, 0}},      {3, 0, {1, 1, 1}},
+        {3, 2, {1, 1, 1}},      {5, 5, {5, 0, 0}},        {5, 9, {5, 0, 0}},      {6, 5, {3, 1, 2}},
+        {7, 4, {2, 3, 2}},      {24576, 200, {100, 24376, 100}}, {270000, 7, {4, 269993, 3}},
+    };
+    for (const elision_case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.count) + " of budget " + std::to_string(c.budget));
+        const frame_selection s = select_frames(c.count, c.budget);
+        EXPECT_EQ(s.head, c.expected.head);
+        EXPECT_EQ(s.gap, c.expected.gap);
+        EXPECT_EQ(s.tail, c.expected.tail);
+        std::size_t shown = 0;
+        for (std::size_t i = 0; i < c.count; ++i) shown += frame_shown(s, i);
+        EXPECT_EQ(shown, s.head + s.tail);
+        if (c.count > 0) {
+            EXPECT_TRUE(frame_shown(s, 0));
+            EXPECT_TRUE(frame_shown(s, c.count - 1));
+        }
+        if (s.gap > 0) {
+            EXPECT_FALSE(frame_shown(s, s.head));
+            EXPECT_FALSE(frame_shown(s, s.head + s.gap - 1));
+            EXPECT_TRUE(frame_shown(s, s.head + s.gap));
+        }
+    }
 }
 
 }  // namespace
