@@ -112,11 +112,15 @@ void report_problems(const std::string& dir, const gaf_file& file, const frame_i
         }
 }
 
-frame_images load_frame_images(const std::string& dir, const gaf_file& file, std::ostream& err) {
-    frame_images images = read_frame_sizes(dir, file);
+std::vector<frame_selection> every_frame(const gaf_file& file) {
     std::vector<frame_selection> all;
     for (const gaf_gadget& gadget : file.gadgets) all.push_back({gadget.frames.size(), 0, 0});
-    load_images(dir, file, all, images);
+    return all;
+}
+
+frame_images load_frame_images(const std::string& dir, const gaf_file& file, std::ostream& err) {
+    frame_images images = read_frame_sizes(dir, file);
+    load_images(dir, file, every_frame(file), images);
     report_problems(dir, file, images, err);
     return images;
 }

@@ -46,6 +46,9 @@ frame_images read_frame_sizes(const std::string& dir, const gaf_file& file);
 void load_images(const std::string& dir, const gaf_file& file, const std::vector<frame_selection>& shown,
                  frame_images& images);
 
+// A selection of every frame of each gadget.
+std::vector<frame_selection> every_frame(const gaf_file& file);
+
 // Writes one line "cursors-sheet: FILE: problem" to err per file with a
 // problem, in the order the description first names them.
 void report_problems(const std::string& dir, const gaf_file& file, const frame_images& images, std::ostream& err);

@@ -1,5 +1,6 @@
 #include <allegro.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <iostream>
@@ -79,7 +80,12 @@ int main(int argc, char** argv) {
     set_color_depth(32);
     gaf_file file;
     if (!read_description(dir, file, std::cerr)) return 1;
-    const frame_images images = load_frame_images(dir, file, std::cerr);
+    // Sizes first: only the frames an output shows are decoded (the page
+    // shows them all).
+    frame_images images = read_frame_sizes(dir, file);
+    const bool page = std::any_of(outputs.begin(), outputs.end(), [](const output& o) { return o.what == kind::page; });
+    load_images(dir, file, page ? every_frame(file) : sheet_frames(file, images), images);
+    report_problems(dir, file, images, std::cerr);
     bool written = true;
     for (const output& out : outputs) {
         const bool ok = out.what == kind::sheet ? write_sheet(file, images, out.path, std::cerr)

@@ -485,8 +485,8 @@ TEST_F(SheetTest, LargeSetsTakeWiderLinesThenOneTimes) {
 
 // Where even 1x does not hold a gadget, its first and last frames are drawn
 // around a marked gap, with one notice. The frames left out are never
-// decoded: their files hold only a header. A missing one is still reported,
-// as the set is incomplete.
+// decoded when only the sheet is asked for: their files hold only a header.
+// A missing one is still reported, as the set is incomplete.
 TEST_F(SheetTest, LeavesOutMiddleFramesItCannotHoldAndNeverDecodesThem) {
     constexpr std::size_t frames = 20000;
     gadget_spec many{"many", {}};
@@ -515,7 +515,7 @@ TEST_F(SheetTest, LeavesOutMiddleFramesItCannotHoldAndNeverDecodesThem) {
         }
 
     std::string err;
-    ASSERT_EQ(run_in(dir, sheet_exe(), &err), 0) << err;
+    ASSERT_EQ(run_in(dir, sheet_exe() + " -o cursors-sheet.png", &err), 0) << err;
     const std::string notice = "cursors-sheet: cursors-sheet.png: frames left out to keep the sheet within 16000 "
                                "pixels each way (the first and last of each cursor are shown): many " +
                                std::to_string(shown.gap) + " of 20000\n";
@@ -551,7 +551,7 @@ TEST_F(SheetTest, LeavesOutMiddleFramesItCannotHoldAndNeverDecodesThem) {
 
     const std::string lost = numbered(shown.head + shown.gap / 2);
     std::remove((dir + "/" + lost).c_str());
-    EXPECT_EQ(run_in(dir, sheet_exe(), &err), 2);
+    EXPECT_EQ(run_in(dir, sheet_exe() + " -o cursors-sheet.png", &err), 2);
     EXPECT_EQ(err, "cursors-sheet: " + lost + ": No such file or directory\n" + notice);
 }
 
@@ -566,7 +566,7 @@ TEST_F(SheetTest, LayoutArithmeticDoesNotOverflow) {
     for (std::size_t i = 0; i < frames; ++i) tall.frames.push_back({0, 0, "tall.tga"});
     write_file(dir + "/cursors.gaf.txt", description_text({tall}));
     std::string err;
-    ASSERT_EQ(run_in(dir, sheet_exe(), &err, 120), 0) << err;
+    ASSERT_EQ(run_in(dir, sheet_exe() + " -o cursors-sheet.png", &err, 120), 0) << err;
     EXPECT_EQ(err.rfind("cursors-sheet: cursors-sheet.png: frames left out", 0), 0u) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
     gaf_error error;
@@ -596,7 +596,7 @@ TEST_F(SheetTest, RefusesASetNoSheetCanHoldAndKeepsTheEarlierSheet) {
     const std::vector<unsigned char> earlier = {'n', 'o', 't', ' ', 'a', ' ', 'P', 'N', 'G'};
     write_file(dir + "/cursors-sheet.png", earlier);
     std::string err;
-    EXPECT_EQ(run_in(dir, sheet_exe(), &err), 1);
+    EXPECT_EQ(run_in(dir, sheet_exe() + " -o cursors-sheet.png", &err), 1);
     EXPECT_EQ(err,
               "cursors-sheet: cursors-sheet.png: the sheet would be too large (more than 16000 pixels each way or "
               "67108864 pixels, even at 1x with frames left out)\n");
