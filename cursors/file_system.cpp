@@ -49,8 +49,11 @@ std::string replace_problem(const std::string& path) {
     if (lstat(path.c_str(), &st) != 0) return errno == ENOENT ? "" : std::strerror(errno);
     if (S_ISLNK(st.st_mode)) return "";
     if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
-    if (access(path.c_str(), W_OK) != 0) return std::strerror(errno);
     if (!(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))) return std::strerror(EACCES);
+    // The owner's own write bit, or the administrator, needs no asking.
+    const uid_t user = geteuid();
+    if (user == 0 || (st.st_uid == user && (st.st_mode & S_IWUSR))) return "";
+    if (access(path.c_str(), W_OK) != 0) return std::strerror(errno);
     return "";
 }
 

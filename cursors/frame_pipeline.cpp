@@ -56,32 +56,39 @@ void output_frame(const std::string& name, int i) {
 }
 
 void save_image(BITMAP* bmp, const std::string& filename, int& X, int& Y) {
-    // A pixel is visible when one of its alpha bits is set (geta != 0); the
-    // pixels OR-ed along each row, and down each column over the visible
-    // rows, tell which rows and columns hold a visible pixel.
+    // A pixel is visible when one of its alpha bits is set (geta != 0). The
+    // first and last rows holding one are found by OR-ing the pixels of each
+    // row, from the top and from the bottom; the pixels OR-ed down each column
+    // of the rows between tell which columns hold one.
     const std::uint32_t alpha_bits = static_cast<std::uint32_t>(makeacol(0, 0, 0, 255));
-    std::vector<std::uint32_t> rows(bmp->h, 0), columns(bmp->w, 0);
-    for (int y = 0; y < bmp->h; ++y) {
-        const std::uint32_t* row = reinterpret_cast<const std::uint32_t*>(bmp->line[y]);
+    const int w = bmp->w, h = bmp->h;
+    const auto row_of = [bmp](int y) { return reinterpret_cast<const std::uint32_t*>(bmp->line[y]); };
+    const auto visible_row = [&](int y) {
+        const std::uint32_t* row = row_of(y);
         std::uint32_t bits = 0;
-        for (int x = 0; x < bmp->w; ++x) bits |= row[x];
-        rows[y] = bits;
-        if (!(bits & alpha_bits)) continue;
-        for (int x = 0; x < bmp->w; ++x) columns[x] |= row[x];
+        for (int x = 0; x < w; ++x) bits |= row[x];
+        return (bits & alpha_bits) != 0;
+    };
+    int my = 0, My = h - 1;
+    while (my < h && !visible_row(my)) ++my;
+    while (My > my && !visible_row(My)) --My;
+    static std::vector<std::uint32_t> columns;
+    columns.assign(w, 0);
+    std::uint32_t* column = columns.data();
+    for (int y = my; y <= My; ++y) {
+        const std::uint32_t* row = row_of(y);
+        for (int x = 0; x < w; ++x) column[x] |= row[x];
     }
-    int mx, Mx, my, My;
+    int mx, Mx;
     visible_span(columns, alpha_bits, mx, Mx);
-    visible_span(rows, alpha_bits, my, My);
     if (Mx < 0) {
         mx = Mx = X;
         my = My = Y;
     }
     X -= mx;
     Y -= my;
-    const int w = Mx - mx + 1;
-    const int h = My - my + 1;
     static std::vector<unsigned char> bytes;
     bytes.clear();
-    encode_tga(bmp, mx, my, w, h, bytes);
+    encode_tga(bmp, mx, my, Mx - mx + 1, My - my + 1, bytes);
     stage_frame(filename, bytes);
 }

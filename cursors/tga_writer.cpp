@@ -3,6 +3,11 @@
 #include <allegro.h>
 
 #include <cstdint>
+#include <cstring>
+
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+#error "encode_tga stores each pixel as a little-endian word"
+#endif
 
 namespace {
 
@@ -18,16 +23,15 @@ struct layout {
 };
 
 // Writes a row of w pixels as blue, green, red, alpha; returns the OR of
-// the pixels, as they were.
+// the pixels, as they were. Each pixel is put together as one little-endian
+// word, so that the compiler can do several at once.
 std::uint32_t write_row(const std::uint32_t* source, int w, const layout& l, unsigned char* pixel) {
     std::uint32_t bits = 0;
-    for (int i = 0; i < w; ++i, pixel += 4) {
+    for (int i = 0; i < w; ++i) {
         const std::uint32_t c = source[i];
         bits |= c;
-        pixel[0] = static_cast<unsigned char>(c >> l.b);
-        pixel[1] = static_cast<unsigned char>(c >> l.g);
-        pixel[2] = static_cast<unsigned char>(c >> l.r);
-        pixel[3] = static_cast<unsigned char>(c >> l.a);
+        const std::uint32_t tga = (c >> l.b & 0xff) | (c >> l.g & 0xff) << 8 | (c >> l.r & 0xff) << 16 | (c >> l.a & 0xff) << 24;
+        std::memcpy(pixel + 4 * i, &tga, 4);
     }
     return bits;
 }
