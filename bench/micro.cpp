@@ -23,6 +23,7 @@
 #include "image_ops.h"
 #include "output_writer.h"
 #include "run.h"
+#include "tga_writer.h"
 
 namespace {
 
@@ -112,6 +113,21 @@ void bm_tga_writer_without_io(benchmark::State& state) {
     destroy_bitmap(frame);
 }
 BENCHMARK(bm_tga_writer_without_io);
+
+// The project's own encoder of the same frame, from the canvas rows.
+void bm_encode_tga(benchmark::State& state) {
+    std::vector<char> bytes;
+    BITMAP* frame = typical_frame(bytes);
+    std::vector<unsigned char> out;
+    for (auto _ : state) {
+        out.clear();
+        encode_tga(frame, 0, 0, frame->w, frame->h, out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetLabel(std::to_string(frame->w) + " x " + std::to_string(frame->h));
+    destroy_bitmap(frame);
+}
+BENCHMARK(bm_encode_tga);
 
 void bm_save_bitmap(benchmark::State& state) {
     std::vector<char> bytes;
