@@ -223,12 +223,32 @@ TEST_F(OutputWriter, DiskThatFillsHalfWay) {
     expect_good_run();
 }
 
+// Room for every frame but not for the description, the last file staged.
+TEST_F(OutputWriter, DiskThatFillsAtTheDescription) {
+    if (!mount_small_disk(16 * 1024)) GTEST_SKIP() << "mounting a tmpfs was refused (the test needs root)";
+    std::string err;
+    ASSERT_EQ(run_in(dir_, std::string(MAKE_SPRITES_EXE) + " .", &err), 0) << err;
+    const long sprites = used_kilobytes();
+    ASSERT_EQ(run_in(dir_, headless, &err), 0) << err;
+    const long description = (static_cast<long>(read_text(path("cursors.gaf.txt")).size()) + 4095) / 4096 * 4;
+    const long frames = used_kilobytes() - sprites - description;
+    ASSERT_GT(description, 16);
+    ASSERT_EQ(shell(dir_, mark_every_output), 0);
+    ASSERT_TRUE(mount_small_disk(used_kilobytes() + frames + 8));
+    expect_failed_run("cursors: cursors.gaf.txt: cannot be written: No space left on device\n");
+    EXPECT_FALSE(file_exists(path(staging_folder)));
+    ASSERT_TRUE(mount_small_disk(16 * 1024));
+    expect_good_run();
+}
+
 TEST_F(OutputWriter, KilledRunLeavesTheEarlierSet) {
     make_earlier_set();
     const auto earlier = snapshot(dir_);
     // "" kills the run as soon as it is started; the others once it has
     // staged that frame, inside the frame loop.
-    for (const char* point : {"", "cursormove0.tga", "cursorpatrol5.tga", "cursorteleport60.tga", "cursorunload3.tga"}) {
+    // The last point leaves a hundred frames to draw: the kill lands well
+    // before the final moves.
+    for (const char* point : {"", "cursormove0.tga", "cursorpatrol5.tga", "cursorpickup20.tga", "cursorteleport40.tga"}) {
         SCOPED_TRACE(*point ? point : "at the start");
         const pid_t run = start_run(dir_);
         ASSERT_GT(run, 0);
@@ -236,6 +256,7 @@ TEST_F(OutputWriter, KilledRunLeavesTheEarlierSet) {
         kill(run, SIGKILL);
         wait_for_exit(run);
         ASSERT_TRUE(reached) << "the run ended before the point";
+        EXPECT_FALSE(file_exists(path(std::string(staging_folder) + "/cursors.gaf.txt"))) << "the kill came too late";
         EXPECT_EQ(without_staging(snapshot(dir_)), earlier);
     }
     expect_good_run();
