@@ -61,19 +61,6 @@ box gadget_box(const gaf_gadget& gadget, const frame_images& images) {
     return b;
 }
 
-// Which frames the strip shows: the first `head` and the last `tail`; the
-// rest are reached by stepping. Follows the sheet's elision.
-struct strip_frames {
-    std::size_t head, tail;
-};
-
-strip_frames elide_strip(const gaf_gadget& gadget) {
-    constexpr std::size_t most = 96;
-    const std::size_t n = gadget.frames.size();
-    if (n <= most) return {n, 0};
-    return {most - 16, 16};
-}
-
 void append_json_string(std::string& out, std::string_view s) {
     static const char hex[] = "0123456789abcdef";
     out += '"';
@@ -234,11 +221,12 @@ void append_frame(std::string& out, const gaf_frame& frame, const frame_images& 
     out.back() = '}';
 }
 
-void append_gadget(std::string& out, const gaf_gadget& gadget, const frame_images& images, image_table& table) {
+// The strip shows the frames the sheet shows; stepping reaches the rest.
+void append_gadget(std::string& out, const gaf_gadget& gadget, const frame_selection& strip,
+                   const frame_images& images, image_table& table) {
     box b = gadget_box(gadget, images);
     const bool too_large = static_cast<long long>(b.width()) * b.height() > max_box_pixels;
     if (too_large) b = {-empty_box_reach, -empty_box_reach, empty_box_reach, empty_box_reach};
-    const strip_frames strip = elide_strip(gadget);
     out += '{';
     append_field(out, "number", gadget.number);
     append_field(out, "name", gadget.name);
@@ -264,9 +252,10 @@ void append_gadget(std::string& out, const gaf_gadget& gadget, const frame_image
 
 std::string page_data(const gaf_file& file, const frame_images& images, std::string& problem) {
     image_table table(problem);
+    const std::vector<frame_selection> strips = sheet_frames(file, images);
     std::string gadgets = "[";
-    for (const gaf_gadget& gadget : file.gadgets) {
-        append_gadget(gadgets, gadget, images, table);
+    for (std::size_t g = 0; g < file.gadgets.size(); ++g) {
+        append_gadget(gadgets, file.gadgets[g], strips[g], images, table);
         gadgets += ',';
         if (!problem.empty()) return "";
     }

@@ -143,7 +143,8 @@ describe('preview page of a small fixture set', () => {
       { x: 0, y: 0, file: 'missing.tga' }, { x: 2, y: 1, file: 'a0.tga' }] },
     { name: 'beta', frames: [{ x: 2, y: 1, file: 'b0.tga' }] },
     { name: 'wide', frames: [{ x: 3, y: 0, file: 'c0.tga' }] },
-    { name: 'long', frames: Array.from({ length: 300 }, (_, i) => ({ x: i % 7, y: 1, file: `a${i % 2}.tga` })) },
+    // so many tall frames that the sheet leaves some out
+    { name: 'long', frames: Array.from({ length: 300 }, (_, i) => ({ x: i % 3, y: 1, file: 'tall.tga' })) },
   ];
 
   before(async () => {
@@ -153,6 +154,10 @@ describe('preview page of a small fixture set', () => {
     b0[3] = 0xff112233;  // the hotspot pixel (2, 1) opaque
     fs.writeFileSync(path.join(dir, 'b0.tga'), tga_bytes(4, 2, b0));
     fs.writeFileSync(path.join(dir, 'c0.tga'), tga_bytes(131, 3, unique_pixels(131, 3, 0x7070f0)));
+    // 250 x 1200, clear but for a corner of unique pixels
+    const tall = new Array(250 * 1200).fill(0);
+    unique_pixels(5, 3, 0x506070).forEach((p, i) => { tall[250 * Math.floor(i / 5) + (i % 5)] = p; });
+    fs.writeFileSync(path.join(dir, 'tall.tga'), tga_bytes(250, 1200, tall));
     fs.writeFileSync(path.join(dir, 'cursors.gaf.txt'), description_text(gadgets));
     result = run(dir, sheet_exe());
     chromium = await launch();
@@ -167,7 +172,10 @@ describe('preview page of a small fixture set', () => {
 
   test('a missing image: both outputs written, one line for it, exit status 2', () => {
     assert.equal(result.status, 2, result.stderr);
-    assert.equal(result.stderr, 'cursors-sheet: missing.tga: No such file or directory\n');
+    const lines = result.stderr.split('\n');
+    assert.equal(lines.length, 3, result.stderr);
+    assert.equal(lines[0], 'cursors-sheet: missing.tga: No such file or directory');
+    assert.match(lines[1], /^cursors-sheet: cursors-sheet.png: frames left out .*: long \d+ of 300$/);
     assert.ok(fs.existsSync(path.join(dir, 'cursors-sheet.png')));
     assert.ok(fs.existsSync(path.join(dir, 'cursors-preview.html')));
   });
@@ -293,6 +301,8 @@ describe('preview page of a small fixture set', () => {
       hidden: Number(s.querySelector('.gap').dataset.hidden) }));
     assert.ok(strip.hidden > 0 && strip.shown.length >= 2);
     assert.equal(strip.shown.length + strip.hidden, 300);
+    // the same frames as on the sheet
+    assert.equal(strip.hidden, Number(/long (\d+) of 300/.exec(result.stderr)[1]));
     const head = strip.shown.findIndex((v, i) => v !== i);
     assert.ok(head > 0);
     assert.deepEqual(strip.shown.slice(head), Array.from({ length: strip.shown.length - head },
@@ -309,7 +319,7 @@ describe('preview page of a small fixture set', () => {
     });
     assert.equal(await card_frame(page, 4), 150);
     assert.equal(await page.$eval('#gadget-4 .details .shown', (e) => e.textContent),
-      'frame 150 of 300 · XPos 3 · YPos 1 · a0.tga · 5 × 3');
+      'frame 150 of 300 · XPos 0 · YPos 1 · tall.tga · 250 × 1200');
     await expect_pointer(page, dir, gadget, 150, box);
     await choose_frame(page, 4, 299);
     assert.ok(!(await page.$eval('#gadget-4 .gap', (e) => e.classList.contains('current'))));
@@ -320,6 +330,7 @@ describe('preview page of a small fixture set', () => {
   test('a click in the try area marks where the hotspot landed next to the target', async () => {
     const { page } = tab;
     const t = await page.$eval('#gadget-2 .target', (e) => {
+      e.parentElement.scrollIntoView();
       const r = e.getBoundingClientRect();
       return { x: Math.round(r.left), y: Math.round(r.top) };
     });
