@@ -7,20 +7,21 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-60}"
 targets=("${@:2}")
-((${#targets[@]})) || targets=(fuzz_tga fuzz_png fuzz_gaf)
+((${#targets[@]})) || targets=(fuzz_tga fuzz_png fuzz_gaf fuzz_static_tga)
 "$root/scripts/setup.sh"
 TARGETS="cursors make-sprites make-seeds" "$root/scripts/build.sh" "$root/build"
-CXX=clang++ TARGETS="fuzz_tga fuzz_png fuzz_gaf" "$root/scripts/build.sh" "$root/build-fuzz" -DCURSORS_FUZZ=ON -DCURSORS_TESTS=OFF
+CXX=clang++ TARGETS="fuzz_tga fuzz_png fuzz_gaf fuzz_static_tga" "$root/scripts/build.sh" "$root/build-fuzz" -DCURSORS_FUZZ=ON -DCURSORS_TESTS=OFF
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/seeds" "$work/tga-seeds" "$work/tga-corpus" "$work/png-seeds" "$work/png-corpus" \
-         "$work/gaf-seeds" "$work/gaf-corpus"
+         "$work/gaf-seeds" "$work/gaf-corpus" "$work/static_tga-seeds" "$work/static_tga-corpus"
 "$root/build/make-seeds" "$work/seeds"
 cp "$work/seeds/"*.tga "$work/tga-seeds/"
 cp "$work/seeds/"*.png "$work/png-seeds/"
 "$root/build/make-sprites" "$work/run"
 cp "$work/run/images/"*.tga "$work/tga-seeds/"
+cp "$work/tga-seeds/"*.tga "$work/run/"*0.tga "$work/static_tga-seeds/"
 (cd "$work/run" && "$root/build/cursors" 2> /dev/null)
 cp "$work/run/cursors.gaf.txt" "$work/gaf-seeds/"
 
