@@ -10,6 +10,7 @@
 
 #include "animations.h"
 #include "description.h"
+#include "display.h"
 #include "failure.h"
 #include "frame_pipeline.h"
 #include "notices.h"
@@ -53,15 +54,6 @@ const source_file source_files[] = {
 void make_derived(void (*step)(), BITMAP* context::*image, const char* name) {
     step();
     if (!(ctx.*image)) fail(name, "cannot create the bitmap");
-}
-
-// Without a desktop the library's windowed driver cannot start; the run then
-// goes on display-less, writing the same files without a preview. With no
-// DISPLAY at all the windowed attempt is skipped: it would only fail, after
-// loading the library's driver modules (about a millisecond).
-bool have_display() {
-    const char* display = std::getenv("DISPLAY");
-    return display && *display;
 }
 
 void start_library() {
