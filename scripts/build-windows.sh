@@ -1,0 +1,238 @@
+#!/usr/bin/env bash
+# Builds the Windows programs and BUILD/cursors-windows.zip (BUILD defaults to
+# build-windows/), cross-compiled with Debian's mingw-w64 for 64-bit Windows.
+#
+# Allegro 4.4, libpng and zlib are built from the upstream tarballs of
+# Debian's source packages (fetched with apt-get source, each checked
+# against the checksum in its .dsc), as static libraries, once per machine
+# into a cache folder outside the checkout: CURSORS_WINDOWS_CACHE, default
+# ~/.cache/cursors-windows, one prefix per set of sources and build recipe.
+# The programs themselves are built through the project's own CMake files
+# with cmake/mingw-w64-x86_64.cmake, and link everything statically.
+set -euo pipefail
+shopt -s nullglob
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$(mkdir -p "${1:-$root/build-windows}" && cd "${1:-$root/build-windows}" && pwd)"
+cache="${CURSORS_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/cursors-windows}"
+toolchain="$root/cmake/mingw-w64-x86_64.cmake"
+patches="$root/windows/patches"
+jobs="${JOBS:-4}"
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo=sudo
+
+log() { echo "build-windows: $*"; }
+die() { echo "build-windows: $*" >&2; exit 1; }
+
+install_packages() {
+    local packages=(g++-mingw-w64-x86-64 wine64 xvfb xauth zip dpkg-dev cmake make pkg-config patch)
+    local missing=() package
+    for package in "${packages[@]}"; do
+        dpkg -s "$package" > /dev/null 2>&1 || missing+=("$package")
+    done
+    ((${#missing[@]})) || return 0
+    log "installing ${missing[*]}"
+    $sudo apt-get update -qq
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" > /dev/null
+}
+
+# apt-get source needs deb-src entries; where the machine has none, add them
+# for the same archives, suites and components as its deb entries.
+ensure_deb_src() {
+    [ -n "$(apt-cache showsrc allegro4.4 2> /dev/null)" ] && return 0
+    local list=/etc/apt/sources.list.d/cursors-deb-src.sources
+    local file
+    {
+        for file in /etc/apt/sources.list.d/*.sources; do
+            [ -e "$file" ] || continue
+            grep -q '^Types:.*\bdeb\b' "$file" || continue
+            sed -e 's/^Types:.*/Types: deb-src/' "$file"
+            echo
+        done
+    } > "$cache/deb-src.sources"
+    for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+        [ -e "$file" ] || continue
+        sed -n 's/^deb \(.*\)/deb-src \1/p' "$file"
+    done > "$cache/deb-src.list"
+    [ -s "$cache/deb-src.sources" ] && $sudo cp "$cache/deb-src.sources" "$list"
+    [ -s "$cache/deb-src.list" ] && $sudo cp "$cache/deb-src.list" "${list%.sources}.list"
+    log "added deb-src entries ($list)"
+    $sudo apt-get update -qq
+    [ -n "$(apt-cache showsrc allegro4.4 2> /dev/null)" ] || die "apt-cache knows no source package allegro4.4"
+}
+
+# The SHA-256 and name of the upstream tarball that DSC lists.
+dsc_orig() {
+    sed -n '/^Checksums-Sha256:/,/^[^ ]/s/^ \([0-9a-f]\{64\}\) [0-9]* \(.*\.orig\.tar\.[a-z0-9]*\)$/\1 \2/p' "$1"
+}
+
+# Fetches the upstream tarball of source package NAME into sources/NAME/
+# and prints its path. Tries the versions apt knows, newest first, until one
+# whose .dsc and upstream tarball can both be had (a mirror may lack the
+# files of some version); the tarball must match the .dsc.
+fetch_source() {
+    local name="$1" dir="$cache/sources/$1" version tmp dsc dscs sum file
+    if [ -f "$dir/orig" ]; then
+        read -r sum file < "$dir/orig"
+        if [ -f "$dir/$file" ] && echo "$sum  $dir/$file" | sha256sum -c --quiet > /dev/null 2>&1; then
+            echo "$dir/$file"
+            return 0
+        fi
+    fi
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    for version in $(apt-cache showsrc "$name" | sed -n 's/^Version: //p' | sort -u -V -r); do
+        tmp="$(mktemp -d "$dir/fetch.XXXXXX")"
+        (cd "$tmp" && apt-get source --download-only -qq "$name=$version" > /dev/null 2>&1) || true
+        dscs=("$tmp"/*.dsc)
+        dsc="${dscs[0]:-}"
+        if [ -n "$dsc" ] && read -r sum file < <(dsc_orig "$dsc") && [ -f "$tmp/$file" ]; then
+            echo "$sum  $tmp/$file" | sha256sum -c --quiet > /dev/null ||
+                die "$file does not match the checksum in $(basename "$dsc")"
+            mv "$tmp/$file" "$dsc" "$dir/"
+            echo "$sum $file" > "$dir/orig"
+            rm -rf "$tmp"
+            log "$name $version: $file (sha256 $sum, as in its .dsc)" >&2
+            echo "$dir/$file"
+            return 0
+        fi
+        rm -rf "$tmp"
+    done
+    die "no version of source package $name could be fetched with apt-get source"
+}
+
+unpack() {
+    local tarball="$1" into="$2"
+    rm -rf "$into"
+    mkdir -p "$into"
+    tar -xf "$tarball" -C "$into" --strip-components=1
+}
+
+build_zlib() {
+    local src="$work/zlib"
+    unpack "$zlib_tar" "$src"
+    (cd "$src" && CROSS_PREFIX=x86_64-w64-mingw32- CFLAGS=-O2 ./configure --static --prefix="$prefix" &&
+        make -j "$jobs" libz.a && make install) > "$work/zlib.log" 2>&1 || die "zlib failed, see $work/zlib.log"
+}
+
+cross_cmake() {
+    cmake -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCURSORS_WINDOWS_PREFIX="$prefix" \
+        -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release "$@"
+}
+
+build_libpng() {
+    local src="$work/libpng"
+    unpack "$libpng_tar" "$src"
+    (cross_cmake -S "$src" -B "$work/libpng-build" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
+        -DPNG_EXECUTABLES=OFF -DZLIB_ROOT="$prefix" &&
+        cmake --build "$work/libpng-build" -j "$jobs" && cmake --install "$work/libpng-build") \
+        > "$work/libpng.log" 2>&1 || die "libpng failed, see $work/libpng.log"
+}
+
+build_allegro() {
+    local src="$work/allegro" patch
+    unpack "$allegro_tar" "$src"
+    for patch in "$patches"/allegro-*.patch; do
+        patch -d "$src" -p1 --quiet < "$patch" || die "$(basename "$patch") does not apply"
+    done
+    (MINGDIR="$prefix" cross_cmake -S "$src" -B "$work/allegro-build" -DSHARED=OFF -DWANT_LOADPNG=ON \
+        -DWANT_ALLEGROGL=OFF -DWANT_LOGG=OFF -DWANT_JPGALLEG=OFF -DWANT_EXAMPLES=OFF -DWANT_TOOLS=OFF \
+        -DWANT_TESTS=OFF -DWANT_DOCS=OFF &&
+        cmake --build "$work/allegro-build" -j "$jobs" && cmake --install "$work/allegro-build") \
+        > "$work/allegro.log" 2>&1 || die "Allegro failed, see $work/allegro.log"
+    # Allegro writes pkg-config files only on Unix; these describe the
+    # static Windows libraries to the project's pkg_check_modules.
+    mkdir -p "$prefix/lib/pkgconfig"
+    cat > "$prefix/lib/pkgconfig/allegro.pc" <<EOF
+prefix=$prefix
+Name: allegro
+Description: Allegro 4.4, static, for 64-bit Windows
+Version: 4.4.3
+Cflags: -I\${prefix}/include -DALLEGRO_STATICLINK
+Libs: -L\${prefix}/lib -lalleg -lkernel32 -luser32 -lgdi32 -lcomdlg32 -lole32 -ldinput -lddraw -ldxguid -lwinmm -ldsound
+EOF
+    cat > "$prefix/lib/pkgconfig/loadpng.pc" <<EOF
+prefix=$prefix
+Name: loadpng
+Description: loadpng with libpng and zlib, static, for 64-bit Windows
+Version: 4.4.3
+Requires: allegro
+Cflags: -I\${prefix}/include
+Libs: -L\${prefix}/lib -lloadpng -lpng16 -lz
+EOF
+}
+
+# The libraries, built once for each set of sources, patches and recipe.
+build_libraries() {
+    allegro_tar="$(fetch_source allegro4.4)"
+    zlib_tar="$(fetch_source zlib)"
+    libpng_tar="$(fetch_source libpng1.6)"
+    local key
+    key="$( (sha256sum "$allegro_tar" "$zlib_tar" "$libpng_tar" | cut -d' ' -f1
+             cat "$toolchain" "$patches"/*.patch /dev/null
+             sed -n '/^install_packages()/,/^# END OF LIBRARY RECIPE/p' "$0"
+             x86_64-w64-mingw32-gcc --version | head -1) | sha256sum | cut -c1-16)"
+    prefix="$cache/libs-$key"
+    if [ -f "$prefix/.complete" ]; then
+        log "libraries: $prefix (cached)"
+        return 0
+    fi
+    log "libraries: building into $prefix"
+    rm -rf "$prefix"
+    work="$cache/work-$key"
+    rm -rf "$work"
+    mkdir -p "$work"
+    build_zlib
+    build_libpng
+    build_allegro
+    touch "$prefix/.complete"
+    rm -rf "$work"
+}
+# END OF LIBRARY RECIPE
+
+# The programs the zip holds: the generator, the sheet and, where this
+# checkout has it, the starter.
+programs() {
+    echo cursors cursors-sheet
+    grep -q 'add_executable(cursors-starter' "$root/CMakeLists.txt" && echo cursors-starter
+    return 0
+}
+
+build_programs() {
+    local targets
+    targets="$(programs | tr '\n' ' ')"
+    cross_cmake -S "$root" -B "$build" -DCURSORS_TESTS=OFF -DCMAKE_EXE_LINKER_FLAGS_RELEASE=-s > /dev/null
+    # shellcheck disable=SC2086
+    cmake --build "$build" -j "$jobs" --target $targets
+    # Each program must run alone: it may import only DLLs that come with Windows.
+    local program dll
+    for program in $(programs); do
+        for dll in $(x86_64-w64-mingw32-objdump -p "$build/$program.exe" | sed -n 's/^\tDLL Name: //p'); do
+            case "${dll,,}" in
+                kernel32.dll | user32.dll | gdi32.dll | comdlg32.dll | ole32.dll | winmm.dll | ddraw.dll | \
+                    dsound.dll | dinput.dll | msvcrt.dll | advapi32.dll | shell32.dll) ;;
+                *) die "$program.exe needs $dll, which Windows does not have" ;;
+            esac
+        done
+    done
+}
+
+make_zip() {
+    local stage="$build/zip/cursors-windows" program
+    rm -rf "$build/zip" "$build/cursors-windows.zip"
+    mkdir -p "$stage"
+    for program in $(programs); do cp "$build/$program.exe" "$stage/"; done
+    # Notepad of any age reads CR LF.
+    sed 's/$/\r/' "$root/windows/README.txt" > "$stage/README.txt"
+    (cd "$build/zip" && zip -q -X -r "$build/cursors-windows.zip" cursors-windows)
+    log "$build/cursors-windows.zip: $(cd "$stage" && ls | tr '\n' ' ')"
+}
+
+install_packages
+mkdir -p "$cache"
+exec 9> "$cache/.lock"
+flock 9
+ensure_deb_src
+build_libraries
+flock -u 9
+build_programs
+make_zip

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Builds the Windows programs (scripts/build-windows.sh) and this machine's
+# Linux build, and runs the WindowsBuild tests: the Windows build under Wine,
+# headless and windowed (under Xvfb), against the Linux build. The Wine
+# prefixes are made once per machine and Wine version, in the cache folder.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cache="${CURSORS_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/cursors-windows}"
+"$root/scripts/setup.sh"
+"$root/scripts/build-windows.sh" "$root/build-windows"
+TARGETS="cursors cursors-sheet make-sprites windows_build_tests" "$root/scripts/build.sh" "$root/build" > /dev/null
+
+wine_version="$(wine --version)"
+prefix_for() { echo "$cache/wine-$1-${wine_version#wine-}"; }
+for mode in headless windowed; do
+    prefix="$(prefix_for "$mode")"
+    [ -f "$prefix/.ready" ] && continue
+    echo "test-windows: making the Wine prefix $prefix"
+    rm -rf "$prefix"
+    env -u DISPLAY WINEDEBUG=-all WINEPREFIX="$prefix" wineboot -i > /dev/null 2>&1
+    WINEPREFIX="$prefix" wineserver -w
+    touch "$prefix/.ready"
+done
+
+export CURSORS_WINDOWS_BUILD="$root/build-windows"
+export CURSORS_WINE_HEADLESS="$(prefix_for headless)"
+export CURSORS_WINE_WINDOWED="$(prefix_for windowed)"
+status=0
+(cd "$root/build" && ctest -R '^WindowsBuild\.' --output-on-failure -j 4) || status=$?
+WINEPREFIX="$CURSORS_WINE_HEADLESS" wineserver -k 2> /dev/null || true
+exit "$status"

@@ -1,0 +1,256 @@
+// The Windows build under Wine against the Linux build: on the same sources
+// both write the same files, byte for byte, draw the same sheet and give the
+// same messages. Run by scripts/test-windows.sh, which builds the Windows
+// programs and names them and the Wine prefixes in the environment:
+//   CURSORS_WINDOWS_BUILD   folder of cursors.exe and cursors-sheet.exe
+//   CURSORS_WINE_HEADLESS   Wine prefix for runs without a display
+//   CURSORS_WINE_WINDOWED   Wine prefix for runs under Xvfb
+// Without them every test here is skipped.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "fixtures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const source_names[] = {
+    "carre", "circle", "blue", "red", "yellow", "boule6", "boule4", "bigblue",
+    "broken0", "broken1", "bombes_jaunes", "bombes_rouges", "hourglass", "attack_y0",
+    "attack_r0", "attack_y1", "attack_r1", "attack_y2", "attack_r2", "attack_y3",
+    "attack_r3", "move_arrow"};
+
+std::string env(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+std::string in_quotes(const std::string& s) { return "'" + s + "'"; }
+
+std::string linux_headless(const std::string& program) { return "env -u DISPLAY " + program; }
+
+std::string wine_headless(const std::string& program) {
+    return "env -u DISPLAY WINEDEBUG=-all WINEPREFIX=" + in_quotes(env("CURSORS_WINE_HEADLESS")) + " wine " +
+           in_quotes(env("CURSORS_WINDOWS_BUILD") + "/" + program + ".exe");
+}
+
+// Its own X server for each run; the Wine server of the prefix is let end
+// before the X server does.
+std::string wine_windowed(const std::string& program) {
+    const std::string prefix = in_quotes(env("CURSORS_WINE_WINDOWED"));
+    return "xvfb-run -a -s '-screen 0 1024x768x24' sh -c \"WINEDEBUG=-all WINEPREFIX=" + prefix + " wine " +
+           in_quotes(env("CURSORS_WINDOWS_BUILD") + "/" + program + ".exe") + "; s=\\$?; WINEPREFIX=" + prefix +
+           " wineserver -w; exit \\$s\"";
+}
+
+// Runs a Windows program as run_in does. Its stderr is in text mode, where
+// Windows ends each line with CR LF; the text of the lines must be Linux's.
+int run_windows(const std::string& dir, const std::string& command, std::string* err) {
+    const int status = run_in(dir, command, err);
+    std::string lines;
+    for (std::size_t i = 0; i < err->size(); ++i)
+        if (!((*err)[i] == '\r' && i + 1 < err->size() && (*err)[i + 1] == '\n')) lines += (*err)[i];
+    *err = lines;
+    return status;
+}
+
+// Every regular file directly in dir, by name.
+std::map<std::string, std::vector<unsigned char>> files_in(const std::string& dir) {
+    std::map<std::string, std::vector<unsigned char>> files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir))
+        if (entry.is_regular_file() && entry.path().filename().string()[0] != '.')
+            files[entry.path().filename().string()] = read_bytes(entry.path().string());
+    return files;
+}
+
+// Names of the files that differ between a and b, or that only one has.
+std::vector<std::string> differences(const std::string& a, const std::string& b) {
+    const auto fa = files_in(a);
+    const auto fb = files_in(b);
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : fa)
+        if (!fb.count(name) || fb.at(name) != bytes) names.push_back(name);
+    for (const auto& [name, bytes] : fb)
+        if (!fa.count(name)) names.push_back(name);
+    return names;
+}
+
+using pixel_rule = std::uint32_t (*)(int k, int x, int y);
+
+struct sprite_set {
+    const char* what;
+    int (*width)(int k);
+    int (*height)(int k);
+    pixel_rule pixel;
+};
+
+// Colour from the position and the source's index, alpha never 0: no two
+// pixels of a source alike.
+std::uint32_t distinct(int k, int x, int y) {
+    return (1u + (x * 31 + y * 17 + k) % 255) << 24 | (k * 11 & 255) << 16 | (x * 8 & 255) << 8 | (y * 8 & 255);
+}
+
+// The edge values of alpha, and the library's mask colour, planted among
+// distinct pixels.
+std::uint32_t planted(int k, int x, int y) {
+    const std::uint32_t alphas[] = {0, 1, 127, 128, 254, 255};
+    const int n = x * 7 + y * 3 + k;
+    if (n % 5 == 0) return 0x00ff00ffu;
+    if (n % 5 == 1) return 0xffff00ffu;
+    return alphas[n % 6] << 24 | (distinct(k, x, y) & 0xffffff);
+}
+
+const sprite_set sprite_sets[] = {
+    {"1 x 1 (blue 1 x 2)", [](int) { return 1; }, [](int k) { return k == 2 ? 2 : 1; }, distinct},
+    {"2 x 2", [](int) { return 2; }, [](int) { return 2; }, distinct},
+    {"odd, unequal sizes", [](int k) { return 3 + k * 7 % 23; }, [](int k) { return 2 + k * 5 % 19; }, distinct},
+    {"planted alpha", [](int k) { return 2 + k % 4; }, [](int k) { return 3 + k % 3; }, planted},
+};
+
+void write_sprite_set(const std::string& dir, const sprite_set& set) {
+    fs::create_directories(dir + "/images");
+    for (int k = 0; k < 22; ++k) {
+        const int w = set.width(k);
+        const int h = set.height(k);
+        std::vector<std::uint32_t> argb;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) argb.push_back(set.pixel(k, x, y));
+        write_file(dir + "/images/" + source_names[k] + ".tga", tga_bytes(w, h, argb));
+    }
+}
+
+class WindowsBuild : public testing::Test {
+protected:
+    void SetUp() override {
+        if (env("CURSORS_WINDOWS_BUILD").empty()) GTEST_SKIP() << "no Windows build named (scripts/test-windows.sh)";
+        dir_ = make_temp_dir();
+    }
+    void TearDown() override {
+        if (!dir_.empty()) std::system(("rm -rf " + in_quotes(dir_)).c_str());
+    }
+
+    // A copy of folder from in a new folder to.
+    std::string copy(const std::string& from, const std::string& to) {
+        const std::string path = dir_ + "/" + to;
+        fs::copy(from, path, fs::copy_options::recursive);
+        return path;
+    }
+
+    // The sources of each set, in a folder of its own: the default sprites
+    // (with the images of the static cursors) and the fixture sets.
+    std::vector<std::pair<std::string, std::string>> source_folders() {
+        std::vector<std::pair<std::string, std::string>> folders;
+        const std::string defaults = dir_ + "/default";
+        std::string err;
+        EXPECT_EQ(run_in(dir_, std::string(MAKE_SPRITES_EXE) + " default", &err), 0) << err;
+        folders.emplace_back("default sprites", defaults);
+        int n = 0;
+        for (const sprite_set& set : sprite_sets) {
+            const std::string folder = dir_ + "/set" + std::to_string(n++);
+            write_sprite_set(folder, set);
+            folders.emplace_back(set.what, folder);
+        }
+        return folders;
+    }
+
+    // Runs the Linux build headless and the Windows build in the given way
+    // on copies of sources; both must succeed with the same files. Gives
+    // the Linux output folder.
+    std::string expect_same_run(const std::string& what, const std::string& sources,
+                                std::string (*wine)(const std::string&), const std::string& windows_notice) {
+        SCOPED_TRACE(what);
+        const std::string name = fs::path(sources).filename().string();
+        const std::string on_linux = copy(sources, name + "-linux");
+        const std::string on_windows = copy(sources, name + "-windows-" + std::to_string(++runs_));
+        std::string linux_err;
+        std::string windows_err;
+        EXPECT_EQ(run_in(on_linux, linux_headless(CURSORS_EXE), &linux_err), 0) << linux_err;
+        EXPECT_EQ(run_windows(on_windows, wine(std::string("cursors")), &windows_err), 0) << windows_err;
+        EXPECT_EQ(linux_err, "cursors: no display, preview is off\n");
+        EXPECT_EQ(windows_err, windows_notice);
+        EXPECT_EQ(differences(on_linux, on_windows), std::vector<std::string>{});
+        const std::string description = read_text(on_windows + "/cursors.gaf.txt");
+        EXPECT_EQ(description.find('\r'), std::string::npos) << "a CR in cursors.gaf.txt";
+        EXPECT_GT(files_in(on_windows).size(), 190u);
+        return on_linux;
+    }
+
+    std::string dir_;
+    int runs_ = 0;
+};
+
+TEST_F(WindowsBuild, HeadlessRunWritesTheLinuxBytes) {
+    for (const auto& [what, folder] : source_folders())
+        expect_same_run(what, folder, wine_headless, "cursors: no display, preview is off\n");
+}
+
+// The preview window opens (no notice) and changes no byte.
+TEST_F(WindowsBuild, WindowedRunWritesTheLinuxBytes) {
+    for (const auto& [what, folder] : source_folders()) expect_same_run(what, folder, wine_windowed, "");
+}
+
+TEST_F(WindowsBuild, SheetIsTheLinuxSheet) {
+    for (const auto& [what, folder] : source_folders()) {
+        const std::string output = expect_same_run(what, folder, wine_headless, "cursors: no display, preview is off\n");
+        SCOPED_TRACE(what);
+        // Only the default folder holds the static cursors' images; the
+        // others give the sheet placeholders, a line each and status 2.
+        const int status = what == "default sprites" ? 0 : 2;
+        std::string linux_err;
+        std::string windows_err;
+        EXPECT_EQ(run_in(output, linux_headless(CURSORS_SHEET_EXE) + " . -o linux.png", &linux_err), status);
+        EXPECT_EQ(run_windows(output, wine_headless("cursors-sheet") + " . -o windows.png", &windows_err), status);
+        EXPECT_EQ(windows_err, linux_err);
+        EXPECT_FALSE(read_bytes(output + "/linux.png").empty());
+        EXPECT_EQ(read_bytes(output + "/windows.png"), read_bytes(output + "/linux.png"));
+    }
+}
+
+struct bad_source {
+    const char* what;
+    const char* spoil;  // shell command run in the folder
+    const char* message;
+};
+
+// The same message and status, and the earlier run's files as they were.
+TEST_F(WindowsBuild, BadSourceGivesTheLinuxMessage) {
+    const bad_source cases[] = {
+        {"missing", "rm images/red.tga", "cursors: images/red.tga: No such file or directory\n"},
+        {"folder", "rm images/circle.tga && mkdir images/circle.tga", "cursors: images/circle.tga: not a regular file\n"},
+        {"24 bits", "printf '\\030' | dd of=images/boule4.tga bs=1 seek=16 conv=notrunc 2>/dev/null",
+         "cursors: images/boule4.tga: not a 32-bit TGA image with alpha (24 bits per pixel)\n"},
+        {"truncated", "truncate -s 30 images/move_arrow.tga", "cursors: images/move_arrow.tga: TGA pixel data ends early\n"},
+        {"blue one row", "printf '\\001\\000' | dd of=images/blue.tga bs=1 seek=14 conv=notrunc 2>/dev/null",
+         "cursors: images/blue.tga: blue must be at least 2 rows high\n"},
+    };
+    const std::string sources = dir_ + "/sources";
+    write_sprite_set(sources, sprite_sets[2]);
+    std::string err;
+    ASSERT_EQ(run_in(sources, linux_headless(CURSORS_EXE), &err), 0) << err;
+    int n = 0;
+    for (const bad_source& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string tag = std::to_string(n++);
+        const std::string on_linux = copy(sources, "linux" + tag);
+        const std::string on_windows = copy(sources, "windows" + tag);
+        const std::string earlier = copy(sources, "earlier" + tag);
+        ASSERT_EQ(run_in(on_linux, c.spoil), 0);
+        ASSERT_EQ(run_in(on_windows, c.spoil), 0);
+        std::string linux_err;
+        std::string windows_err;
+        EXPECT_EQ(run_in(on_linux, linux_headless(CURSORS_EXE), &linux_err), 1);
+        EXPECT_EQ(run_windows(on_windows, wine_headless("cursors"), &windows_err), 1);
+        EXPECT_EQ(linux_err, std::string("cursors: no display, preview is off\n") + c.message);
+        EXPECT_EQ(windows_err, linux_err);
+        EXPECT_EQ(differences(earlier, on_windows), std::vector<std::string>{});
+    }
+}
+
+}  // namespace
