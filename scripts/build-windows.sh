@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the Windows programs and BUILD/cursors-windows.zip (BUILD defaults to
+# Builds the Windows programs (cursors.exe, cursors-sheet.exe and
+# cursors-starter.exe) and BUILD/cursors-windows.zip (BUILD defaults to
 # build-windows/), cross-compiled with Debian's mingw-w64 for 64-bit Windows.
 #
 # Allegro 4.4, libpng and zlib are built from the upstream tarballs of
@@ -134,13 +135,13 @@ build_allegro() {
     for patch in "$patches"/allegro-*.patch; do
         patch -d "$src" -p1 --quiet < "$patch" || die "$(basename "$patch") does not apply"
     done
-    (MINGDIR="$prefix" cross_cmake -S "$src" -B "$work/allegro-build" -DSHARED=OFF -DWANT_LOADPNG=ON \
+    (MINGDIR="$prefix" cross_cmake -S "$src" -B "$work/allegro-build" -DSHARED=OFF -DWANT_LOADPNG=OFF \
         -DWANT_ALLEGROGL=OFF -DWANT_LOGG=OFF -DWANT_JPGALLEG=OFF -DWANT_EXAMPLES=OFF -DWANT_TOOLS=OFF \
         -DWANT_TESTS=OFF -DWANT_DOCS=OFF &&
         cmake --build "$work/allegro-build" -j "$jobs" && cmake --install "$work/allegro-build") \
         > "$work/allegro.log" 2>&1 || die "Allegro failed, see $work/allegro.log"
-    # Allegro writes pkg-config files only on Unix; these describe the
-    # static Windows libraries to the project's pkg_check_modules.
+    # Allegro writes a pkg-config file only on Unix; this one describes the
+    # static Windows library to the project's pkg_check_modules.
     mkdir -p "$prefix/lib/pkgconfig"
     cat > "$prefix/lib/pkgconfig/allegro.pc" <<EOF
 prefix=$prefix
@@ -149,15 +150,6 @@ Description: Allegro 4.4, static, for 64-bit Windows
 Version: 4.4.3
 Cflags: -I\${prefix}/include -DALLEGRO_STATICLINK
 Libs: -L\${prefix}/lib -lalleg -lkernel32 -luser32 -lgdi32 -lcomdlg32 -lole32 -ldinput -lddraw -ldxguid -lwinmm -ldsound
-EOF
-    cat > "$prefix/lib/pkgconfig/loadpng.pc" <<EOF
-prefix=$prefix
-Name: loadpng
-Description: loadpng with libpng and zlib, static, for 64-bit Windows
-Version: 4.4.3
-Requires: allegro
-Cflags: -I\${prefix}/include
-Libs: -L\${prefix}/lib -lloadpng -lpng16 -lz
 EOF
 }
 
@@ -189,13 +181,8 @@ build_libraries() {
 }
 # END OF LIBRARY RECIPE
 
-# The programs the zip holds: the generator, the sheet and, where this
-# checkout has it, the starter.
-programs() {
-    echo cursors cursors-sheet
-    grep -q 'add_executable(cursors-starter' "$root/CMakeLists.txt" && echo cursors-starter
-    return 0
-}
+# The programs the zip holds.
+programs() { echo cursors cursors-sheet cursors-starter; }
 
 build_programs() {
     local targets

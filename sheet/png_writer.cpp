@@ -12,7 +12,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <new>
+#include <system_error>
 
 #include "png_rows.h"
 
@@ -134,10 +136,22 @@ int create_temporary(const std::string& path, std::string& temporary) {
     temporary = path + ".tmp-XXXXXX";
     const int fd = mkstemp(temporary.data());
     if (fd < 0) return -1;
+#ifndef _WIN32  // Windows files have no mode bits.
     const mode_t mask = umask(0);
     umask(mask);
     fchmod(fd, 0666 & ~mask);
+#endif
     return fd;
+}
+
+// Moves from over to in one step (std::rename never replaces a file on
+// Windows; this does). Returns -1 and sets errno on failure.
+int replace(const std::string& from, const std::string& to) {
+    std::error_code error;
+    std::filesystem::rename(from, to, error);
+    if (!error) return 0;
+    errno = error.value();
+    return -1;
 }
 
 bool write_all(int fd, const std::vector<unsigned char>& bytes) {
@@ -208,7 +222,7 @@ bool write_png_file(const std::string& path, BITMAP* bmp, bool with_alpha, std::
         problem = "cannot be written: " + error_text(written ? close_error : write_error);
         return false;
     }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (replace(temporary, path) != 0) {
         const int rename_error = errno;
         unlink(temporary.c_str());
         problem = "cannot be written: " + error_text(rename_error);

@@ -2,7 +2,8 @@
 // both write the same files, byte for byte, draw the same sheet and give the
 // same messages. Run by scripts/test-windows.sh, which builds the Windows
 // programs and names them and the Wine prefixes in the environment:
-//   CURSORS_WINDOWS_BUILD   folder of cursors.exe and cursors-sheet.exe
+//   CURSORS_WINDOWS_BUILD   folder of cursors.exe, cursors-sheet.exe and
+//                           cursors-starter.exe
 //   CURSORS_WINE_HEADLESS   Wine prefix for runs without a display
 //   CURSORS_WINE_WINDOWED   Wine prefix for runs under Xvfb
 // Without them every test here is skipped.
@@ -160,11 +161,11 @@ protected:
         return folders;
     }
 
-    // Runs the Linux build headless and the Windows build in the given way
-    // on copies of sources; both must succeed with the same files. Gives
+    // Runs the Linux build headless and the Windows build headless or
+    // windowed on copies of sources; both must succeed with the same files
+    // and the same notices, less the no-display notice when windowed. Gives
     // the Linux output folder.
-    std::string expect_same_run(const std::string& what, const std::string& sources,
-                                std::string (*wine)(const std::string&), const std::string& windows_notice) {
+    std::string expect_same_run(const std::string& what, const std::string& sources, bool windowed) {
         SCOPED_TRACE(what);
         const std::string name = fs::path(sources).filename().string();
         const std::string on_linux = copy(sources, name + "-linux");
@@ -172,9 +173,11 @@ protected:
         std::string linux_err;
         std::string windows_err;
         EXPECT_EQ(run_in(on_linux, linux_headless(CURSORS_EXE), &linux_err), 0) << linux_err;
-        EXPECT_EQ(run_windows(on_windows, wine(std::string("cursors")), &windows_err), 0) << windows_err;
-        EXPECT_EQ(linux_err, "cursors: no display, preview is off\n");
-        EXPECT_EQ(windows_err, windows_notice);
+        EXPECT_EQ(run_windows(on_windows, (windowed ? wine_windowed : wine_headless)("cursors"), &windows_err), 0)
+            << windows_err;
+        const std::string no_display = "cursors: no display, preview is off\n";
+        EXPECT_EQ(linux_err.substr(0, no_display.size()), no_display);
+        EXPECT_EQ(windows_err, windowed ? linux_err.substr(no_display.size()) : linux_err);
         EXPECT_EQ(differences(on_linux, on_windows), std::vector<std::string>{});
         const std::string description = read_text(on_windows + "/cursors.gaf.txt");
         EXPECT_EQ(description.find('\r'), std::string::npos) << "a CR in cursors.gaf.txt";
@@ -188,17 +191,17 @@ protected:
 
 TEST_F(WindowsBuild, HeadlessRunWritesTheLinuxBytes) {
     for (const auto& [what, folder] : source_folders())
-        expect_same_run(what, folder, wine_headless, "cursors: no display, preview is off\n");
+        expect_same_run(what, folder, false);
 }
 
-// The preview window opens (no notice) and changes no byte.
+// The preview window opens (no no-display notice) and changes no byte.
 TEST_F(WindowsBuild, WindowedRunWritesTheLinuxBytes) {
-    for (const auto& [what, folder] : source_folders()) expect_same_run(what, folder, wine_windowed, "");
+    for (const auto& [what, folder] : source_folders()) expect_same_run(what, folder, true);
 }
 
 TEST_F(WindowsBuild, SheetIsTheLinuxSheet) {
     for (const auto& [what, folder] : source_folders()) {
-        const std::string output = expect_same_run(what, folder, wine_headless, "cursors: no display, preview is off\n");
+        const std::string output = expect_same_run(what, folder, false);
         SCOPED_TRACE(what);
         // Only the default folder holds the static cursors' images; the
         // others give the sheet placeholders, a line each and status 2.
@@ -210,7 +213,22 @@ TEST_F(WindowsBuild, SheetIsTheLinuxSheet) {
         EXPECT_EQ(windows_err, linux_err);
         EXPECT_FALSE(read_bytes(output + "/linux.png").empty());
         EXPECT_EQ(read_bytes(output + "/windows.png"), read_bytes(output + "/linux.png"));
+        // Drawn again over the earlier sheet, which Windows renames over only when told to.
+        write_file(output + "/windows.png", std::string("earlier sheet"));
+        EXPECT_EQ(run_windows(output, wine_headless("cursors-sheet") + " . -o windows.png", &windows_err), status);
+        EXPECT_EQ(read_bytes(output + "/windows.png"), read_bytes(output + "/linux.png"));
     }
+}
+
+TEST_F(WindowsBuild, StarterWritesTheLinuxSprites) {
+    std::string linux_err;
+    std::string windows_err;
+    EXPECT_EQ(run_in(dir_, linux_headless(CURSORS_STARTER_EXE) + " linux", &linux_err), 0) << linux_err;
+    EXPECT_EQ(run_windows(dir_, wine_headless("cursors-starter") + " windows", &windows_err), 0) << windows_err;
+    EXPECT_EQ(windows_err, linux_err);
+    EXPECT_EQ(differences(dir_ + "/linux", dir_ + "/windows"), std::vector<std::string>{});
+    EXPECT_EQ(differences(dir_ + "/linux/images", dir_ + "/windows/images"), std::vector<std::string>{});
+    EXPECT_EQ(files_in(dir_ + "/linux/images").size(), 22u);
 }
 
 struct bad_source {
