@@ -10,7 +10,7 @@ cache="${CURSORS_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/cursors-windows}
 "$root/scripts/build-windows.sh" "$root/build-windows"
 TARGETS="cursors cursors-sheet cursors-starter make-sprites windows_build_tests" "$root/scripts/build.sh" "$root/build" > /dev/null
 
-wine_version="$(wine --version | tr -cs "A-Za-z0-9.~\n" - | tr -d "\n")"
+wine_version="$(wine --version 2> /dev/null | tr -cs "A-Za-z0-9.~" - | sed "s/-$//")"
 prefix_for() { echo "$cache/wine-$1-${wine_version#wine-}"; }
 for mode in headless windowed; do
     prefix="$(prefix_for "$mode")"
