@@ -12,9 +12,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <new>
-#include <system_error>
+
+#include "file_system.h"
 
 #include "png_rows.h"
 
@@ -144,16 +144,6 @@ int create_temporary(const std::string& path, std::string& temporary) {
     return fd;
 }
 
-// Moves from over to in one step (std::rename never replaces a file on
-// Windows; this does). Returns -1 and sets errno on failure.
-int replace(const std::string& from, const std::string& to) {
-    std::error_code error;
-    std::filesystem::rename(from, to, error);
-    if (!error) return 0;
-    errno = error.value();
-    return -1;
-}
-
 bool write_all(int fd, const std::vector<unsigned char>& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -222,10 +212,10 @@ bool write_png_file(const std::string& path, BITMAP* bmp, bool with_alpha, std::
         problem = "cannot be written: " + error_text(written ? close_error : write_error);
         return false;
     }
-    if (replace(temporary, path) != 0) {
-        const int rename_error = errno;
+    const std::string replaced = replace_file(temporary, path);
+    if (!replaced.empty()) {
         unlink(temporary.c_str());
-        problem = "cannot be written: " + error_text(rename_error);
+        problem = "cannot be written: " + replaced;
         return false;
     }
     return true;

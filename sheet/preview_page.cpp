@@ -15,6 +15,7 @@
 #include <tuple>
 #include <vector>
 
+#include "file_system.h"
 #include "png_writer.h"
 #include "preview_page_assets.h"
 
@@ -305,15 +306,18 @@ std::string write_whole_file(const std::string& path, const std::string& text) {
     std::string temporary = path + ".XXXXXX";
     const int fd = mkstemp(temporary.data());
     if (fd < 0) return cannot_write(errno);
+    int error = 0;
+#ifndef _WIN32  // Windows files have no mode bits.
     const mode_t mask = umask(0);
     umask(mask);
-    int error = fchmod(fd, 0666 & ~mask) == 0 ? 0 : errno;
+    if (fchmod(fd, 0666 & ~mask) != 0) error = errno;
+#endif
     if (!error && !write_all(fd, text)) error = errno;
     if (close(fd) != 0 && !error) error = errno;
-    if (!error && std::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
-    if (!error) return "";
+    const std::string problem = error ? cannot_write(error) : replace_file(temporary, path);
+    if (problem.empty()) return "";
     unlink(temporary.c_str());
-    return cannot_write(error);
+    return error ? problem : "cannot be written: " + problem;
 }
 
 }  // namespace

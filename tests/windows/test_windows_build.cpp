@@ -8,12 +8,16 @@
 //   CURSORS_WINE_WINDOWED   Wine prefix for runs under Xvfb
 // Without them every test here is skipped.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fixtures.h"
@@ -199,7 +203,9 @@ TEST_F(WindowsBuild, WindowedRunWritesTheLinuxBytes) {
     for (const auto& [what, folder] : source_folders()) expect_same_run(what, folder, true);
 }
 
-TEST_F(WindowsBuild, SheetIsTheLinuxSheet) {
+// The sheet and the preview page, also drawn over earlier ones (which
+// Windows renames over only when told to).
+TEST_F(WindowsBuild, SheetAndPageAreLinuxs) {
     for (const auto& [what, folder] : source_folders()) {
         const std::string output = expect_same_run(what, folder, false);
         SCOPED_TRACE(what);
@@ -208,15 +214,21 @@ TEST_F(WindowsBuild, SheetIsTheLinuxSheet) {
         const int status = what == "default sprites" ? 0 : 2;
         std::string linux_err;
         std::string windows_err;
-        EXPECT_EQ(run_in(output, linux_headless(CURSORS_SHEET_EXE) + " . -o linux.png", &linux_err), status);
-        EXPECT_EQ(run_windows(output, wine_headless("cursors-sheet") + " . -o windows.png", &windows_err), status);
-        EXPECT_EQ(windows_err, linux_err);
-        EXPECT_FALSE(read_bytes(output + "/linux.png").empty());
-        EXPECT_EQ(read_bytes(output + "/windows.png"), read_bytes(output + "/linux.png"));
-        // Drawn again over the earlier sheet, which Windows renames over only when told to.
-        write_file(output + "/windows.png", std::string("earlier sheet"));
-        EXPECT_EQ(run_windows(output, wine_headless("cursors-sheet") + " . -o windows.png", &windows_err), status);
-        EXPECT_EQ(read_bytes(output + "/windows.png"), read_bytes(output + "/linux.png"));
+        EXPECT_EQ(run_in(output, linux_headless(CURSORS_SHEET_EXE) + " . -o linux.png -o linux.html", &linux_err),
+                  status);
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(run_windows(output, wine_headless("cursors-sheet") + " . -o windows.png -o windows.html",
+                                  &windows_err),
+                      status);
+            EXPECT_EQ(windows_err, linux_err);
+            for (const char* ending : {".png", ".html"}) {
+                EXPECT_FALSE(read_bytes(output + "/linux" + ending).empty());
+                EXPECT_EQ(read_bytes(output + "/windows" + ending), read_bytes(output + "/linux" + ending)) << ending;
+                write_file(output + "/windows" + ending, std::string("earlier output"));
+            }
+        }
+        for (const auto& [name, bytes] : files_in(output))
+            EXPECT_TRUE(name.rfind("windows", 0) != 0 || name == "windows.png" || name == "windows.html") << name;
     }
 }
 
@@ -269,6 +281,79 @@ TEST_F(WindowsBuild, BadSourceGivesTheLinuxMessage) {
         EXPECT_EQ(windows_err, linux_err);
         EXPECT_EQ(differences(earlier, on_windows), std::vector<std::string>{});
     }
+}
+
+struct target_fault {
+    const char* what;
+    const char* spoil;  // shell command run in the folder
+    const char* message;
+};
+
+// A target that cannot be replaced: the same message, and nothing moved.
+TEST_F(WindowsBuild, TargetThatCannotBeReplacedGivesTheLinuxMessage) {
+    const target_fault cases[] = {
+        {"read-only frame", "chmod 0444 cursorpatrol3.tga", "cursors: cursorpatrol3.tga: cannot be saved: Permission denied\n"},
+        {"folder where a frame goes", "rm cursorteleport11.tga && mkdir cursorteleport11.tga && echo kept > cursorteleport11.tga/kept",
+         "cursors: cursorteleport11.tga: cannot be saved: Is a directory\n"},
+        {"folder where the description goes", "rm cursors.gaf.txt && mkdir cursors.gaf.txt",
+         "cursors: cursors.gaf.txt: cannot be created: Is a directory\n"},
+        {"read-only description", "chmod 0444 cursors.gaf.txt",
+         "cursors: cursors.gaf.txt: cannot be created: Permission denied\n"},
+    };
+    const std::string sources = dir_ + "/sources";
+    write_sprite_set(sources, sprite_sets[2]);
+    std::string err;
+    ASSERT_EQ(run_in(sources, linux_headless(CURSORS_EXE), &err), 0) << err;
+    int n = 0;
+    for (const target_fault& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string tag = std::to_string(n++);
+        const std::string on_linux = copy(sources, "linux" + tag);
+        const std::string on_windows = copy(sources, "windows" + tag);
+        ASSERT_EQ(run_in(on_linux, c.spoil), 0);
+        ASSERT_EQ(run_in(on_windows, c.spoil), 0);
+        const auto before = files_in(on_windows);
+        std::string linux_err;
+        std::string windows_err;
+        EXPECT_EQ(run_in(on_linux, linux_headless(CURSORS_EXE), &linux_err), 1);
+        EXPECT_EQ(run_windows(on_windows, wine_headless("cursors"), &windows_err), 1);
+        EXPECT_EQ(linux_err.substr(linux_err.find('\n') + 1), c.message);
+        EXPECT_EQ(windows_err, linux_err);
+        EXPECT_EQ(files_in(on_windows), before);
+        EXPECT_FALSE(fs::exists(on_windows + "/.cursors-staging"));
+        EXPECT_FALSE(fs::exists(on_windows + "/.cursors-lock"));
+    }
+}
+
+// A second run stops at once while a first one, stopped after it staged a
+// frame, holds the folder's lock; the first then finishes its set.
+TEST_F(WindowsBuild, SecondRunStopsWhileOneHoldsTheLock) {
+    std::string err;
+    ASSERT_EQ(run_in(dir_, std::string(MAKE_SPRITES_EXE) + " linux", &err), 0) << err;
+    ASSERT_EQ(run_in(dir_ + "/linux", linux_headless(CURSORS_EXE), &err), 0) << err;
+    const std::string folder = copy(dir_ + "/linux", "windows");
+    const std::string first = "sh -c '" + wine_headless("cursors") + " > /dev/null 2>&1 & echo $! > .pid; wait $!; echo $? > .status' &";
+    ASSERT_EQ(std::system(("cd " + in_quotes(folder) + " && " + first).c_str()), 0);
+    const auto staged = fs::path(folder) / ".cursors-staging" / "cursorrevive3.tga";
+    for (int i = 0; i < 20000 && !fs::exists(staged); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const pid_t pid = static_cast<pid_t>(std::stol(read_text(folder + "/.pid")));
+    ASSERT_EQ(kill(pid, SIGSTOP), 0);
+    ASSERT_TRUE(fs::exists(staged)) << "the first run ended before it staged cursorrevive3.tga";
+    std::string windows_err;
+    const int second = run_windows(folder, wine_headless("cursors"), &windows_err);
+    kill(pid, SIGCONT);
+    for (int i = 0; i < 600 && !fs::exists(folder + "/.status"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(second, 1);
+    // The folder as Windows names it; Wine shows the root as drive Z:.
+    std::string windows_folder = "Z:" + folder;
+    for (char& c : windows_folder)
+        if (c == '/') c = '\\';
+    EXPECT_EQ(windows_err, "cursors: " + windows_folder + ": another run of cursors is writing into this folder\n");
+    EXPECT_EQ(read_text(folder + "/.status"), "0\n");
+    EXPECT_EQ(differences(dir_ + "/linux", folder), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(folder + "/.cursors-staging"));
+    EXPECT_FALSE(fs::exists(folder + "/.cursors-lock"));
 }
 
 }  // namespace
