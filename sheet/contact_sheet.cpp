@@ -1,7 +1,9 @@
 #include "contact_sheet.h"
 
 #include <allegro.h>
+#ifdef __linux__
 #include <sys/mman.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -371,7 +373,12 @@ void prefer_huge_pages(BITMAP* bmp) {
     const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(bmp->line[bmp->h - 1]) + 4 * static_cast<std::uintptr_t>(bmp->w);
     const std::uintptr_t first = (start + huge - 1) & ~(huge - 1);
     const std::uintptr_t last = end & ~(huge - 1);
+#ifdef __linux__  // a hint other systems go without
     if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+    (void)first;
+    (void)last;
+#endif
 }
 
 std::string read_description_text(const std::string& path, std::string& text) {

@@ -18,7 +18,11 @@ constexpr int max_side = 4096;
 // The size the header of the file at path gives, when it can be read and
 // gives 1 to 4096 pixels each way.
 bool read_header_size(const std::string& path, image_size& size) {
+#ifdef _WIN32
+    const int fd = open(path.c_str(), O_RDONLY | O_BINARY);
+#else
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+#endif
     if (fd < 0) return false;
     struct stat st {};
     unsigned char header[header_size];
