@@ -43,11 +43,11 @@ void lock_output_folder() {
 
 void open_staging() {
     staged.clear();
-    staging_open = true;
     // A folder that takes no new files: the description is the first file
     // a run in it cannot create.
     const std::string problem = make_folder(staging_folder);
     if (!problem.empty()) fail(description_name, "cannot be created: " + problem);
+    staging_open = true;
 }
 
 void stage_frame(const std::string& name, const std::vector<unsigned char>& bytes) {
