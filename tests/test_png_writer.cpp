@@ -30,12 +30,14 @@ protected:
 };
 
 // Every pixel comes back as it went in, in both layouts, at odd sizes and
-// with fully clear pixels whose colour bits are not zero.
+// with fully clear pixels whose colour bits are not zero; the largest image
+// is deflated in several bands on several threads, and its bytes are the
+// same each time.
 TEST_F(PngWriterTest, RoundTripsEveryPixel) {
     struct size {
         int w, h;
     };
-    for (const size s : {size{1, 1}, size{37, 23}, size{3, 260}}) {
+    for (const size s : {size{1, 1}, size{37, 23}, size{3, 260}, size{1031, 2203}}) {
         const bitmap_ptr bmp(make_fixture(s.w, s.h, s.w + s.h));
         putpixel(bmp.get(), s.w - 1, 0, makeacol32(12, 34, 56, 0));
         for (const bool with_alpha : {false, true}) {
@@ -43,6 +45,7 @@ TEST_F(PngWriterTest, RoundTripsEveryPixel) {
             std::string problem = "left over";
             const std::vector<unsigned char> bytes = encode_png(bmp.get(), with_alpha, problem);
             EXPECT_EQ(problem, "");
+            EXPECT_EQ(encode_png(bmp.get(), with_alpha, problem), bytes);
             const decoded_png png = decode_png(bytes);
             ASSERT_EQ(png.problem, "");
             ASSERT_EQ(png.width, s.w);
