@@ -149,6 +149,7 @@
     card.root.dataset.stopped = card.stopped;
     card.resume.hidden = !card.stopped;
     if (n === 0) {
+      card.img.hidden = true;
       card.shown.textContent = 'no frames';
       return;
     }

@@ -145,6 +145,7 @@ describe('preview page of a small fixture set', () => {
     { name: 'wide', frames: [{ x: 3, y: 0, file: 'c0.tga' }] },
     // so many tall frames that the sheet leaves some out
     { name: 'long', frames: Array.from({ length: 300 }, (_, i) => ({ x: i % 3, y: 1, file: 'tall.tga' })) },
+    { name: 'none', frames: [] },
   ];
 
   before(async () => {
@@ -194,7 +195,11 @@ describe('preview page of a small fixture set', () => {
       { id: 'gadget-2', number: '2', name: 'beta', count: '1 frame' },
       { id: 'gadget-3', number: '3', name: 'wide', count: '1 frame' },
       { id: 'gadget-4', number: '4', name: 'long', count: '300 frames' },
+      { id: 'gadget-5', number: '5', name: 'none', count: '0 frames' },
     ]);
+    // a cursor without frames shows no image, and says so
+    assert.equal(await tab.page.$eval('#gadget-5 img.frame', (e) => getComputedStyle(e).display), 'none');
+    assert.equal(await tab.page.$eval('#gadget-5 .details .shown', (e) => e.textContent), 'no frames');
   });
 
   test('the shown frame advances with time and stops on pause', async () => {
