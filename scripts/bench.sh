@@ -64,5 +64,9 @@ echo "Each is read as a ratio to the run (the first line); the aim is at most 1.
 "$build/bench-compare" beside "$rounds" "$work/blue16/run" "$build/cursors" \
     "$build/cursors-sheet -o $work/bench-sheet.png" "$build/cursors-sheet -o $work/bench-page.html"
 echo
+echo "== The contact sheet beside the generator's run, blue 64 rows high (574 frames)"
+"$build/bench-compare" beside "$(( (rounds + 1) / 2 ))" "$work/blue64/run" "$build/cursors" \
+    "$build/cursors-sheet -o $work/bench-sheet64.png"
+echo
 echo "== Micro-benchmarks"
 "$build/bench-micro" --benchmark_min_time=0.05 "$work/sprites"
