@@ -25,7 +25,7 @@ log() { echo "build-windows: $*"; }
 die() { echo "build-windows: $*" >&2; exit 1; }
 
 install_packages() {
-    local packages=(g++-mingw-w64-x86-64 wine64 xvfb xauth zip dpkg-dev cmake make pkg-config patch)
+    local packages=(g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth zip dpkg-dev cmake make pkg-config patch)
     local missing=() package
     for package in "${packages[@]}"; do
         dpkg -s "$package" > /dev/null 2>&1 || missing+=("$package")
@@ -162,7 +162,7 @@ build_libraries() {
     key="$( (sha256sum "$allegro_tar" "$zlib_tar" "$libpng_tar" | cut -d' ' -f1
              cat "$toolchain" "$patches"/*.patch /dev/null
              sed -n '/^install_packages()/,/^# END OF LIBRARY RECIPE/p' "$0"
-             x86_64-w64-mingw32-gcc --version | head -1) | sha256sum | cut -c1-16)"
+             x86_64-w64-mingw32-gcc-posix --version | head -1) | sha256sum | cut -c1-16)"
     prefix="$cache/libs-$key"
     if [ -f "$prefix/.complete" ]; then
         log "libraries: $prefix (cached)"

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "fixtures.h"
+#include "png_fixture.h"
 
 namespace {
 
@@ -94,6 +95,7 @@ struct sprite_set {
     int (*width)(int k);
     int (*height)(int k);
     pixel_rule pixel;
+    bool png = false;  // every source a PNG, of several kinds, in place of the TGA
 };
 
 // Colour from the position and the source's index, alpha never 0: no two
@@ -117,6 +119,7 @@ const sprite_set sprite_sets[] = {
     {"2 x 2", [](int) { return 2; }, [](int) { return 2; }, distinct},
     {"odd, unequal sizes", [](int k) { return 3 + k * 7 % 23; }, [](int k) { return 2 + k * 5 % 19; }, distinct},
     {"planted alpha", [](int k) { return 2 + k % 4; }, [](int k) { return 3 + k % 3; }, planted},
+    {"PNG sources", [](int k) { return 2 + k * 5 % 13; }, [](int k) { return 2 + k * 3 % 11; }, planted, true},
 };
 
 void write_sprite_set(const std::string& dir, const sprite_set& set) {
@@ -127,7 +130,12 @@ void write_sprite_set(const std::string& dir, const sprite_set& set) {
         std::vector<std::uint32_t> argb;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) argb.push_back(set.pixel(k, x, y));
-        write_file(dir + "/images/" + source_names[k] + ".tga", tga_bytes(w, h, argb));
+        const png_kind kinds[] = {png_kind::rgba8, png_kind::rgba16, png_kind::rgba8_interlaced, png_kind::grey_alpha8,
+                                  png_kind::grey_alpha16};
+        if (set.png)
+            write_file(dir + "/images/" + source_names[k] + ".png", png_bytes(w, h, argb, kinds[k % 5]));
+        else
+            write_file(dir + "/images/" + source_names[k] + ".tga", tga_bytes(w, h, argb));
     }
 }
 
@@ -280,6 +288,25 @@ TEST_F(WindowsBuild, BadSourceGivesTheLinuxMessage) {
         EXPECT_EQ(linux_err, std::string("cursors: no display, preview is off\n") + c.message);
         EXPECT_EQ(windows_err, linux_err);
         EXPECT_EQ(differences(earlier, on_windows), std::vector<std::string>{});
+    }
+    // A PNG source without transparency, and a truncated one, in place of the TGA.
+    for (const bool truncated : {false, true}) {
+        SCOPED_TRACE(truncated ? "truncated PNG" : "PNG without alpha");
+        const std::string tag = std::to_string(n++);
+        std::vector<unsigned char> png = png_bytes(3, 2, {0xff102030, 0xff405060, 0xff708090, 0xffa0b0c0, 0xffd0e0f0, 0xff0a0b0c},
+                                                   truncated ? png_kind::rgba8 : png_kind::rgb8);
+        if (truncated) png.resize(png.size() / 2);
+        std::string linux_err;
+        std::string windows_err;
+        for (const char* side : {"linux", "windows"}) {
+            const std::string folder = copy(sources, side + tag);
+            fs::remove(folder + "/images/red.tga");
+            write_file(folder + "/images/red.png", png);
+        }
+        EXPECT_EQ(run_in(dir_ + "/linux" + tag, linux_headless(CURSORS_EXE), &linux_err), 1);
+        EXPECT_EQ(run_windows(dir_ + "/windows" + tag, wine_headless("cursors"), &windows_err), 1);
+        EXPECT_NE(linux_err.find("cursors: images/red.png: "), std::string::npos) << linux_err;
+        EXPECT_EQ(windows_err, linux_err);
     }
 }
 
