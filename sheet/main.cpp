@@ -13,17 +13,26 @@
 namespace {
 
 const char usage[] =
-    "usage: cursors-sheet [DIR] [-o FILE]...\n"
+    "Usage: cursors-sheet [DIR] [-o FILE]...\n"
     "Reads the cursor set described by DIR/cursors.gaf.txt (DIR defaults to the\n"
     "current folder), checks the description and every image it names, and\n"
-    "writes each FILE: one ending in .png gets the contact sheet (a row per\n"
-    "cursor, its frames at twice their size on a checkerboard, each hotspot\n"
-    "marked), one ending in .html the preview page (every cursor playing, its\n"
-    "frames, and an area where the pointer is that cursor; open it in a\n"
-    "browser). Without -o both DIR/cursors-sheet.png and\n"
-    "DIR/cursors-preview.html are written.\n"
-    "Exit status: 0 done; 1 bad arguments, description or output; 2 the\n"
-    "outputs are written but some images are missing or bad.\n";
+    "draws the set: the contact sheet, a PNG picture with a row per cursor, its\n"
+    "frames at twice their size on a checkerboard and each hotspot marked; and\n"
+    "the preview page, one HTML file to open in a browser, with every cursor\n"
+    "playing, its frames, and an area where the pointer is that cursor.\n"
+    "\n"
+    "Options:\n"
+    "  -o FILE     write FILE: the sheet when it ends in .png, the page when it\n"
+    "              ends in .html; may be given more than once. Without -o both\n"
+    "              DIR/cursors-sheet.png and DIR/cursors-preview.html are written\n"
+    "  -h, --help  print this help and exit\n"
+    "\n"
+    "Exit status:\n"
+    "  0  done\n"
+    "  1  bad arguments, an unreadable or malformed description, or an output\n"
+    "     that cannot be written (an earlier file of that name is kept)\n"
+    "  2  the outputs are written, but some images are missing or bad\n"
+    "     (a placeholder in their place, one line each on stderr)\n";
 
 enum class kind { sheet, page };
 
