@@ -119,6 +119,8 @@ const sprite_set sprite_sets[] = {
     {"2 x 2", [](int) { return 2; }, [](int) { return 2; }, distinct},
     {"odd, unequal sizes", [](int k) { return 3 + k * 7 % 23; }, [](int k) { return 2 + k * 5 % 19; }, distinct},
     {"planted alpha", [](int k) { return 2 + k % 4; }, [](int k) { return 3 + k % 3; }, planted},
+    {"hourglass larger than the canvas", [](int k) { return k == 12 ? 131 : 3 + k % 2; },
+     [](int k) { return k == 12 ? 140 : 2 + k % 3; }, distinct},
     {"PNG sources", [](int k) { return 2 + k * 5 % 13; }, [](int k) { return 2 + k * 3 % 11; }, planted, true},
 };
 
