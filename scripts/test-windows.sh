@@ -11,13 +11,18 @@ cache="${CURSORS_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/cursors-windows}
 TARGETS="cursors cursors-sheet cursors-starter make-sprites windows_build_tests" "$root/scripts/build.sh" "$root/build" > /dev/null
 
 wine_version="$(wine --version 2> /dev/null | tr -cs "A-Za-z0-9.~" - | sed "s/-$//")"
-prefix_for() { echo "$cache/wine-$1-${wine_version#wine-}"; }
+prefix_for() { echo "$cache/wine-$1-2-${wine_version#wine-}"; }
+# The windowed prefix draws DirectDraw through Wine's GDI renderer: the same
+# window without software OpenGL, whose threads made each run slower and
+# once hung one at exit.
 for mode in headless windowed; do
     prefix="$(prefix_for "$mode")"
     [ -f "$prefix/.ready" ] && continue
     echo "test-windows: making the Wine prefix $prefix"
     rm -rf "$prefix"
     env -u DISPLAY WINEDEBUG=-all WINEPREFIX="$prefix" wineboot -i > /dev/null 2>&1
+    [ "$mode" = headless ] || env -u DISPLAY WINEDEBUG=-all WINEPREFIX="$prefix" \
+        wine reg add 'HKCU\Software\Wine\Direct3D' /v renderer /d gdi /f > /dev/null 2>&1
     WINEPREFIX="$prefix" wineserver -w
     touch "$prefix/.ready"
 done

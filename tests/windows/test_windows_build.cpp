@@ -47,13 +47,15 @@ std::string wine_headless(const std::string& program) {
            in_quotes(env("CURSORS_WINDOWS_BUILD") + "/" + program + ".exe");
 }
 
-// Its own X server for each run; the Wine server of the prefix is let end
-// before the X server does.
+// Its own X server for each run, looked for from a number of this process's
+// own (xvfb-run -a alone starts at 99 and can race another xvfb-run there);
+// the Wine server of the prefix ends before the X server does.
 std::string wine_windowed(const std::string& program) {
     const std::string prefix = in_quotes(env("CURSORS_WINE_WINDOWED"));
-    return "xvfb-run -a -s '-screen 0 1024x768x24' sh -c \"WINEDEBUG=-all WINEPREFIX=" + prefix + " wine " +
+    const std::string server = "-a -n " + std::to_string(200 + getpid() % 700) + " -s '-screen 0 1024x768x24'";
+    return "xvfb-run " + server + " sh -c \"WINEDEBUG=-all WINEPREFIX=" + prefix + " wine " +
            in_quotes(env("CURSORS_WINDOWS_BUILD") + "/" + program + ".exe") + "; s=\\$?; WINEPREFIX=" + prefix +
-           " wineserver -w; exit \\$s\"";
+           " wineserver -k; WINEPREFIX=" + prefix + " wineserver -w; exit \\$s\"";
 }
 
 // Runs a Windows program as run_in does. Its stderr is in text mode, where
