@@ -137,3 +137,26 @@ std::map<std::string, std::vector<unsigned char>> folder_contents(const std::str
     }
     return contents;
 }
+
+const char* const source_names[22] = {
+    "carre", "circle", "blue", "red", "yellow", "boule6", "boule4", "bigblue",
+    "broken0", "broken1", "bombes_jaunes", "bombes_rouges", "hourglass", "attack_y0",
+    "attack_r0", "attack_y1", "attack_r1", "attack_y2", "attack_r2", "attack_y3",
+    "attack_r3", "move_arrow"};
+
+const std::string headless = std::string("env -u DISPLAY ") + CURSORS_EXE;
+
+std::string description_text(const std::vector<gadget_spec>& gadgets) {
+    std::string t = "[gadget0]\n{\n    filename=cursors.gaf;\n    entries=" + std::to_string(gadgets.size()) + ";\n}\n";
+    for (std::size_t g = 0; g < gadgets.size(); ++g) {
+        t += "[gadget" + std::to_string(g + 1) + "]\n{\n    frames=" + std::to_string(gadgets[g].frames.size()) +
+             ";\n    name=" + gadgets[g].name + ";\n";
+        for (std::size_t i = 0; i < gadgets[g].frames.size(); ++i) {
+            const frame_spec& f = gadgets[g].frames[i];
+            t += "    [frame" + std::to_string(i) + "]\n    {\n        XPos=" + std::to_string(f.x_pos) +
+                 ";\n        YPos=" + std::to_string(f.y_pos) + ";\n        filename=" + f.filename + ";\n    }\n";
+        }
+        t += "}\n";
+    }
+    return t;
+}

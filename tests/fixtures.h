@@ -60,3 +60,23 @@ int run_capture(const std::string& dir, const std::string& command, std::string*
 // Every file under dir, by its path below dir, with its bytes (folders as
 // "path/" without bytes).
 std::map<std::string, std::vector<unsigned char>> folder_contents(const std::string& dir);
+
+// The 22 source sprites, by name (images/NAME.tga), in load order.
+extern const char* const source_names[22];
+
+// The generator, started without a display.
+extern const std::string headless;
+
+// A description in the generator's own layout, gadget by gadget.
+struct frame_spec {
+    int x_pos;
+    int y_pos;
+    std::string filename;
+};
+
+struct gadget_spec {
+    std::string name;
+    std::vector<frame_spec> frames;
+};
+
+std::string description_text(const std::vector<gadget_spec>& gadgets);

@@ -19,7 +19,6 @@
 
 namespace {
 
-const std::string headless = std::string("env -u DISPLAY ") + CURSORS_EXE;
 const std::string notice = "cursors: no display, preview is off\n";
 
 // Every entry under dir by its path: a file's mode, size and a hash of its

@@ -12,32 +12,6 @@
 
 namespace {
 
-struct frame_spec {
-    int x_pos;
-    int y_pos;
-    std::string filename;
-};
-
-struct gadget_spec {
-    std::string name;
-    std::vector<frame_spec> frames;
-};
-
-std::string description_text(const std::vector<gadget_spec>& gadgets) {
-    std::string t = "[gadget0]\n{\n    filename=cursors.gaf;\n    entries=" + std::to_string(gadgets.size()) + ";\n}\n";
-    for (std::size_t g = 0; g < gadgets.size(); ++g) {
-        t += "[gadget" + std::to_string(g + 1) + "]\n{\n    frames=" + std::to_string(gadgets[g].frames.size()) +
-             ";\n    name=" + gadgets[g].name + ";\n";
-        for (std::size_t i = 0; i < gadgets[g].frames.size(); ++i) {
-            const frame_spec& f = gadgets[g].frames[i];
-            t += "    [frame" + std::to_string(i) + "]\n    {\n        XPos=" + std::to_string(f.x_pos) +
-                 ";\n        YPos=" + std::to_string(f.y_pos) + ";\n        filename=" + f.filename + ";\n    }\n";
-        }
-        t += "}\n";
-    }
-    return t;
-}
-
 std::vector<std::uint32_t> unique_pixels(int w, int h, std::uint32_t seed) {
     std::vector<std::uint32_t> p;
     for (int i = 0; i < w * h; ++i) p.push_back(((60u + 7u * i) << 24) | ((seed + 0x0b1d27u * i) & 0xffffffu));
