@@ -26,6 +26,10 @@ for mode in headless windowed; do
     WINEPREFIX="$prefix" wineserver -w
     touch "$prefix/.ready"
 done
+# Prefixes of another Wine version or recipe (some 700 MB each) go.
+for old in "$cache"/wine-*; do
+    [ "$old" = "$(prefix_for headless)" ] || [ "$old" = "$(prefix_for windowed)" ] || rm -rf "$old"
+done
 
 export CURSORS_WINDOWS_BUILD="$root/build-windows"
 export CURSORS_WINE_HEADLESS="$(prefix_for headless)"
