@@ -242,21 +242,33 @@ TEST_F(OutputWriter, DiskThatFillsAtTheDescription) {
 
 TEST_F(OutputWriter, KilledRunLeavesTheEarlierSet) {
     make_earlier_set();
-    const auto earlier = snapshot(dir_);
+    auto earlier = snapshot(dir_);
     // "" kills the run as soon as it is started; the others once it has
     // staged that frame, inside the frame loop.
     // The last point leaves a hundred frames to draw: the kill lands well
-    // before the final moves.
+    // before the final moves, unless a loaded machine held this test back
+    // that long; such a late kill is tried again, on the earlier set laid anew.
     for (const char* point : {"", "cursormove0.tga", "cursorpatrol5.tga", "cursorpickup20.tga", "cursorteleport40.tga"}) {
         SCOPED_TRACE(*point ? point : "at the start");
-        const pid_t run = start_run(dir_);
-        ASSERT_GT(run, 0);
-        const bool reached = !*point || wait_for_staged(run, dir_, point);
-        kill(run, SIGKILL);
-        wait_for_exit(run);
-        ASSERT_TRUE(reached) << "the run ended before the point";
-        EXPECT_FALSE(file_exists(path(std::string(staging_folder) + "/cursors.gaf.txt"))) << "the kill came too late";
-        EXPECT_EQ(without_staging(snapshot(dir_)), earlier);
+        for (int attempt = 1;; ++attempt) {
+            const pid_t run = start_run(dir_);
+            ASSERT_GT(run, 0);
+            const bool reached = !*point || wait_for_staged(run, dir_, point);
+            kill(run, SIGKILL);
+            wait_for_exit(run);
+            ASSERT_TRUE(reached) << "the run ended before the point";
+            const std::string staging = path(staging_folder);
+            const bool before_the_moves = !*point || (file_exists(staging) && !file_exists(staging + "/cursors.gaf.txt"));
+            if (before_the_moves || attempt == 5) {
+                EXPECT_TRUE(before_the_moves) << "every kill came too late";
+                EXPECT_EQ(without_staging(snapshot(dir_)), earlier);
+                break;
+            }
+            std::string err;
+            ASSERT_EQ(run_in(dir_, headless, &err), 0) << err;
+            ASSERT_EQ(shell(dir_, mark_every_output), 0);
+            earlier = snapshot(dir_);
+        }
     }
     expect_good_run();
 }
