@@ -137,7 +137,7 @@ TEST_F(CommandLine, NoPreviewConnectsToNoDisplay) {
     if (std::system("command -v xvfb-run > /dev/null") != 0) GTEST_SKIP() << "xvfb-run is not installed";
     make_set("windowed");
     make_set("no-preview");
-    const std::string xvfb = "xvfb-run -a -s '-screen 0 1024x768x24 -audit 4' -e ";
+    const std::string xvfb = "xvfb-run -a -n 130 -s '-screen 0 1024x768x24 -audit 4' -e ";
     std::string out, err;
     ASSERT_EQ(run_capture(path("windowed"), xvfb + "../windowed.log " + CURSORS_EXE, &out, &err), 0) << err;
     EXPECT_EQ(err, "");

@@ -146,7 +146,7 @@ TEST_F(Run, WindowedRunWritesTheSameBytes) {
     ASSERT_EQ(run_in(dir_, headless), 0);
     const std::string other = make_temp_dir();
     ASSERT_EQ(run_in(other, std::string(MAKE_SPRITES_EXE) + " .", &err), 0) << err;
-    ASSERT_EQ(run_in(other, std::string("xvfb-run -a -s '-screen 0 1024x768x24' ") + CURSORS_EXE, &err), 0) << err;
+    ASSERT_EQ(run_in(other, std::string("xvfb-run -a -n 110 -s '-screen 0 1024x768x24' ") + CURSORS_EXE, &err), 0) << err;
     EXPECT_EQ(err, "");
     const std::vector<std::string> lines = lines_of(read_text(path("cursors.gaf.txt")));
     EXPECT_EQ(read_text(other + "/cursors.gaf.txt"), read_text(path("cursors.gaf.txt")));
