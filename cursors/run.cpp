@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iostream>
 #include <sstream>
+#include <sys/stat.h>
 
 #include "animations.h"
 #include "description.h"
@@ -153,7 +154,20 @@ int frame_count(const cursor_entry& entry) {
     return entry.frames ? entry.frames : 6 * ctx.blue->h;
 }
 
+namespace {
+
+// A folder without images/ at all is one problem, not 22.
+void check_images_folder() {
+    struct stat st {};
+    const std::string hint = " (the source sprites go there; cursors-starter DIR writes a set to start from)";
+    if (stat("images", &st) != 0) fail("images", std::strerror(errno) + hint);
+    if (!S_ISDIR(st.st_mode)) fail("images", "not a folder" + hint);
+}
+
+}  // namespace
+
 void load_source_images() {
+    check_images_folder();
     std::vector<std::string> problems;
     for (const source_file& source : source_files) {
         const source_image loaded = load_source_image(source.stem);

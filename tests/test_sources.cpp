@@ -223,8 +223,22 @@ TEST_F(Sources, FaultsAreAllListedAndNothingIsTouched) {
              write_file(images + "/blue.png", png_of(9, 1, png_kind::palette_trns));
          },
          "cursors: images/blue.png: blue must be at least 2 rows high\n"},
-        {"no source at all", [](const std::string& images) { std::filesystem::remove_all(images); },
+        {"an empty images folder",
+         [](const std::string& images) {
+             std::filesystem::remove_all(images);
+             std::filesystem::create_directory(images);
+         },
          every_source_missing()},
+        {"no images folder", [](const std::string& images) { std::filesystem::remove_all(images); },
+         "cursors: images: No such file or directory (the source sprites go there; cursors-starter DIR writes a set "
+         "to start from)\n"},
+        {"images is a file",
+         [](const std::string& images) {
+             std::filesystem::remove_all(images);
+             write_file(images, std::string("not a folder"));
+         },
+         "cursors: images: not a folder (the source sprites go there; cursors-starter DIR writes a set to start "
+         "from)\n"},
     };
     for (const source_fault& c : cases) {
         SCOPED_TRACE(c.what);
