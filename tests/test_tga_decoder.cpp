@@ -44,7 +44,7 @@ TEST(TgaDecoder, DecodesTrueColourAndColourMappedImagesRawAndRunLength) {
     std::vector<std::uint32_t> map32 = colours(6, 1, 0x52c3e1, false);
     struct kind {
         const char* name;
-        tga_spec spec;
+        tga_layout layout;
         std::vector<std::uint32_t> stored;
         std::vector<std::uint32_t> expected;
     };
@@ -69,7 +69,7 @@ TEST(TgaDecoder, DecodesTrueColourAndColourMappedImagesRawAndRunLength) {
     };
     for (const kind& k : kinds) {
         SCOPED_TRACE(k.name);
-        const std::vector<unsigned char> bytes = tga_file(w, h, k.spec, k.stored);
+        const std::vector<unsigned char> bytes = tga_file(w, h, k.layout, k.stored);
         int dw = 0;
         int dh = 0;
         std::string problem;
@@ -94,7 +94,7 @@ TEST(TgaDecoder, RejectsMalformedFilesWithWhatIsWrong) {
     const int w = 5;
     const int h = 3;
     const std::vector<std::uint32_t> map = colours(4, 1, 0x0f1e2d, true);
-    const tga_spec mapped{1, 8, true, 2, 24, map, ""};
+    const tga_layout mapped{1, 8, true, 2, 24, map, ""};
     const std::vector<unsigned char> good_mapped = tga_file(w, h, mapped, indices(w, h, 2, 4));
     const std::vector<unsigned char> good_rle = tga_file(w, h, {10, 24, true, 0, 24, {}, ""}, colours(w, h, 1, true));
     struct fault {

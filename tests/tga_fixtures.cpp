@@ -39,32 +39,32 @@ void put_rle_row(std::vector<unsigned char>& d, const std::uint32_t* row, int w,
 
 }  // namespace
 
-std::vector<unsigned char> tga_file(int w, int h, const tga_spec& spec, const std::vector<std::uint32_t>& pixels) {
-    const bool mapped = spec.type == 1 || spec.type == 9;
+std::vector<unsigned char> tga_file(int w, int h, const tga_layout& layout, const std::vector<std::uint32_t>& pixels) {
+    const bool mapped = layout.type == 1 || layout.type == 9;
     std::vector<unsigned char> d;
-    d.push_back(static_cast<unsigned char>(spec.id.size()));
+    d.push_back(static_cast<unsigned char>(layout.id.size()));
     d.push_back(mapped ? 1 : 0);
-    d.push_back(static_cast<unsigned char>(spec.type));
-    put_word(d, mapped ? spec.map_first : 0);
-    put_word(d, mapped ? static_cast<int>(spec.map.size()) : 0);
-    d.push_back(static_cast<unsigned char>(mapped ? spec.map_entry_bits : 0));
+    d.push_back(static_cast<unsigned char>(layout.type));
+    put_word(d, mapped ? layout.map_first : 0);
+    put_word(d, mapped ? static_cast<int>(layout.map.size()) : 0);
+    d.push_back(static_cast<unsigned char>(mapped ? layout.map_entry_bits : 0));
     put_word(d, 0);
     put_word(d, 0);
     put_word(d, w);
     put_word(d, h);
-    d.push_back(static_cast<unsigned char>(spec.bpp));
-    d.push_back(static_cast<unsigned char>((spec.bpp == 32 || (mapped && spec.map_entry_bits == 32) ? 8 : 0) |
-                                           (spec.top_first ? 0x20 : 0)));
-    d.insert(d.end(), spec.id.begin(), spec.id.end());
+    d.push_back(static_cast<unsigned char>(layout.bpp));
+    d.push_back(static_cast<unsigned char>((layout.bpp == 32 || (mapped && layout.map_entry_bits == 32) ? 8 : 0) |
+                                           (layout.top_first ? 0x20 : 0)));
+    d.insert(d.end(), layout.id.begin(), layout.id.end());
     if (mapped)
-        for (std::uint32_t entry : spec.map) put_colour(d, entry, spec.map_entry_bits);
+        for (std::uint32_t entry : layout.map) put_colour(d, entry, layout.map_entry_bits);
     for (int stored = 0; stored < h; ++stored) {
-        const int y = spec.top_first ? stored : h - 1 - stored;
+        const int y = layout.top_first ? stored : h - 1 - stored;
         const std::uint32_t* row = &pixels[static_cast<std::size_t>(y) * w];
-        if (spec.type >= 9)
-            put_rle_row(d, row, w, spec.bpp);
+        if (layout.type >= 9)
+            put_rle_row(d, row, w, layout.bpp);
         else
-            for (int x = 0; x < w; ++x) put_colour(d, row[x], spec.bpp);
+            for (int x = 0; x < w; ++x) put_colour(d, row[x], layout.bpp);
     }
     return d;
 }

@@ -4,7 +4,7 @@
 #include <vector>
 
 // How tga_file stores an image.
-struct tga_spec {
+struct tga_layout {
     int type = 2;          // 1 colour-mapped, 2 true colour; 9 and 10 the same run-length encoded
     int bpp = 32;          // stored bits per pixel: 24 or 32, or 8 (an index) when colour-mapped
     bool top_first = true;
@@ -17,4 +17,4 @@ struct tga_spec {
 // Bytes of a w x h TGA image. pixels are in reading order: 0xAARRGGBB for
 // true colour, indices for colour-mapped. Run-length types pack runs of equal
 // pixels and raw packets, never across a row.
-std::vector<unsigned char> tga_file(int w, int h, const tga_spec& spec, const std::vector<std::uint32_t>& pixels);
+std::vector<unsigned char> tga_file(int w, int h, const tga_layout& layout, const std::vector<std::uint32_t>& pixels);
