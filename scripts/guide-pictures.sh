@@ -4,9 +4,9 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
-TARGETS="make-sprites guide-pictures" "$root/scripts/build.sh" "$root/build"
+TARGETS="cursors-starter guide-pictures" "$root/scripts/build.sh" "$root/build"
 set_dir="$(mktemp -d)"
 trap 'rm -rf "$set_dir"' EXIT
-"$root/build/make-sprites" "$set_dir"
-"$root/build/guide-pictures" "$set_dir" "$root/docs"
+"$root/build/cursors-starter" "$set_dir/set" > /dev/null
+"$root/build/guide-pictures" "$set_dir/set" "$root/docs"
 echo "Pictures drawn into $root/docs/sources and $root/docs/static"
