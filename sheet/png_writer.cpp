@@ -1,20 +1,16 @@
 #include "png_writer.h"
 
 #include <allegro.h>
-#include <fcntl.h>
 #include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
 
-#include "file_system.h"
+#include "output_file.h"
 
 #include "png_rows.h"
 
@@ -128,36 +124,6 @@ const char* write_chunks(png_structp png, png_infop info, BITMAP* bmp, bool with
     return nullptr;
 }
 
-std::string error_text(int error) { return std::strerror(error ? error : EIO); }
-
-// A new file beside path, named path.tmp-XXXXXX, with the mode a plain
-// create would give it. Returns -1 and sets errno on failure.
-int create_temporary(const std::string& path, std::string& temporary) {
-    temporary = path + ".tmp-XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) return -1;
-#ifndef _WIN32  // Windows files have no mode bits.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-#endif
-    return fd;
-}
-
-bool write_all(int fd, const std::vector<unsigned char>& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = ENOSPC;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 }  // namespace
 
 std::vector<unsigned char> encode_png(BITMAP* bmp, bool with_alpha, std::string& problem) {
@@ -196,27 +162,6 @@ std::vector<unsigned char> encode_png(BITMAP* bmp, bool with_alpha, std::string&
 
 bool write_png_file(const std::string& path, BITMAP* bmp, bool with_alpha, std::string& problem) {
     const std::vector<unsigned char> bytes = encode_png(bmp, with_alpha, problem);
-    if (!problem.empty()) return false;
-    std::string temporary;
-    const int fd = create_temporary(path, temporary);
-    if (fd < 0) {
-        problem = "cannot be written: " + error_text(errno);
-        return false;
-    }
-    const bool written = write_all(fd, bytes);
-    const int write_error = errno;
-    const bool closed = close(fd) == 0;
-    const int close_error = errno;
-    if (!written || !closed) {
-        unlink(temporary.c_str());
-        problem = "cannot be written: " + error_text(written ? close_error : write_error);
-        return false;
-    }
-    const std::string replaced = replace_file(temporary, path);
-    if (!replaced.empty()) {
-        unlink(temporary.c_str());
-        problem = "cannot be written: " + replaced;
-        return false;
-    }
-    return true;
+    if (problem.empty()) problem = write_output_file(path, bytes.data(), bytes.size());
+    return problem.empty();
 }

@@ -1,11 +1,8 @@
 #include "preview_page.h"
 
 #include <allegro.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,7 +12,7 @@
 #include <tuple>
 #include <vector>
 
-#include "file_system.h"
+#include "output_file.h"
 #include "png_writer.h"
 #include "preview_page_assets.h"
 
@@ -287,39 +284,6 @@ bool fill(std::string& page, std::string_view marker, std::string_view text) {
     return true;
 }
 
-std::string cannot_write(int error) { return std::string("cannot be written: ") + std::strerror(error ? error : EIO); }
-
-bool write_all(int fd, const std::string& text) {
-    for (std::size_t done = 0; done < text.size();) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n == 0) errno = EIO;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Writes text to path through a temporary file beside it, renamed over path
-// only once complete. Returns "" or what went wrong.
-std::string write_whole_file(const std::string& path, const std::string& text) {
-    std::string temporary = path + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) return cannot_write(errno);
-    int error = 0;
-#ifndef _WIN32  // Windows files have no mode bits.
-    const mode_t mask = umask(0);
-    umask(mask);
-    if (fchmod(fd, 0666 & ~mask) != 0) error = errno;
-#endif
-    if (!error && !write_all(fd, text)) error = errno;
-    if (close(fd) != 0 && !error) error = errno;
-    const std::string problem = error ? cannot_write(error) : replace_file(temporary, path);
-    if (problem.empty()) return "";
-    unlink(temporary.c_str());
-    return error ? problem : "cannot be written: " + problem;
-}
-
 }  // namespace
 
 std::string preview_page(const gaf_file& file, const frame_images& images, std::string& problem) {
@@ -338,7 +302,7 @@ bool write_preview_page(const gaf_file& file, const frame_images& images, const 
                         std::ostream& err) {
     std::string problem;
     const std::string page = preview_page(file, images, problem);
-    if (problem.empty()) problem = write_whole_file(output, page);
+    if (problem.empty()) problem = write_output_file(output, page.data(), page.size());
     if (problem.empty()) return true;
     err << "cursors-sheet: " << output << ": " << problem << std::endl;
     return false;
