@@ -8,15 +8,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "fuzz_library.h"
 #include "png_source.h"
 
 namespace {
-
-bool start_library() {
-    if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) std::abort();
-    set_color_depth(32);
-    return true;
-}
 
 long word_at(const std::vector<unsigned char>& d, std::size_t at) {
     return static_cast<long>(d[at]) << 24 | d[at + 1] << 16 | d[at + 2] << 8 | d[at + 3];
@@ -33,8 +28,7 @@ std::size_t header_data(const std::vector<unsigned char>& d) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool started = start_library();
-    (void)started;
+    start_library_once();
     const std::vector<unsigned char> bytes(data, data + size);
     std::string problem;
     BITMAP* bmp = load_png_bytes(bytes, problem);

@@ -11,22 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_library.h"
 #include "tga_check.h"
 #include "tga_decoder.h"
 
-namespace {
-
-bool start_library() {
-    if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) std::abort();
-    set_color_depth(32);
-    return true;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool started = start_library();
-    (void)started;
+    start_library_once();
     const std::vector<unsigned char> bytes(data, data + size);
     int w = 0;
     int h = 0;

@@ -27,12 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const source_names[] = {
-    "carre", "circle", "blue", "red", "yellow", "boule6", "boule4", "bigblue",
-    "broken0", "broken1", "bombes_jaunes", "bombes_rouges", "hourglass", "attack_y0",
-    "attack_r0", "attack_y1", "attack_r1", "attack_y2", "attack_r2", "attack_y3",
-    "attack_r3", "move_arrow"};
-
 std::string env(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
