@@ -5,11 +5,12 @@
 //
 //   bench-compare floor N CURSORS FLOOR CASE...
 //       CASE is a folder holding run/ (with images/, where CURSORS runs
-//       headless), floor/ and staged/ (where FLOOR writes in place and
-//       staged) and floor.pack. Alternates a run and both floors N times in
-//       each case and prints the medians and the ratios run / staged floor
-//       and run / in-place floor; with more than one case also the cost of
-//       each frame beyond the first case's.
+//       headless), floor/, staged/ and staged-early/ (where FLOOR writes in
+//       place, staged, and staged through the run's own file calls) and
+//       floor.pack. Alternates a run and the three floors N times in each
+//       case and prints the medians and the ratios of the run to each floor;
+//       with more than one case also the cost of each frame beyond the first
+//       case's.
 //   bench-compare start-up N DIR COMMAND...
 //       Alternates the commands (each one program with its arguments, split
 //       at spaces) N times in DIR and prints their medians.
@@ -166,23 +167,29 @@ int compare_floor(int rounds, const std::string& cursors, const std::string& flo
         commands.push_back({c + "/run", {cursors}});
         commands.push_back({c + "/floor", {floor_exe, "write", c + "/floor.pack"}});
         commands.push_back({c + "/staged", {floor_exe, "staged", c + "/floor.pack"}});
+        commands.push_back({c + "/staged-early", {floor_exe, "staged-early", c + "/floor.pack"}});
     }
     const std::vector<std::vector<timing>> times = alternate(commands, rounds);
     std::printf("%d runs each, alternating; medians of wall time, spawn to exit, and of CPU time\n", rounds);
     timing first_run {}, first_floor {}, first_staged {};
     std::uint32_t first_frames = 0;
     for (std::size_t i = 0; i < cases.size(); ++i) {
-        const timing run = median(times[3 * i]);
-        const timing floor = median(times[3 * i + 1]);
-        const timing staged = median(times[3 * i + 2]);
+        const timing run = median(times[4 * i]);
+        const timing floor = median(times[4 * i + 1]);
+        const timing staged = median(times[4 * i + 2]);
+        const timing early = median(times[4 * i + 3]);
         const std::uint32_t frames = pack_frames(cases[i] + "/floor.pack");
         std::printf("%-8s %4u frames %5.2f MB", cases[i].substr(cases[i].rfind('/') + 1).c_str(), frames,
                     written_mb(cases[i] + "/floor"));
         print_timing("run", run);
         print_timing("staged floor", staged);
         print_timing("in-place floor", floor);
+        std::printf("\n%-8s", "");
+        print_timing("staged floor, early write-back", early);
         std::printf("\n%-8s run / staged floor %5.3f  run / in-place floor %5.3f  staged / in-place floor %5.3f\n", "",
                     run.wall / staged.wall, run.wall / floor.wall, staged.wall / floor.wall);
+        std::printf("%-8s run / staged floor with early write-back %5.3f (the run's own work beside its I/O)\n", "",
+                    run.wall / early.wall);
         if (i == 0) {
             first_run = run;
             first_floor = floor;

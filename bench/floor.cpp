@@ -8,8 +8,13 @@
 //   bench-floor staged PACK        the staged floor: writes them all into a
 //                                  staging folder, then renames them into the
 //                                  current folder
-//   bench-floor moves PACK N       N times the staged floor, timing only its
-//                                  renames: the window of the final moves
+//   bench-floor staged-early PACK  the staged floor written through the
+//                                  run's own file calls, which start each
+//                                  file's write-back on a background thread
+//                                  before the renames
+//   bench-floor moves PACK N       N times the staged floor with early
+//                                  write-back, timing only its renames: the
+//                                  window of a run's final moves
 //
 // In place, the description is opened first and written line by line,
 // flushed after each line, and each frame file is created and written whole
@@ -35,6 +40,8 @@
 #include <string>
 #include <vector>
 
+#include "file_system.h"
+
 namespace {
 
 const char magic[8] = {'C', 'U', 'R', 'S', 'P', 'A', 'C', 'K'};
@@ -45,7 +52,7 @@ const std::set<std::string> static_images = {
 
 int usage() {
     std::cerr << "usage: bench-floor pack OUTDIR PACK | bench-floor write PACK | bench-floor staged PACK\n"
-                 "       bench-floor moves PACK N\n";
+                 "       bench-floor staged-early PACK | bench-floor moves PACK N\n";
     return 2;
 }
 
@@ -210,9 +217,19 @@ bool write_plain(const std::string& path, const char* data, std::size_t size) {
     return close(fd) == 0 && ok;
 }
 
+bool write_early(const std::string& path, const char* data, std::size_t size) {
+    return write_whole_file(path, data, size).empty();
+}
+
+bool all_closed() {
+    std::string failed_path;
+    return close_written_files(failed_path).empty();
+}
+
 // Writes every file of the pack whole into the staging folder; the names in
 // the order written, the description last.
-bool stage_all(const pack_view& pack, std::vector<std::string>& names) {
+bool stage_all(const pack_view& pack, std::vector<std::string>& names,
+               bool (*write_file)(const std::string&, const char*, std::size_t) = write_plain) {
     if (mkdir(staging, 0777) != 0) return false;
     const char* data = pack.data;
     std::string description;
@@ -229,12 +246,12 @@ bool stage_all(const pack_view& pack, std::vector<std::string>& names) {
         at += length;
         const std::uint32_t size = get_u32(data + at);
         at += 4;
-        if (!write_plain(std::string(staging) + "/" + name, data + at, size)) return false;
+        if (!write_file(std::string(staging) + "/" + name, data + at, size)) return false;
         names.push_back(name);
         at += size;
     }
     names.push_back("cursors.gaf.txt");
-    return write_plain(std::string(staging) + "/" + names.back(), description.data(), description.size());
+    return write_file(std::string(staging) + "/" + names.back(), description.data(), description.size());
 }
 
 bool move_all(const std::vector<std::string>& names) {
@@ -243,11 +260,12 @@ bool move_all(const std::vector<std::string>& names) {
     return rmdir(staging) == 0;
 }
 
-int write_staged(const std::string& pack_path) {
+int write_staged(const std::string& pack_path, bool early) {
     pack_view pack;
     if (!load_pack(pack_path, pack)) return 1;
     std::vector<std::string> names;
-    if (stage_all(pack, names) && move_all(names)) return 0;
+    const bool staged = early ? stage_all(pack, names, write_early) && all_closed() : stage_all(pack, names);
+    if (staged && move_all(names)) return 0;
     std::perror("bench-floor");
     return 1;
 }
@@ -263,7 +281,7 @@ int time_moves(const std::string& pack_path, int rounds) {
     std::size_t files = 0;
     for (int r = -1; r < rounds; ++r) {
         std::vector<std::string> names;
-        if (!stage_all(pack, names)) break;
+        if (!stage_all(pack, names, write_early) || !all_closed()) break;
         const auto start = std::chrono::steady_clock::now();
         if (!move_all(names)) break;
         if (r >= 0) windows.push_back(ms_since(start));
@@ -286,7 +304,8 @@ int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "pack" && argc == 4) return pack(argv[2], argv[3]);
     if (mode == "write" && argc == 3) return write(argv[2]);
-    if (mode == "staged" && argc == 3) return write_staged(argv[2]);
+    if (mode == "staged" && argc == 3) return write_staged(argv[2], false);
+    if (mode == "staged-early" && argc == 3) return write_staged(argv[2], true);
     if (mode == "moves" && argc == 4) return time_moves(argv[2], std::atoi(argv[3]));
     return usage();
 }

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "background_close.h"
+
 namespace {
 
 std::string result(int status) { return status == 0 ? "" : std::strerror(errno); }
@@ -36,9 +38,15 @@ std::string write_whole_file(const std::string& path, const void* data, std::siz
             size -= static_cast<std::size_t>(written);
         }
     }
-    if (close(fd) != 0 && problem.empty()) problem = std::strerror(errno);
-    return problem;
+    if (!problem.empty()) {
+        close(fd);
+        return problem;
+    }
+    close_in_background(fd, path);
+    return "";
 }
+
+std::string close_written_files(std::string& failed_path) { return wait_for_background_closes(failed_path); }
 
 std::string replace_file(const std::string& from, const std::string& to) {
     return result(rename(from.c_str(), to.c_str()));
@@ -51,7 +59,7 @@ std::string replace_problem(const std::string& path) {
     if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
     if (!(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))) return std::strerror(EACCES);
     // The owner's own write bit, or the administrator, needs no asking.
-    const uid_t user = geteuid();
+    static const uid_t user = geteuid();
     if (user == 0 || (st.st_uid == user && (st.st_mode & S_IWUSR))) return "";
     if (access(path.c_str(), W_OK) != 0) return std::strerror(errno);
     return "";
@@ -60,6 +68,8 @@ std::string replace_problem(const std::string& path) {
 std::string make_folder(const std::string& path) { return result(mkdir(path.c_str(), 0777)); }
 
 std::string remove_tree(const std::string& path) {
+    // An empty folder, as a commit leaves, goes in one call.
+    if (rmdir(path.c_str()) == 0 || errno == ENOENT) return "";
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0) return errno == ENOENT ? "" : std::strerror(errno);
     if (!S_ISDIR(st.st_mode)) return result(unlink(path.c_str()));

@@ -6,9 +6,15 @@
 // those. Every function returns "" on success, else the system's reason.
 // Files are written as bytes, unchanged (binary on every platform).
 
-// Creates or truncates path (new files get the usual 0666 less the umask),
-// writes size bytes of data to it and closes it, checking every call.
+// Creates or truncates path (new files get the usual 0666 less the umask)
+// and writes size bytes of data to it, checking every call. The file may be
+// closed later: see close_written_files.
 std::string write_whole_file(const std::string& path, const void* data, std::size_t size);
+
+// Waits until every file write_whole_file wrote is closed. "" when all
+// closed cleanly, else the reason for the first that did not, with its path
+// in failed_path.
+std::string close_written_files(std::string& failed_path);
 
 // Renames from to to in one step, replacing a file or symbolic link at to
 // (the link itself, never what it points to). Both lie in one folder tree

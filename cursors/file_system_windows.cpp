@@ -101,6 +101,12 @@ std::string write_whole_file(const std::string& path, const void* data, std::siz
     return problem;
 }
 
+// Files are closed as they are written.
+std::string close_written_files(std::string& failed_path) {
+    failed_path.clear();
+    return "";
+}
+
 // A plain rename never replaces a file on Windows; this form does, in one step.
 std::string replace_file(const std::string& from, const std::string& to) {
     return result(MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING));

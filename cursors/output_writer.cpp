@@ -1,5 +1,6 @@
 #include "output_writer.h"
 
+#include <cstring>
 #include <iostream>
 
 #include "failure.h"
@@ -22,6 +23,15 @@ std::string staged_path(const std::string& name) { return std::string(staging_fo
 // in place: frames "cannot be saved", the description "cannot be created".
 std::string target_fault(const std::string& name) {
     return name == description_name ? "cannot be created: " : "cannot be saved: ";
+}
+
+// Every staged file closed without error, or the run stops here.
+void close_staged_files() {
+    std::string path;
+    const std::string problem = close_written_files(path);
+    if (problem.empty()) return;
+    const std::string name = path.substr(std::strlen(staging_folder) + 1);
+    fail(name, (name == description_name ? "cannot be written: " : "cannot be saved: ") + problem);
 }
 
 void stage(const std::string& name, const void* data, std::size_t size, const std::string& fault) {
@@ -59,6 +69,7 @@ void stage_description(const std::string& text) {
 }
 
 void commit_output() {
+    close_staged_files();
     for (const std::string& name : staged) {
         const std::string problem = replace_problem(name);
         if (!problem.empty()) fail(name, target_fault(name) + problem);
@@ -76,6 +87,8 @@ void commit_output() {
 }
 
 void discard_staging() {
+    std::string ignored;
+    close_written_files(ignored);
     staged.clear();
     if (staging_open) remove_tree(staging_folder);
     staging_open = false;

@@ -2,9 +2,9 @@
 # Sets up, builds a release build in build-bench/ and prints the benchmarks:
 # a headless run on the default sprites against its I/O floors (a program
 # that only writes the same files: staged and renamed into place as a run
-# commits, and in place), the same for blue 16, 24, 32 and 64 rows high,
-# the window of the final moves, the start-up cost of a process, and
-# micro-benchmarks.
+# commits, the same through the run's own file calls, and in place), the
+# same for blue 16, 24, 32 and 64 rows high, the window of the final moves,
+# the start-up cost of a process, and micro-benchmarks.
 # ROUNDS (default 101) sets how many times each process is timed.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -17,14 +17,15 @@ cmake --build "$build" -j "$(nproc)" --target cursors make-sprites cursors-sheet
 
 # One case folder per height of blue (the default is 16 rows): run/ holds the sprites and a reference
 # run's output, floor.pack that output's frame files and description, and
-# floor/ and staged/ are where the floors rewrite them in place and staged.
+# floor/, staged/ and staged-early/ are where the floors rewrite them in place,
+# staged, and staged through the run's own file calls.
 work="$build/work"
 rm -rf "$work"
 mkdir -p "$work"
 "$build/make-sprites" "$work/sprites" > /dev/null
 for height in 16 24 32 64; do
     case="$work/blue$height"
-    mkdir -p "$case/floor" "$case/staged" "$case/moves"
+    mkdir -p "$case/floor" "$case/staged" "$case/staged-early" "$case/moves"
     cp -r "$work/sprites" "$case/run"
     [ "$height" = 16 ] ||
         "$build/bench-stretch-blue" "$work/sprites/images/blue.tga" "$case/run/images/blue.tga" "$height"
@@ -32,8 +33,9 @@ for height in 16 24 32 64; do
     "$build/bench-floor" pack "$case/run" "$case/floor.pack" > /dev/null
     (cd "$case/floor" && "$build/bench-floor" write "$case/floor.pack")
     (cd "$case/staged" && "$build/bench-floor" staged "$case/floor.pack")
+    (cd "$case/staged-early" && "$build/bench-floor" staged-early "$case/floor.pack")
     # The floors must write exactly what the run writes.
-    for file in "$case/floor"/* "$case/staged"/*; do
+    for file in "$case/floor"/* "$case/staged"/* "$case/staged-early"/*; do
         cmp -s "$file" "$case/run/$(basename "$file")" || { echo "floor differs from the run: $file" >&2; exit 1; }
     done
 done
