@@ -47,6 +47,24 @@ bool feed(z_stream& z, unsigned char* in, std::size_t size, int flush, std::vect
     }
 }
 
+// One deflate state a thread, reset for each band: setting one up costs
+// more than deflating a small frame of the preview page.
+struct deflater {
+    z_stream z{};
+    bool ready = false;
+    ~deflater() {
+        if (ready) deflateEnd(&z);
+    }
+};
+
+z_stream* band_stream() {
+    thread_local deflater d;
+    if (d.ready) return deflateReset(&d.z) == Z_OK ? &d.z : nullptr;
+    if (deflateInit2(&d.z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return nullptr;
+    d.ready = true;
+    return &d.z;
+}
+
 // Deflates one band as raw deflate data: ended by a sync flush (byte
 // aligned, not final) or, for the last band, by the final block.
 void deflate_band(band& b, std::size_t row_bytes, const std::function<void(int, unsigned char*)>& pack, bool last) {
@@ -54,8 +72,8 @@ void deflate_band(band& b, std::size_t row_bytes, const std::function<void(int, 
     std::vector<unsigned char> row(row_bytes);
     std::vector<unsigned char> filtered(row_bytes + 1);
     if (b.first > 0) pack(b.first - 1, above.data());
-    z_stream z{};
-    if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    z_stream* z = band_stream();
+    if (!z) {
         b.problem = "cannot start zlib";
         return;
     }
@@ -70,10 +88,9 @@ void deflate_band(band& b, std::size_t row_bytes, const std::function<void(int, 
         b.adler = adler32(b.adler, filtered.data(), static_cast<uInt>(filtered.size()));
         b.length += filtered.size();
         const int flush = y + 1 < b.end ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH;
-        fed = feed(z, filtered.data(), filtered.size(), flush, b.bytes, used);
+        fed = feed(*z, filtered.data(), filtered.size(), flush, b.bytes, used);
         row.swap(above);
     }
-    deflateEnd(&z);
     if (!fed) b.problem = "zlib failed";
     b.bytes.resize(used);
 }
