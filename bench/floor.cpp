@@ -178,31 +178,43 @@ bool write_frame_file(const std::string& name, const char* data, std::size_t siz
     return std::fclose(f) == 0 && ok;
 }
 
-// Records are trusted: the pack was written by pack() above.
+// One record of a pack: a description line (no name) or a frame file.
+struct pack_record {
+    std::string name;
+    const char* data;
+    std::size_t size;
+};
+
+// The record at at, which moves past it. Records are trusted: the pack was
+// written by pack() above.
+pack_record next_record(const pack_view& pack, std::size_t& at) {
+    const char kind = pack.data[at++];
+    const std::uint32_t length = get_u32(pack.data + at);
+    at += 4;
+    if (kind == 'L') {
+        at += length;
+        return {"", pack.data + at - length, length};
+    }
+    std::string name(pack.data + at, length);
+    at += length;
+    const std::uint32_t size = get_u32(pack.data + at);
+    at += 4 + size;
+    return {std::move(name), pack.data + at - size, size};
+}
+
 int write(const std::string& pack_path) {
     pack_view pack;
     if (!load_pack(pack_path, pack)) return 1;
-    const char* data = pack.data;
     std::ofstream file("cursors.gaf.txt", std::ios::out);
     if (!file.is_open()) return 1;
     for (std::size_t at = 16; at < pack.size;) {
-        const char kind = data[at++];
-        const std::uint32_t length = get_u32(data + at);
-        at += 4;
-        if (kind == 'L') {
-            file.write(data + at, length) << std::endl;
-            at += length;
-            continue;
-        }
-        const std::string name(data + at, length);
-        at += length;
-        const std::uint32_t size = get_u32(data + at);
-        at += 4;
-        if (!write_frame_file(name, data + at, size)) {
-            std::cerr << "bench-floor: cannot write " << name << "\n";
+        const pack_record record = next_record(pack, at);
+        if (record.name.empty()) {
+            file.write(record.data, static_cast<std::streamsize>(record.size)) << std::endl;
+        } else if (!write_frame_file(record.name, record.data, record.size)) {
+            std::cerr << "bench-floor: cannot write " << record.name << "\n";
             return 1;
         }
-        at += size;
     }
     file.close();
     return file.fail() ? 1 : 0;
@@ -231,24 +243,15 @@ bool all_closed() {
 bool stage_all(const pack_view& pack, std::vector<std::string>& names,
                bool (*write_file)(const std::string&, const char*, std::size_t) = write_plain) {
     if (mkdir(staging, 0777) != 0) return false;
-    const char* data = pack.data;
     std::string description;
     for (std::size_t at = 16; at < pack.size;) {
-        const char kind = data[at++];
-        const std::uint32_t length = get_u32(data + at);
-        at += 4;
-        if (kind == 'L') {
-            description.append(data + at, length).push_back('\n');
-            at += length;
+        const pack_record record = next_record(pack, at);
+        if (record.name.empty()) {
+            description.append(record.data, record.size).push_back('\n');
             continue;
         }
-        const std::string name(data + at, length);
-        at += length;
-        const std::uint32_t size = get_u32(data + at);
-        at += 4;
-        if (!write_file(std::string(staging) + "/" + name, data + at, size)) return false;
-        names.push_back(name);
-        at += size;
+        if (!write_file(std::string(staging) + "/" + record.name, record.data, record.size)) return false;
+        names.push_back(record.name);
     }
     names.push_back("cursors.gaf.txt");
     return write_file(std::string(staging) + "/" + names.back(), description.data(), description.size());
