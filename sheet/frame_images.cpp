@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <functional>
 #include <set>
+#include <string_view>
 
 #include "run.h"
 #include "tga_decoder.h"
@@ -44,7 +47,36 @@ std::set<std::string> static_files(const gaf_file& file) {
     return named_static;
 }
 
-void load_one(const std::string& dir, const std::string& name, bool hand_made, frame_images& images) {
+std::size_t pixels_hash(const BITMAP* image) {
+    std::size_t h = static_cast<std::size_t>(image->w) * 31 + static_cast<std::size_t>(image->h);
+    const std::size_t row_bytes = 4 * static_cast<std::size_t>(image->w);
+    for (int y = 0; y < image->h; ++y)
+        h = h * 1000003u ^
+            std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(image->line[y]), row_bytes));
+    return h;
+}
+
+bool same_pixels(const BITMAP* a, const BITMAP* b) {
+    if (a->w != b->w || a->h != b->h) return false;
+    for (int y = 0; y < a->h; ++y)
+        if (std::memcmp(a->line[y], b->line[y], 4 * static_cast<std::size_t>(a->w)) != 0) return false;
+    return true;
+}
+
+// The images loaded so far, by the hash of their pixels.
+using images_by_pixels = std::map<std::size_t, std::vector<std::shared_ptr<BITMAP>>>;
+
+// image, or an earlier image with the same pixels.
+std::shared_ptr<BITMAP> shared_image(bitmap_ptr image, images_by_pixels& seen) {
+    std::vector<std::shared_ptr<BITMAP>>& same_hash = seen[pixels_hash(image.get())];
+    for (const auto& earlier : same_hash)
+        if (same_pixels(earlier.get(), image.get())) return earlier;
+    same_hash.emplace_back(std::move(image));
+    return same_hash.back();
+}
+
+void load_one(const std::string& dir, const std::string& name, bool hand_made, frame_images& images,
+              images_by_pixels& seen) {
     std::string problem;
     const std::string path = path_in(dir, name);
     bitmap_ptr image(hand_made ? load_static_tga(path, problem) : load_generated_tga(path, problem));
@@ -54,7 +86,7 @@ void load_one(const std::string& dir, const std::string& name, bool hand_made, f
         problem = "changed while the sheet was being drawn";
     }
     if (image)
-        images.loaded.emplace(name, std::move(image));
+        images.loaded.emplace(name, shared_image(std::move(image), seen));
     else
         images.problems.emplace(name, problem);
 }
@@ -94,13 +126,15 @@ frame_images read_frame_sizes(const std::string& dir, const gaf_file& file) {
 void load_images(const std::string& dir, const gaf_file& file, const std::vector<frame_selection>& shown,
                  frame_images& images) {
     const std::set<std::string> hand_made = static_files(file);
+    images_by_pixels seen;
+    for (const auto& [name, image] : images.loaded) seen[pixels_hash(image.get())].push_back(image);
     for (std::size_t g = 0; g < file.gadgets.size(); ++g) {
         const gaf_gadget& gadget = file.gadgets[g];
         for (std::size_t i = 0; i < gadget.frames.size(); ++i) {
             const std::string& name = gadget.frames[i].filename;
             if (images.loaded.count(name) || images.problems.count(name)) continue;
             const bool wanted = g < shown.size() && frame_shown(shown[g], i);
-            if (wanted || !images.sizes.count(name)) load_one(dir, name, hand_made.count(name) > 0, images);
+            if (wanted || !images.sizes.count(name)) load_one(dir, name, hand_made.count(name) > 0, images, seen);
         }
     }
 }

@@ -20,10 +20,12 @@ struct image_size {
 };
 
 // The frame images a description names, each file once: the size its header
-// gives, the image once it is loaded, or what is wrong with it.
+// gives, the image once it is loaded, or what is wrong with it. Files with
+// the same pixels share one image, so a set that repeats its frames many
+// times over holds each picture once.
 struct frame_images {
     std::map<std::string, image_size> sizes;
-    std::map<std::string, bitmap_ptr> loaded;
+    std::map<std::string, std::shared_ptr<BITMAP>> loaded;
     std::map<std::string, std::string> problems;
 };
 

@@ -104,41 +104,24 @@ void append_base64(std::string& out, const std::vector<unsigned char>& data) {
     }
 }
 
-std::size_t pixels_hash(const BITMAP* image) {
-    std::size_t h = static_cast<std::size_t>(image->w) * 31 + static_cast<std::size_t>(image->h);
-    const std::size_t row_bytes = 4 * static_cast<std::size_t>(image->w);
-    for (int y = 0; y < image->h; ++y)
-        h = h * 1000003u ^
-            std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(image->line[y]), row_bytes));
-    return h;
-}
-
-bool same_pixels(const BITMAP* a, const BITMAP* b) {
-    if (a->w != b->w || a->h != b->h) return false;
-    for (int y = 0; y < a->h; ++y)
-        if (std::memcmp(a->line[y], b->line[y], 4 * static_cast<std::size_t>(a->w)) != 0) return false;
-    return true;
-}
-
 // The page's embedded images: each padded frame and placeholder encoded once,
 // as data URLs.
 class image_table {
 public:
     explicit image_table(std::string& problem) : problem_(problem) {}
 
-    // The index of image padded into a box of w x h at (x, y).
+    // The index of image padded into a box of w x h at (x, y). Frames with
+    // the same pixels share one image (frame_images.h), so each padded
+    // picture is encoded once.
     int padded(const BITMAP* image, int w, int h, int x, int y) {
-        auto hash = hashes_.find(image);
-        if (hash == hashes_.end()) hash = hashes_.emplace(image, pixels_hash(image)).first;
-        std::vector<std::pair<const BITMAP*, int>>& same_key = by_key_[{hash->second, w, h, x, y}];
-        for (const auto& [seen, index] : same_key)
-            if (seen == image || same_pixels(seen, image)) return index;
+        const auto found = padded_.find({image, w, h, x, y});
+        if (found != padded_.end()) return found->second;
         bitmap_ptr frame(create_bitmap_ex(32, w, h));
         if (!frame) return fail("cannot create a frame bitmap");
         clear_to_color(frame.get(), makeacol32(0, 0, 0, 0));
         blit(const_cast<BITMAP*>(image), frame.get(), 0, 0, x, y, image->w, image->h);
         const int index = add(frame.get());
-        same_key.emplace_back(image, index);
+        padded_.emplace(std::make_tuple(image, w, h, x, y), index);
         return index;
     }
 
@@ -179,8 +162,7 @@ private:
 
     std::string& problem_;
     std::vector<std::string> urls_;
-    std::map<const BITMAP*, std::size_t> hashes_;
-    std::map<std::tuple<std::size_t, int, int, int, int>, std::vector<std::pair<const BITMAP*, int>>> by_key_;
+    std::map<std::tuple<const BITMAP*, int, int, int, int>, int> padded_;
     std::map<std::pair<int, int>, int> placeholders_;
 };
 

@@ -237,6 +237,26 @@ TEST_F(SheetTest, MarksMissingAndUndecodableImagesAndStillWritesTheSheet) {
     std::filesystem::remove_all(other);
 }
 
+// A set that repeats its frames holds each picture once: files with the
+// same pixels share one image, whatever their names; one pixel apart, or
+// the same pixels in another shape, they do not.
+TEST_F(SheetTest, FilesWithTheSamePixelsShareOneImage) {
+    std::vector<std::uint32_t> other = unique_pixels(5, 3, 0x2468ac);
+    other[11] ^= 1;
+    write_file(dir + "/a.tga", tga_bytes(5, 3, unique_pixels(5, 3, 0x2468ac)));
+    write_file(dir + "/b.tga", tga_bytes(5, 3, unique_pixels(5, 3, 0x2468ac)));
+    write_file(dir + "/c.tga", tga_bytes(5, 3, other));
+    write_file(dir + "/d.tga", tga_bytes(3, 5, unique_pixels(3, 5, 0x2468ac)));
+    write_file(dir + "/cursors.gaf.txt", description_text({{"one", {{1, 1, "a.tga"}, {0, 2, "c.tga"}}},
+                                                            {"two", {{2, 0, "b.tga"}, {1, 1, "d.tga"}}}}));
+    read_layout();
+    ASSERT_EQ(images.loaded.size(), 4u);
+    EXPECT_EQ(images.loaded["a.tga"], images.loaded["b.tga"]);
+    EXPECT_NE(images.loaded["a.tga"], images.loaded["c.tga"]);
+    EXPECT_NE(images.loaded["a.tga"], images.loaded["d.tga"]);
+    EXPECT_EQ(images.loaded["d.tga"]->w, 3);
+}
+
 TEST_F(SheetTest, StopsOnAMalformedDescriptionWithoutWritingASheet) {
     write_file(dir + "/cursors.gaf.txt", std::string("[gadget0]\n(\n"));
     std::string err;
