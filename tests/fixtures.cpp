@@ -144,6 +144,18 @@ const char* const source_names[22] = {
     "attack_r0", "attack_y1", "attack_r1", "attack_y2", "attack_r2", "attack_y3",
     "attack_r3", "move_arrow"};
 
+const std::vector<bad_source> bad_sources = {
+    {"missing", "rm images/red.tga", "cursors: images/red.tga: No such file or directory\n"},
+    {"folder", "rm images/circle.tga && mkdir images/circle.tga", "cursors: images/circle.tga: not a regular file\n"},
+    {"24 bits", "printf '\\030' | dd of=images/boule4.tga bs=1 seek=16 conv=notrunc 2>/dev/null",
+     "cursors: images/boule4.tga: not a 32-bit TGA image with alpha (24 bits per pixel)\n"},
+    {"truncated", "truncate -s 30 images/move_arrow.tga", "cursors: images/move_arrow.tga: TGA pixel data ends early\n"},
+    {"colour map", "printf '\\001' | dd of=images/hourglass.tga bs=1 seek=1 conv=notrunc 2>/dev/null",
+     "cursors: images/hourglass.tga: TGA with a colour map is not supported\n"},
+    {"blue one row", "printf '\\001\\000' | dd of=images/blue.tga bs=1 seek=14 conv=notrunc 2>/dev/null",
+     "cursors: images/blue.tga: blue must be at least 2 rows high\n"},
+};
+
 const std::string headless = std::string("env -u DISPLAY ") + CURSORS_EXE;
 
 std::string description_text(const std::vector<gadget_spec>& gadgets) {

@@ -64,6 +64,15 @@ std::map<std::string, std::vector<unsigned char>> folder_contents(const std::str
 // The 22 source sprites, by name (images/NAME.tga), in load order.
 extern const char* const source_names[22];
 
+// A source spoiled by a shell command run in the set's folder, and the line
+// a run then fails with.
+struct bad_source {
+    const char* what;
+    const char* spoil;
+    const char* message;
+};
+extern const std::vector<bad_source> bad_sources;
+
 // The generator, started without a display.
 extern const std::string headless;
 

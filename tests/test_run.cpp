@@ -158,25 +158,8 @@ TEST_F(Run, WindowedRunWritesTheSameBytes) {
 }
 
 // A failure on the inputs ends the run before any output is touched.
-struct input_failure {
-    const char* what;
-    const char* spoil;  // shell command run in the folder
-    const char* message;
-};
-
 TEST_F(Run, BadSourceImageStopsBeforeAnyOutput) {
-    const input_failure cases[] = {
-        {"missing", "rm images/red.tga", "cursors: images/red.tga: No such file or directory\n"},
-        {"folder", "rm images/circle.tga && mkdir images/circle.tga", "cursors: images/circle.tga: not a regular file\n"},
-        {"24 bits", "printf '\\030' | dd of=images/boule4.tga bs=1 seek=16 conv=notrunc 2>/dev/null",
-         "cursors: images/boule4.tga: not a 32-bit TGA image with alpha (24 bits per pixel)\n"},
-        {"truncated", "truncate -s 100 images/move_arrow.tga", "cursors: images/move_arrow.tga: TGA pixel data ends early\n"},
-        {"colour map", "printf '\\001' | dd of=images/hourglass.tga bs=1 seek=1 conv=notrunc 2>/dev/null",
-         "cursors: images/hourglass.tga: TGA with a colour map is not supported\n"},
-        {"blue one row", "printf '\\001\\000' | dd of=images/blue.tga bs=1 seek=14 conv=notrunc 2>/dev/null",
-         "cursors: images/blue.tga: blue must be at least 2 rows high\n"},
-    };
-    for (const input_failure& c : cases) {
+    for (const bad_source& c : bad_sources) {
         SCOPED_TRACE(c.what);
         std::system(("rm -rf '" + dir_ + "'/*").c_str());
         write_fixture_set(dir_, 6, 5);

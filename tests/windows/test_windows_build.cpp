@@ -249,29 +249,14 @@ TEST_F(WindowsBuild, StarterWritesTheLinuxSprites) {
     EXPECT_EQ(files_in(dir_ + "/linux/images").size(), 22u);
 }
 
-struct bad_source {
-    const char* what;
-    const char* spoil;  // shell command run in the folder
-    const char* message;
-};
-
 // The same message and status, and the earlier run's files as they were.
 TEST_F(WindowsBuild, BadSourceGivesTheLinuxMessage) {
-    const bad_source cases[] = {
-        {"missing", "rm images/red.tga", "cursors: images/red.tga: No such file or directory\n"},
-        {"folder", "rm images/circle.tga && mkdir images/circle.tga", "cursors: images/circle.tga: not a regular file\n"},
-        {"24 bits", "printf '\\030' | dd of=images/boule4.tga bs=1 seek=16 conv=notrunc 2>/dev/null",
-         "cursors: images/boule4.tga: not a 32-bit TGA image with alpha (24 bits per pixel)\n"},
-        {"truncated", "truncate -s 30 images/move_arrow.tga", "cursors: images/move_arrow.tga: TGA pixel data ends early\n"},
-        {"blue one row", "printf '\\001\\000' | dd of=images/blue.tga bs=1 seek=14 conv=notrunc 2>/dev/null",
-         "cursors: images/blue.tga: blue must be at least 2 rows high\n"},
-    };
     const std::string sources = dir_ + "/sources";
     write_sprite_set(sources, sprite_sets[2]);
     std::string err;
     ASSERT_EQ(run_in(sources, linux_headless(CURSORS_EXE), &err), 0) << err;
     int n = 0;
-    for (const bad_source& c : cases) {
+    for (const bad_source& c : bad_sources) {
         SCOPED_TRACE(c.what);
         const std::string tag = std::to_string(n++);
         const std::string on_linux = copy(sources, "linux" + tag);
