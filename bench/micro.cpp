@@ -1,6 +1,6 @@
 // Micro-benchmarks of the hot pieces of a run, on the default sprites:
 //   bench-micro [benchmark flags] SPRITES_DIR
-// SPRITES_DIR holds images/ (as written by make-sprites). The benchmarks run
+// SPRITES_DIR holds images/ (as written by cursors-starter). The benchmarks run
 // in a fresh folder under the system's temporary folder, with a link to those
 // images; save_image stages its frames into that folder's staging folder.
 
@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "animations.h"
-#include "context.h"
-#include "frame_pipeline.h"
-#include "image_ops.h"
-#include "output_writer.h"
-#include "run.h"
-#include "tga_writer.h"
+#include "generator/animations/animations.h"
+#include "generator/context.h"
+#include "generator/frame_pipeline.h"
+#include "generator/image_ops.h"
+#include "generator/output_writer.h"
+#include "generator/run.h"
+#include "formats/tga_writer.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fuzz_library.h"
-#include "png_source.h"
+#include "formats/png_source.h"
 
 namespace {
 

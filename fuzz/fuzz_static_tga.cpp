@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "fuzz_library.h"
-#include "tga_check.h"
-#include "tga_decoder.h"
+#include "formats/tga_check.h"
+#include "formats/tga_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     start_library_once();

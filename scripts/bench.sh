@@ -12,7 +12,7 @@ build="$root/build-bench"
 rounds="${ROUNDS:-101}"
 "$root/scripts/setup.sh"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCURSORS_BENCH=ON -DCURSORS_TESTS=OFF > /dev/null
-cmake --build "$build" -j "$(nproc)" --target cursors make-sprites cursors-sheet bench-floor bench-compare \
+cmake --build "$build" -j "$(nproc)" --target cursors cursors-starter cursors-sheet bench-floor bench-compare \
     bench-stretch-blue bench-start-up bench-start-up-plain bench-micro > /dev/null
 
 # One case folder per height of blue (the default is 16 rows): run/ holds the sprites and a reference
@@ -22,7 +22,7 @@ cmake --build "$build" -j "$(nproc)" --target cursors make-sprites cursors-sheet
 work="$build/work"
 rm -rf "$work"
 mkdir -p "$work"
-"$build/make-sprites" "$work/sprites" > /dev/null
+"$build/cursors-starter" "$work/sprites" > /dev/null
 for height in 16 24 32 64; do
     case="$work/blue$height"
     mkdir -p "$case/floor" "$case/staged" "$case/staged-early" "$case/moves"

@@ -9,7 +9,7 @@ seconds="${1:-60}"
 targets=("${@:2}")
 ((${#targets[@]})) || targets=(fuzz_tga fuzz_png fuzz_gaf fuzz_static_tga)
 "$root/scripts/setup.sh"
-TARGETS="cursors make-sprites make-seeds" "$root/scripts/build.sh" "$root/build"
+TARGETS="cursors cursors-starter make-seeds" "$root/scripts/build.sh" "$root/build"
 CXX=clang++ TARGETS="fuzz_tga fuzz_png fuzz_gaf fuzz_static_tga" "$root/scripts/build.sh" "$root/build-fuzz" -DCURSORS_FUZZ=ON -DCURSORS_TESTS=OFF
 
 work="$(mktemp -d)"
@@ -19,7 +19,7 @@ mkdir -p "$work/seeds" "$work/tga-seeds" "$work/tga-corpus" "$work/png-seeds" "$
 "$root/build/make-seeds" "$work/seeds"
 cp "$work/seeds/"*.tga "$work/tga-seeds/"
 cp "$work/seeds/"*.png "$work/png-seeds/"
-"$root/build/make-sprites" "$work/run"
+"$root/build/cursors-starter" "$work/run"
 cp "$work/run/images/"*.tga "$work/tga-seeds/"
 cp "$work/tga-seeds/"*.tga "$work/run/"*0.tga "$work/static_tga-seeds/"
 (cd "$work/run" && "$root/build/cursors" 2> /dev/null)

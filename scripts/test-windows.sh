@@ -8,7 +8,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 cache="${CURSORS_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/cursors-windows}"
 "$root/scripts/setup.sh"
 "$root/scripts/build-windows.sh" "$root/build-windows"
-TARGETS="cursors cursors-sheet cursors-starter make-sprites windows_build_tests" "$root/scripts/build.sh" "$root/build" > /dev/null
+TARGETS="cursors cursors-sheet cursors-starter windows_build_tests" "$root/scripts/build.sh" "$root/build" > /dev/null
 
 wine_version="$(wine --version 2> /dev/null | tr -cs "A-Za-z0-9.~" - | sed "s/-$//")"
 prefix_for() { echo "$cache/wine-$1-2-${wine_version#wine-}"; }

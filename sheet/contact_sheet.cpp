@@ -1,4 +1,4 @@
-#include "contact_sheet.h"
+#include "sheet/contact_sheet.h"
 
 #include <allegro.h>
 #ifdef __linux__
@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "png_writer.h"
-#include "read_file.h"
+#include "formats/png_writer.h"
+#include "formats/read_file.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "frame_elision.h"
-#include "frame_images.h"
-#include "gaf_reader.h"
+#include "sheet/frame_elision.h"
+#include "sheet/frame_images.h"
+#include "formats/description.h"
 
 // Sheet pixels per image pixel, while the set fits at that size; a larger
 // set is drawn at 1.

@@ -1,4 +1,4 @@
-#include "frame_elision.h"
+#include "sheet/frame_elision.h"
 
 #include <algorithm>
 

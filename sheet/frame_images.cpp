@@ -1,4 +1,4 @@
-#include "frame_images.h"
+#include "sheet/frame_images.h"
 
 #include <allegro.h>
 #include <fcntl.h>
@@ -10,8 +10,8 @@
 #include <set>
 #include <string_view>
 
-#include "run.h"
-#include "tga_decoder.h"
+#include "generator/run.h"
+#include "formats/tga_decoder.h"
 
 namespace {
 

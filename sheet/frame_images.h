@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "frame_elision.h"
-#include "gaf_reader.h"
+#include "sheet/frame_elision.h"
+#include "formats/description.h"
 
 struct BITMAP;
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "contact_sheet.h"
-#include "preview_page.h"
+#include "sheet/contact_sheet.h"
+#include "page/preview_page.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "fixtures.h"
 
+#include "formats/description.h"
+
 #include <allegro.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -158,17 +160,13 @@ const std::vector<bad_source> bad_sources = {
 
 const std::string headless = std::string("env -u DISPLAY ") + CURSORS_EXE;
 
-std::string description_text(const std::vector<gadget_spec>& gadgets) {
-    std::string t = "[gadget0]\n{\n    filename=cursors.gaf;\n    entries=" + std::to_string(gadgets.size()) + ";\n}\n";
-    for (std::size_t g = 0; g < gadgets.size(); ++g) {
-        t += "[gadget" + std::to_string(g + 1) + "]\n{\n    frames=" + std::to_string(gadgets[g].frames.size()) +
-             ";\n    name=" + gadgets[g].name + ";\n";
-        for (std::size_t i = 0; i < gadgets[g].frames.size(); ++i) {
-            const frame_spec& f = gadgets[g].frames[i];
-            t += "    [frame" + std::to_string(i) + "]\n    {\n        XPos=" + std::to_string(f.x_pos) +
-                 ";\n        YPos=" + std::to_string(f.y_pos) + ";\n        filename=" + f.filename + ";\n    }\n";
-        }
-        t += "}\n";
+std::string description_of(const std::vector<gadget_spec>& gadgets) {
+    gaf_file file{"cursors.gaf", {}};
+    for (const gadget_spec& spec : gadgets) {
+        file.gadgets.push_back({static_cast<int>(file.gadgets.size()) + 1, spec.name, {}});
+        for (const frame_spec& f : spec.frames)
+            file.gadgets.back().frames.push_back(
+                {static_cast<int>(file.gadgets.back().frames.size()), f.x_pos, f.y_pos, f.filename});
     }
-    return t;
+    return description_text(file);
 }

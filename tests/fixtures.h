@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "context.h"
+#include "generator/context.h"
 
 struct BITMAP;
 
@@ -88,4 +88,4 @@ struct gadget_spec {
     std::vector<frame_spec> frames;
 };
 
-std::string description_text(const std::vector<gadget_spec>& gadgets);
+std::string description_of(const std::vector<gadget_spec>& gadgets);

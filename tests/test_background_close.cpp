@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "background_close.h"
-#include "file_system.h"
+#include "platform/background_close.h"
+#include "platform/file_system.h"
 #include "fixtures.h"
 
 namespace {

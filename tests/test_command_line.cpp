@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fixtures.h"
-#include "options.h"
+#include "generator/options.h"
 
 namespace {
 

@@ -5,11 +5,12 @@
 #include <algorithm>
 #include <sstream>
 
-#include "context.h"
+#include "generator/context.h"
 #include "fixtures.h"
-#include "frame_pipeline.h"
-#include "output_writer.h"
-#include "tga_check.h"
+#include "generator/frame_pipeline.h"
+#include "generator/output_writer.h"
+#include "formats/description.h"
+#include "formats/tga_check.h"
 
 namespace {
 
@@ -18,7 +19,8 @@ protected:
     void SetUp() override {
         saved_ = ctx;
         ctx.buf = make_clear(128, 128);
-        ctx.file = &out_;
+        ctx.description = &description_;
+        description_.gadgets.push_back({1, "cursorpickup", {}});
         dir_ = make_temp_dir();
         ASSERT_EQ(chdir(dir_.c_str()), 0);
         open_staging();
@@ -41,7 +43,7 @@ protected:
         EXPECT_EQ(problem, "");
         return saved;
     }
-    std::ostringstream out_;
+    gaf_file description_{"cursors.gaf", {}};
     std::string dir_;
     context saved_;
 };
@@ -112,8 +114,12 @@ TEST_F(FramePipeline, OutputFrameNamesFileAndWritesItsBlock) {
     output_frame("cursorpickup", 23);
     EXPECT_FALSE(file_exists("cursorpickup23.tga"));
     EXPECT_EQ(read_bytes(staged("cursorpickup23.tga")).size(), 18u + 4 * 2 * 3);
-    EXPECT_EQ(out_.str(),
-              "    [frame23]\n    {\n        XPos=-6;\n        YPos=14;\n        filename=cursorpickup23.tga;\n    }\n");
+    const std::vector<gaf_frame>& frames = description_.gadgets.back().frames;
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].number, 23);
+    EXPECT_EQ(frames[0].x_pos, -6);
+    EXPECT_EQ(frames[0].y_pos, 14);
+    EXPECT_EQ(frames[0].filename, "cursorpickup23.tga");
 }
 
 struct placement {

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "context.h"
-#include "description.h"
-#include "gaf_reader.h"
-#include "run.h"
+#include "generator/context.h"
+#include "formats/description.h"
+#include "formats/description.h"
+#include "generator/run.h"
 
 namespace {
 
@@ -226,27 +226,25 @@ TEST(GafReader, ReadsEveryValueOfAValidText) {
 // The reader takes what the generator's own writers produce: the 22 entries,
 // static frames as they are and made-up hotspots for the generated ones.
 TEST(GafReader, ReadsWhatTheDescriptionWritersWrite) {
-    std::ostringstream out;
-    std::ostream* saved = ctx.file;
-    ctx.file = &out;
-    write_header();
+    gaf_file written{"cursors.gaf", {}};
     int gadget = 1;
     for (const cursor_entry& entry : entry_sequence()) {
         const int frames = entry.frames ? entry.frames : 96;
-        begin_gadget(gadget++, frames, entry.name);
+        written.gadgets.push_back({gadget++, entry.name, {}});
         for (int i = 0; i < frames; ++i) {
             if (entry.draw)
-                write_frame_block(i, 7 - 3 * i, i - 12, std::string(entry.name) + std::to_string(i) + ".tga");
+                written.gadgets.back().frames.push_back(
+                    {i, 7 - 3 * i, i - 12, std::string(entry.name) + std::to_string(i) + ".tga"});
             else
-                write_frame_block(i, entry.fixed[i].x_pos, entry.fixed[i].y_pos, entry.fixed[i].filename);
+                written.gadgets.back().frames.push_back(
+                    {i, entry.fixed[i].x_pos, entry.fixed[i].y_pos, entry.fixed[i].filename});
         }
-        end_gadget();
     }
-    ctx.file = saved;
+    const std::string text = description_text(written);
 
     gaf_file file;
     gaf_error error;
-    ASSERT_TRUE(read_gaf(out.str(), file, error)) << error.line << ": " << error.message;
+    ASSERT_TRUE(read_gaf(text, file, error)) << error.line << ": " << error.message;
     ASSERT_EQ(file.gadgets.size(), 22u);
     for (std::size_t g = 0; g < 22; ++g) {
         const cursor_entry& entry = entry_sequence()[g];

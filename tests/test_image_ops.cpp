@@ -1,4 +1,4 @@
-#include "image_ops.h"
+#include "generator/image_ops.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>

@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "fixtures.h"
-#include "notices.h"
+#include "generator/notices.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "fixtures.h"
-#include "output_writer.h"
+#include "generator/output_writer.h"
 
 namespace {
 
@@ -115,7 +115,7 @@ protected:
     // given bytes of its own, so that any file a later run rewrites shows.
     void make_earlier_set() {
         std::string err;
-        ASSERT_EQ(run_in(dir_, std::string(MAKE_SPRITES_EXE) + " .", &err), 0) << err;
+        ASSERT_EQ(run_in(dir_, std::string(CURSORS_STARTER_EXE) + " .", &err), 0) << err;
         ASSERT_EQ(run_in(dir_, headless, &err), 0) << err;
         ASSERT_EQ(shell(dir_, mark_every_output), 0);
     }
@@ -226,7 +226,7 @@ TEST_F(OutputWriter, DiskThatFillsHalfWay) {
 TEST_F(OutputWriter, DiskThatFillsAtTheDescription) {
     if (!mount_small_disk(16 * 1024)) GTEST_SKIP() << "mounting a tmpfs was refused (the test needs root)";
     std::string err;
-    ASSERT_EQ(run_in(dir_, std::string(MAKE_SPRITES_EXE) + " .", &err), 0) << err;
+    ASSERT_EQ(run_in(dir_, std::string(CURSORS_STARTER_EXE) + " .", &err), 0) << err;
     const long sprites = used_kilobytes();
     ASSERT_EQ(run_in(dir_, headless, &err), 0) << err;
     const long description = (static_cast<long>(read_text(path("cursors.gaf.txt")).size()) + 4095) / 4096 * 4;

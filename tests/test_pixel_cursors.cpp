@@ -7,12 +7,12 @@
 #include <utility>
 #include <vector>
 
-#include "animations.h"
-#include "context.h"
-#include "defend_protect.h"
+#include "generator/animations/animations.h"
+#include "generator/context.h"
+#include "generator/animations/defend_protect.h"
 #include "fixtures.h"
-#include "frame_pipeline.h"
-#include "run.h"
+#include "generator/frame_pipeline.h"
+#include "generator/run.h"
 
 namespace {
 

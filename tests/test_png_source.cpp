@@ -6,8 +6,8 @@
 
 #include "fixtures.h"
 #include "png_fixture.h"
-#include "png_source.h"
-#include "tga_check.h"
+#include "formats/png_source.h"
+#include "formats/tga_check.h"
 
 namespace {
 

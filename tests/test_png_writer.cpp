@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "contact_sheet.h"
+#include "sheet/contact_sheet.h"
 #include "fixtures.h"
 #include "png_decode.h"
-#include "png_writer.h"
+#include "formats/png_writer.h"
 
 namespace {
 

@@ -47,7 +47,7 @@ protected:
 const std::string sheet_exe = CURSORS_SHEET_EXE;
 
 TEST_F(PreviewPageTest, EachOutputKindFromItsEnding) {
-    write_file(dir + "/cursors.gaf.txt", description_text({{"one", {{1, 1, "a0.tga"}}}}));
+    write_file(dir + "/cursors.gaf.txt", description_of({{"one", {{1, 1, "a0.tga"}}}}));
     struct call {
         std::string args;
         std::set<std::string> written;
@@ -89,7 +89,7 @@ TEST_F(PreviewPageTest, EachOutputKindFromItsEnding) {
 TEST_F(PreviewPageTest, MissingAndBadImagesAreToldOnceForBothOutputs) {
     write_file(dir + "/bad.tga", std::string("no image at all"));
     write_file(dir + "/cursors.gaf.txt",
-               description_text({{"one", {{1, 1, "a0.tga"}, {0, 0, "missing.tga"}, {0, 0, "bad.tga"}}},
+               description_of({{"one", {{1, 1, "a0.tga"}, {0, 0, "missing.tga"}, {0, 0, "bad.tga"}}},
                                  {"two", {{0, 0, "missing.tga"}}}}));
     std::string err;
     EXPECT_EQ(run_in(dir, sheet_exe, &err), 2);
@@ -106,7 +106,7 @@ TEST_F(PreviewPageTest, EncodesEachDistinctFrameOnce) {
     // a0 twice at one place, a2 (a0's pixels) at the same place, a0 at
     // another place, a1: four distinct padded frames of five
     write_file(dir + "/cursors.gaf.txt",
-               description_text({{"one", {{1, 1, "a0.tga"}, {1, 1, "a0.tga"}, {1, 1, "a2.tga"}, {2, 1, "a0.tga"},
+               description_of({{"one", {{1, 1, "a0.tga"}, {1, 1, "a0.tga"}, {1, 1, "a2.tga"}, {2, 1, "a0.tga"},
                                           {0, 0, "a1.tga"}}},
                                  {"two", {{1, 1, "a0.tga"}}}}));
     std::string err;
@@ -118,7 +118,7 @@ TEST_F(PreviewPageTest, EncodesEachDistinctFrameOnce) {
 }
 
 TEST_F(PreviewPageTest, NamesCannotBreakOutOfThePage) {
-    write_file(dir + "/cursors.gaf.txt", description_text({{"x</script><b>\"&'", {{1, 1, "a0.tga"}}}}));
+    write_file(dir + "/cursors.gaf.txt", description_of({{"x</script><b>\"&'", {{1, 1, "a0.tga"}}}}));
     std::string err;
     ASSERT_EQ(run_in(dir, sheet_exe + " -o p.html", &err), 0) << err;
     const std::string page = read_text(dir + "/p.html");
@@ -128,19 +128,19 @@ TEST_F(PreviewPageTest, NamesCannotBreakOutOfThePage) {
 }
 
 TEST_F(PreviewPageTest, AFailedWriteLeavesTheEarlierPageAndNoTemporaryFile) {
-    write_file(dir + "/cursors.gaf.txt", description_text({{"one", {{1, 1, "a0.tga"}}}}));
+    write_file(dir + "/cursors.gaf.txt", description_of({{"one", {{1, 1, "a0.tga"}}}}));
     std::string err;
     ASSERT_EQ(run_in(dir, sheet_exe + " -o p.html", &err), 0) << err;
     const std::vector<unsigned char> earlier = read_bytes(dir + "/p.html");
     const std::set<std::string> before = files_in(dir);
 
     // a malformed description: nothing is written
-    write_file(dir + "/cursors.gaf.txt", description_text({{"one", {{1, 1, "a1.tga"}}}}) + "extra\n");
+    write_file(dir + "/cursors.gaf.txt", description_of({{"one", {{1, 1, "a1.tga"}}}}) + "extra\n");
     EXPECT_EQ(run_in(dir, sheet_exe + " -o p.html", &err), 1);
     EXPECT_EQ(read_bytes(dir + "/p.html"), earlier);
 
     // a page that cannot replace what is there (a folder) or has no folder
-    write_file(dir + "/cursors.gaf.txt", description_text({{"one", {{1, 1, "a1.tga"}}}}));
+    write_file(dir + "/cursors.gaf.txt", description_of({{"one", {{1, 1, "a1.tga"}}}}));
     std::filesystem::create_directory(dir + "/taken.html");
     EXPECT_EQ(run_in(dir, sheet_exe + " -o taken.html -o p.png", &err), 1);
     EXPECT_EQ(err, "cursors-sheet: taken.html: cannot be written: Is a directory\n");

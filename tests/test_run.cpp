@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "fixtures.h"
-#include "tga_check.h"
+#include "formats/tga_check.h"
 
 namespace {
 
@@ -110,7 +110,7 @@ protected:
 
 TEST_F(Run, DefaultSpritesGiveTheWholeSet) {
     std::string err;
-    ASSERT_EQ(run_in(dir_, std::string(MAKE_SPRITES_EXE) + " .", &err), 0) << err;
+    ASSERT_EQ(run_in(dir_, std::string(CURSORS_STARTER_EXE) + " .", &err), 0) << err;
     ASSERT_EQ(run_in(dir_, headless, &err), 0) << err;
     EXPECT_EQ(err, "cursors: no display, preview is off\n");
     std::string problem;
@@ -142,10 +142,10 @@ TEST_F(Run, EarlierDescriptionAndFramesAreRewritten) {
 TEST_F(Run, WindowedRunWritesTheSameBytes) {
     if (std::system("command -v xvfb-run > /dev/null") != 0) GTEST_SKIP() << "xvfb-run is not installed";
     std::string err;
-    ASSERT_EQ(run_in(dir_, std::string(MAKE_SPRITES_EXE) + " .", &err), 0) << err;
+    ASSERT_EQ(run_in(dir_, std::string(CURSORS_STARTER_EXE) + " .", &err), 0) << err;
     ASSERT_EQ(run_in(dir_, headless), 0);
     const std::string other = make_temp_dir();
-    ASSERT_EQ(run_in(other, std::string(MAKE_SPRITES_EXE) + " .", &err), 0) << err;
+    ASSERT_EQ(run_in(other, std::string(CURSORS_STARTER_EXE) + " .", &err), 0) << err;
     ASSERT_EQ(run_in(other, std::string("xvfb-run -a -n 110 -s '-screen 0 1024x768x24' ") + CURSORS_EXE, &err), 0) << err;
     EXPECT_EQ(err, "");
     const std::vector<std::string> lines = lines_of(read_text(path("cursors.gaf.txt")));
@@ -186,7 +186,7 @@ namespace {
 // in the output folder (the static cursors' images excluded).
 TEST_F(Run, DefaultSpritesGiveThePinnedBytes) {
     std::string err;
-    ASSERT_EQ(run_in(dir_, std::string(MAKE_SPRITES_EXE) + " .", &err), 0) << err;
+    ASSERT_EQ(run_in(dir_, std::string(CURSORS_STARTER_EXE) + " .", &err), 0) << err;
     ASSERT_EQ(run_in(dir_, headless, &err), 0) << err;
     const std::string sums = std::string(CURSORS_SOURCE_DIR) + "/tests/data/default_run.sha256";
     EXPECT_EQ(run_in(dir_, "sha256sum --quiet --strict -c '" + sums + "'", &err), 0) << err;

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "contact_sheet.h"
+#include "sheet/contact_sheet.h"
 #include "fixtures.h"
-#include "gaf_reader.h"
+#include "formats/description.h"
 #include "png_decode.h"
 #include "tga_fixtures.h"
 
@@ -98,7 +98,7 @@ TEST_F(SheetTest, DrawsFramesAtTwiceTheirSizeOnACheckerboardWithTheirHotspots) {
     write_file(dir + "/a1.tga", tga_bytes(3, 4, a1));
     write_file(dir + "/b0.tga", tga_bytes(4, 2, unique_pixels(4, 2, 0x806040)));
     write_file(dir + "/cursors.gaf.txt",
-               description_text({{"alpha", {{1, 2, "a0.tga"}, {-9, 6, "a1.tga"}}}, {"beta", {{200, -100, "b0.tga"}}}}));
+               description_of({{"alpha", {{1, 2, "a0.tga"}, {-9, 6, "a1.tga"}}}, {"beta", {{200, -100, "b0.tga"}}}}));
     std::string err;
     ASSERT_EQ(run_in(dir, sheet_exe(), &err), 0) << err;
     EXPECT_EQ(err, "");
@@ -200,7 +200,7 @@ TEST_F(SheetTest, MarksMissingAndUndecodableImagesAndStillWritesTheSheet) {
     flat[16] = 24;
     write_file(dir + "/flat.tga", flat);
     write_file(dir + "/cursors.gaf.txt",
-               description_text({{"gamma", {{1, 1, "ok.tga"}, {0, 0, "missing.tga"}, {0, 0, "broken.tga"},
+               description_of({{"gamma", {{1, 1, "ok.tga"}, {0, 0, "missing.tga"}, {0, 0, "broken.tga"},
                                             {0, 0, "missing.tga"}}},
                                  {"delta", {{0, 0, "flat.tga"}}}}));
     std::string err;
@@ -247,7 +247,7 @@ TEST_F(SheetTest, FilesWithTheSamePixelsShareOneImage) {
     write_file(dir + "/b.tga", tga_bytes(5, 3, unique_pixels(5, 3, 0x2468ac)));
     write_file(dir + "/c.tga", tga_bytes(5, 3, other));
     write_file(dir + "/d.tga", tga_bytes(3, 5, unique_pixels(3, 5, 0x2468ac)));
-    write_file(dir + "/cursors.gaf.txt", description_text({{"one", {{1, 1, "a.tga"}, {0, 2, "c.tga"}}},
+    write_file(dir + "/cursors.gaf.txt", description_of({{"one", {{1, 1, "a.tga"}, {0, 2, "c.tga"}}},
                                                             {"two", {{2, 0, "b.tga"}, {1, 1, "d.tga"}}}}));
     read_layout();
     ASSERT_EQ(images.loaded.size(), 4u);
@@ -264,7 +264,7 @@ TEST_F(SheetTest, StopsOnAMalformedDescriptionWithoutWritingASheet) {
     EXPECT_EQ(err, "cursors.gaf.txt:2: expected \"{\", found \"(\"\n");
     EXPECT_FALSE(file_exists(dir + "/cursors-sheet.png"));
 
-    write_file(dir + "/cursors.gaf.txt", description_text({{"one", {{0, 0, "../one.tga"}}}}));
+    write_file(dir + "/cursors.gaf.txt", description_of({{"one", {{0, 0, "../one.tga"}}}}));
     EXPECT_EQ(run_in(dir, sheet_exe(), &err), 1);
     EXPECT_EQ(err.rfind("cursors.gaf.txt:14: expected a bare file name", 0), 0u) << err;
     EXPECT_FALSE(file_exists(dir + "/cursors-sheet.png"));
@@ -289,7 +289,7 @@ TEST_F(SheetTest, CommandLine) {
         EXPECT_EQ(run_in(dir, sheet_exe() + " " + call.args, &err), 1) << call.args;
         EXPECT_EQ(err.substr(0, err.find('\n')), call.first_line);
     }
-    write_file(dir + "/cursors.gaf.txt", description_text({}));
+    write_file(dir + "/cursors.gaf.txt", description_of({}));
     EXPECT_EQ(run_in(dir, sheet_exe() + " -o /nonexistent/s.png", &err), 1);
     EXPECT_EQ(err.rfind("cursors-sheet: /nonexistent/s.png: cannot be written", 0), 0u) << err;
     EXPECT_EQ(run_in(dir, sheet_exe() + " -o s.png .", &err), 0) << err;
@@ -300,7 +300,7 @@ TEST_F(SheetTest, CommandLine) {
 // row, every frame its image and a marked hotspot, the teleport row wraps.
 TEST_F(SheetTest, SheetOfAWholeRunOnTheDefaultSprites) {
     std::string err;
-    ASSERT_EQ(run_in(dir, std::string(MAKE_SPRITES_EXE) + " .", &err), 0) << err;
+    ASSERT_EQ(run_in(dir, std::string(CURSORS_STARTER_EXE) + " .", &err), 0) << err;
     ASSERT_EQ(run_in(dir, CURSORS_EXE, &err), 0) << err;
     ASSERT_EQ(run_in(dir, sheet_exe(), &err), 0) << err;
     EXPECT_EQ(err, "");
@@ -389,7 +389,7 @@ TEST_F(SheetTest, DrawsHandMadeStaticImagesAsTheyAre) {
     const std::vector<std::uint32_t> red = unique_pixels(3, 3, 0xd02010);
     write_file(dir + "/cursorred0.tga", tga_bytes(3, 3, red));
     write_file(dir + "/cursors.gaf.txt",
-               description_text({{"cursorgrn", {{-9, 6, "cursorgrn0.tga"}}},
+               description_of({{"cursorgrn", {{-9, 6, "cursorgrn0.tga"}}},
                                  {"cursorselect", {{12, -7, "cursorselect0.tga"}, {12, -7, "cursorselect1.tga"}}},
                                  {"cursorred", {{0, 0, "cursorred0.tga"}}}}));
     std::string err;
@@ -437,7 +437,7 @@ TEST_F(SheetTest, DrawsHandMadeStaticImagesAsTheyAre) {
 
     // the same files under other cursors' names: generated frames, checked strictly
     write_file(dir + "/cursors.gaf.txt",
-               description_text({{"cursornormal", {{0, 0, "cursorgrn0.tga"}}},
+               description_of({{"cursornormal", {{0, 0, "cursorgrn0.tga"}}},
                                  {"alpha", {{0, 0, "cursorselect0.tga"}, {0, 0, "cursorred0.tga"}}}}));
     EXPECT_EQ(run_in(dir, sheet_exe(), &err), 2);
     EXPECT_EQ(err,
@@ -458,7 +458,7 @@ TEST_F(SheetTest, LargeSetsTakeWiderLinesThenOneTimes) {
         SCOPED_TRACE(c.frames);
         gadget_spec many{"many", {}};
         for (std::size_t i = 0; i < c.frames; ++i) many.frames.push_back({60, 50, "f.tga"});
-        write_file(dir + "/cursors.gaf.txt", description_text({{"one", {{1, 1, "f.tga"}}}, many}));
+        write_file(dir + "/cursors.gaf.txt", description_of({{"one", {{1, 1, "f.tga"}}}, many}));
         std::string err;
         ASSERT_EQ(run_in(dir, sheet_exe(), &err), 0) << err;
         EXPECT_EQ(err, "");
@@ -488,7 +488,7 @@ TEST_F(SheetTest, LeavesOutMiddleFramesItCannotHoldAndNeverDecodesThem) {
         many.frames.push_back({60, 50, numbered(i)});
         write_file(dir + "/" + numbered(i), header_only(3, 2));
     }
-    write_file(dir + "/cursors.gaf.txt", description_text({{"one", {{1, 1, "real.tga"}}}, many}));
+    write_file(dir + "/cursors.gaf.txt", description_of({{"one", {{1, 1, "real.tga"}}}, many}));
     const std::vector<std::uint32_t> real = unique_pixels(3, 2, 0x6a5b4c);
     write_file(dir + "/real.tga", tga_bytes(3, 2, real));
     gaf_error error;
@@ -558,7 +558,7 @@ TEST_F(SheetTest, LayoutArithmeticDoesNotOverflow) {
     write_file(dir + "/tall.tga", tga_bytes(1, 4096, column));
     gadget_spec tall{"tall", {}};
     for (std::size_t i = 0; i < frames; ++i) tall.frames.push_back({0, 0, "tall.tga"});
-    write_file(dir + "/cursors.gaf.txt", description_text({tall}));
+    write_file(dir + "/cursors.gaf.txt", description_of({tall}));
     std::string err;
     ASSERT_EQ(run_in(dir, sheet_exe() + " -o cursors-sheet.png", &err, 120), 0) << err;
     EXPECT_EQ(err.rfind("cursors-sheet: cursors-sheet.png: frames left out", 0), 0u) << err;
@@ -586,7 +586,7 @@ TEST_F(SheetTest, RefusesASetNoSheetCanHoldAndKeepsTheEarlierSheet) {
     write_file(dir + "/tall.tga", header_only(1, 4096));
     std::vector<gadget_spec> gadgets;
     for (int g = 0; g < 22; ++g) gadgets.push_back({"g" + std::to_string(g), {{0, 0, "tall.tga"}}});
-    write_file(dir + "/cursors.gaf.txt", description_text(gadgets));
+    write_file(dir + "/cursors.gaf.txt", description_of(gadgets));
     const std::vector<unsigned char> earlier = {'n', 'o', 't', ' ', 'a', ' ', 'P', 'N', 'G'};
     write_file(dir + "/cursors-sheet.png", earlier);
     std::string err;

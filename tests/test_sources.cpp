@@ -9,7 +9,7 @@
 
 #include "fixtures.h"
 #include "png_fixture.h"
-#include "tga_check.h"
+#include "formats/tga_check.h"
 
 namespace {
 

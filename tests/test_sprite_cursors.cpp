@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "animations.h"
-#include "context.h"
+#include "generator/animations/animations.h"
+#include "generator/context.h"
 #include "fixtures.h"
-#include "frame_pipeline.h"
+#include "generator/frame_pipeline.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "fixtures.h"
-#include "tga_check.h"
+#include "formats/tga_check.h"
 
 namespace {
 

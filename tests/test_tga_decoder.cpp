@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "fixtures.h"
-#include "tga_check.h"
-#include "frame_images.h"
-#include "tga_decoder.h"
+#include "formats/tga_check.h"
+#include "sheet/frame_images.h"
+#include "formats/tga_decoder.h"
 #include "tga_fixtures.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures.h"
-#include "tga_writer.h"
+#include "formats/tga_writer.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <set>
 #include <string>
 
-#include "png_writer.h"
-#include "run.h"
-#include "tga_check.h"
+#include "formats/png_writer.h"
+#include "generator/run.h"
+#include "formats/tga_check.h"
 
 namespace {
 

@@ -16,7 +16,7 @@ function required_env(name) {
 
 export const sheet_exe = () => required_env('CURSORS_SHEET_EXE');
 export const cursors_exe = () => required_env('CURSORS_EXE');
-export const make_sprites_exe = () => required_env('MAKE_SPRITES_EXE');
+export const starter_exe = () => required_env('CURSORS_STARTER_EXE');
 
 // CHROMIUM, else chromium on the PATH, else Debian's.
 export function chromium_path() {

@@ -8,7 +8,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
   decoded_image, gadget_box, launch, open_page, pixel_of, read_description, read_tga, run, sheet_exe,
-  cursors_exe, make_sprites_exe, temp_dir, tga_bytes, unique_pixels,
+  cursors_exe, starter_exe, temp_dir, tga_bytes, unique_pixels,
 } from './helpers.mjs';
 
 function description_text(gadgets) {
@@ -363,7 +363,7 @@ describe('preview page of a whole default run', () => {
 
   before(async () => {
     dir = temp_dir('page-default');
-    assert.equal(run(dir, make_sprites_exe(), ['.']).status, 0);
+    assert.equal(run(dir, starter_exe(), ['.']).status, 0);
     assert.equal(run(dir, cursors_exe()).status, 0);
     result = run(dir, sheet_exe());
     gadgets = read_description(path.join(dir, 'cursors.gaf.txt'));

@@ -160,7 +160,7 @@ protected:
         std::vector<std::pair<std::string, std::string>> folders;
         const std::string defaults = dir_ + "/default";
         std::string err;
-        EXPECT_EQ(run_in(dir_, std::string(MAKE_SPRITES_EXE) + " default", &err), 0) << err;
+        EXPECT_EQ(run_in(dir_, std::string(CURSORS_STARTER_EXE) + " default", &err), 0) << err;
         folders.emplace_back("default sprites", defaults);
         int n = 0;
         for (const sprite_set& set : sprite_sets) {
@@ -339,7 +339,7 @@ TEST_F(WindowsBuild, TargetThatCannotBeReplacedGivesTheLinuxMessage) {
 // frame, holds the folder's lock; the first then finishes its set.
 TEST_F(WindowsBuild, SecondRunStopsWhileOneHoldsTheLock) {
     std::string err;
-    ASSERT_EQ(run_in(dir_, std::string(MAKE_SPRITES_EXE) + " linux", &err), 0) << err;
+    ASSERT_EQ(run_in(dir_, std::string(CURSORS_STARTER_EXE) + " linux", &err), 0) << err;
     ASSERT_EQ(run_in(dir_ + "/linux", linux_headless(CURSORS_EXE), &err), 0) << err;
     const std::string folder = copy(dir_ + "/linux", "windows");
     const std::string first = "sh -c '" + wine_headless("cursors") + " > /dev/null 2>&1 & echo $! > .pid; wait $!; echo $? > .status' &";

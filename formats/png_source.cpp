@@ -1,0 +1,157 @@
+#include "formats/png_source.h"
+
+#include <allegro.h>
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "formats/image_signature.h"
+#include "formats/read_file.h"
+
+namespace {
+
+constexpr int max_side = 4096;
+// Room for the largest image stored uncompressed at 16 bits a channel (8
+// bytes a pixel), with room for other chunks; a larger file is not read.
+constexpr long long max_file_size = 8LL * max_side * max_side + (8 << 20);
+
+// What the decoder works on. libpng reports errors through a callback that
+// must not return: it keeps the message here and jumps back to decode, so
+// everything that lives across the jump lives here, outside decode's frame.
+struct png_job {
+    const std::vector<unsigned char>* data;
+    std::size_t at;
+    std::jmp_buf jump;
+    char message[200];
+    std::vector<unsigned char> samples;  // RGBA, 8 bits each, in reading order
+    std::vector<png_bytep> rows;
+    int width;
+    int height;
+    std::string problem;
+};
+
+[[noreturn]] void on_error(png_structp png, png_const_charp message) {
+    auto* job = static_cast<png_job*>(png_get_error_ptr(png));
+    std::snprintf(job->message, sizeof job->message, "%s", message ? message : "unknown error");
+    std::longjmp(job->jump, 1);
+}
+
+void on_warning(png_structp, png_const_charp) {}
+
+void read_bytes(png_structp png, png_bytep out, png_size_t count) {
+    auto* job = static_cast<png_job*>(png_get_io_ptr(png));
+    if (job->data->size() - job->at < count) png_error(png, "PNG data ends early");
+    std::memcpy(out, job->data->data() + job->at, count);
+    job->at += count;
+}
+
+const char* colour_type_name(int colour_type) {
+    switch (colour_type) {
+        case PNG_COLOR_TYPE_GRAY: return "grey";
+        case PNG_COLOR_TYPE_PALETTE: return "palette";
+        default: return "RGB";
+    }
+}
+
+// The picture's size and whether it can be read at all; "" when it can.
+std::string check_header(png_structp png, png_infop info) {
+    const png_uint_32 w = png_get_image_width(png, info);
+    const png_uint_32 h = png_get_image_height(png, info);
+    if (w < 1 || w > max_side || h < 1 || h > max_side)
+        return "bad PNG size " + std::to_string(w) + " x " + std::to_string(h) + " (1 to 4096 each way)";
+    const int colour_type = png_get_color_type(png, info);
+    if (!(colour_type & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, info, PNG_INFO_tRNS))
+        return std::string("not a PNG image with alpha (") + colour_type_name(colour_type) +
+               ", no transparency)";
+    return "";
+}
+
+// Every kind of pixel the header allows becomes 8-bit RGBA.
+void ask_for_rgba8(png_structp png, png_infop info) {
+    const int colour_type = png_get_color_type(png, info);
+    if (png_get_bit_depth(png, info) == 16) png_set_scale_16(png);
+    if (colour_type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+    if (colour_type == PNG_COLOR_TYPE_GRAY) png_set_expand_gray_1_2_4_to_8(png);
+    if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+    if (!(colour_type & PNG_COLOR_MASK_COLOR)) png_set_gray_to_rgb(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+}
+
+// A message of libpng's (or of read_bytes) as a problem of the file.
+std::string libpng_problem(const char* message) {
+    if (std::strcmp(message, "PNG data ends early") == 0) return message;
+    return std::string("bad PNG data (") + message + ")";
+}
+
+// Fills job.samples, or sets job.problem; true when the picture decoded.
+bool decode(png_job& job) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job, on_error, on_warning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        job.problem = "out of memory";
+        return false;
+    }
+    if (setjmp(job.jump)) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        if (job.problem.empty()) job.problem = libpng_problem(job.message);
+        return false;
+    }
+    png_set_read_fn(png, &job, read_bytes);
+    png_read_info(png, info);
+    job.problem = check_header(png, info);
+    if (!job.problem.empty()) png_error(png, "");
+    ask_for_rgba8(png, info);
+    job.width = static_cast<int>(png_get_image_width(png, info));
+    job.height = static_cast<int>(png_get_image_height(png, info));
+    if (png_get_rowbytes(png, info) != 4 * static_cast<std::size_t>(job.width)) {
+        job.problem = "the PNG image does not convert to 8-bit RGBA";
+        png_error(png, "");
+    }
+    job.samples.resize(4 * static_cast<std::size_t>(job.width) * job.height);
+    job.rows.resize(job.height);
+    for (int y = 0; y < job.height; ++y) job.rows[y] = job.samples.data() + 4 * static_cast<std::size_t>(job.width) * y;
+    png_read_image(png, job.rows.data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+}  // namespace
+
+BITMAP* load_png_bytes(const std::vector<unsigned char>& data, std::string& problem) {
+    const char* format = image_format_of(data);
+    if (!format || std::strcmp(format, "PNG") != 0) {
+        problem = format ? std::string("a ") + format + " image, not PNG data" : "not a PNG image";
+        return nullptr;
+    }
+    png_job job{};
+    job.data = &data;
+    if (!decode(job)) {
+        problem = job.problem;
+        return nullptr;
+    }
+    BITMAP* bmp = create_bitmap_ex(32, job.width, job.height);
+    if (!bmp) {
+        problem = "cannot create a " + std::to_string(job.width) + " x " + std::to_string(job.height) + " bitmap";
+        return nullptr;
+    }
+    const unsigned char* s = job.samples.data();
+    for (int y = 0; y < job.height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(bmp->line[y]);
+        for (int x = 0; x < job.width; ++x, s += 4) row[x] = static_cast<std::uint32_t>(makeacol32(s[0], s[1], s[2], s[3]));
+    }
+    problem.clear();
+    return bmp;
+}
+
+BITMAP* load_checked_png(const std::string& path, std::string& problem) {
+    std::vector<unsigned char> data;
+    problem = read_regular_file(path, max_file_size, "file too large for a PNG image of at most 4096 x 4096 pixels",
+                                data);
+    return problem.empty() ? load_png_bytes(data, problem) : nullptr;
+}

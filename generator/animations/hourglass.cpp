@@ -1,0 +1,42 @@
+#include <allegro.h>
+
+#include "generator/animations/animations.h"
+#include "generator/context.h"
+#include "generator/image_ops.h"
+
+namespace {
+
+// rotate_sprite(bmp, sprite, x, y, angle) without its left shift of x and y,
+// undefined for the negative positions of an image larger than the canvas:
+// the same fixed-point arguments, by multiplication, to the same routine.
+void rotate_about_centre(BITMAP* bmp, BITMAP* sprite, int x, int y, fixed angle) {
+    const fixed one = 0x10000;
+    bmp->vtable->pivot_scaled_sprite_flip(bmp, sprite, x * one + sprite->w * one / 2, y * one + sprite->h * one / 2,
+                                          sprite->w * (one / 2), sprite->h * (one / 2), angle, one, FALSE);
+}
+
+}  // namespace
+
+void make_hourglass_rev() { ctx.hourglass_rev = symetry_c(ctx.hourglass); }
+
+// Frames 0-4: the hourglass with top and bottom bands from the turned
+// image, i + 3 rows deep; frames 5-7: the turned image rotated by 1/8, 1/4
+// and 3/8 of a turn about its centre.
+void draw_cursorhourglass_frame(int i) {
+    BITMAP* buf = ctx.buf;
+    BITMAP* hg = ctx.hourglass;
+    BITMAP* rev = ctx.hourglass_rev;
+    const int w = hg->w;
+    const int h = hg->h;
+    const int x0 = (buf->w - w) >> 1;
+    const int y0 = (buf->h - h) >> 1;
+    if (i <= 4) {
+        int p = i + 3;
+        blit(rev, buf, 0, 0, x0, y0, w, p);
+        blit(hg, buf, 0, p, x0, y0 + p, w, h - p);
+        p = h - i - 3;
+        blit(rev, buf, 0, p, x0, y0 + p, w, h - p);
+    } else {
+        rotate_about_centre(buf, rev, x0, y0, itofix(((i - 4) * 128) / 4));
+    }
+}

@@ -1,0 +1,47 @@
+#include <allegro.h>
+
+#include <filesystem>
+#include <iostream>
+
+#include "generator/context.h"
+#include "generator/notices.h"
+#include "generator/options.h"
+#include "generator/run.h"
+
+namespace {
+
+// -C DIR: each folder in turn, as `cd` would.
+bool enter_folders(const options& given) {
+    for (const std::string& folder : given.folders) {
+        std::error_code error;
+        std::filesystem::current_path(folder, error);
+        if (error) {
+            std::cerr << "cursors: " << folder << ": " << error.message() << std::endl;
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const options given = parse_options(argc, argv);
+    if (!given.problem.empty()) {
+        std::cerr << "cursors: " << given.problem << "\n" << usage_line;
+        return 2;
+    }
+    if (given.help) {
+        std::cout << help_text;
+        return 0;
+    }
+    if (given.version) {
+        std::cout << "cursors " << CURSORS_VERSION << "\n";
+        return 0;
+    }
+    if (!enter_folders(given)) return 1;
+    set_quiet(given.quiet);
+    ctx.no_preview = !given.preview;
+    return run_cursors();
+}
+END_OF_MAIN()

@@ -1,0 +1,169 @@
+#include "generator/notices.h"
+
+#include <allegro.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "generator/run.h"
+
+namespace {
+
+bool quiet = false;
+std::vector<std::string> large_sources;
+// Cut frames by cursor, in the order the cursors ran.
+std::vector<std::pair<std::string, std::vector<int>>> cut_frames;
+
+bool row_visible(const BITMAP* canvas, int y, std::uint32_t alpha_bits) {
+    const std::uint32_t* row = reinterpret_cast<const std::uint32_t*>(canvas->line[y]);
+    for (int x = 0; x < canvas->w; ++x)
+        if (row[x] & alpha_bits) return true;
+    return false;
+}
+
+bool column_visible(const BITMAP* canvas, int x, std::uint32_t alpha_bits) {
+    for (int y = 0; y < canvas->h; ++y)
+        if (reinterpret_cast<const std::uint32_t*>(canvas->line[y])[x] & alpha_bits) return true;
+    return false;
+}
+
+// "0-3, 5, 7-9"
+std::string ranges(const std::vector<int>& numbers) {
+    std::string text;
+    for (std::size_t i = 0; i < numbers.size();) {
+        std::size_t j = i;
+        while (j + 1 < numbers.size() && numbers[j + 1] == numbers[j] + 1) ++j;
+        if (!text.empty()) text += ", ";
+        text += std::to_string(numbers[i]);
+        if (j > i) text += "-" + std::to_string(numbers[j]);
+        i = j + 1;
+    }
+    return text;
+}
+
+void print_cut_frames(std::ostream& out) {
+    for (const auto& [name, frames] : cut_frames)
+        out << "cursors: " << name << ": " << (frames.size() == 1 ? "frame " : "frames ") << ranges(frames)
+            << (frames.size() == 1 ? " reaches" : " reach") << " the edge of the 128 x 128 canvas and "
+            << (frames.size() == 1 ? "is" : "are") << " cut there\n";
+}
+
+std::string joined(const std::vector<std::string>& words, const char* last_separator) {
+    std::string text;
+    for (std::size_t i = 0; i < words.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == words.size() ? last_separator : ", ") + words[i];
+    return text;
+}
+
+// The static cursors that name a file.
+std::vector<std::string> users_of(const std::string& filename) {
+    std::vector<std::string> users;
+    for (const cursor_entry& entry : entry_sequence())
+        for (const static_frame& frame : entry.fixed)
+            if (frame.filename == filename) {
+                users.push_back(entry.name);
+                break;
+            }
+    return users;
+}
+
+bool present(const std::string& filename) {
+    std::error_code error;
+    return std::filesystem::exists(filename, error);
+}
+
+// One line for each static cursor with images missing; an image two cursors
+// share is reported with the first.
+void print_missing_static_images(std::ostream& out) {
+    std::set<std::string> reported;
+    for (const cursor_entry& entry : entry_sequence()) {
+        std::vector<std::string> missing;
+        for (const static_frame& frame : entry.fixed)
+            if (!present(frame.filename) && reported.insert(frame.filename).second)
+                missing.push_back(frame.filename);
+        if (missing.empty()) continue;
+        const std::vector<std::string> users = users_of(missing.front());
+        out << "cursors: " << joined(missing, ", ") << ": not in the folder (" << (users.size() == 1 ? "image" : "images")
+            << " of " << joined(users, " and ") << ", hotspot fixed at " << entry.fixed.front().x_pos << ", "
+            << entry.fixed.front().y_pos << ")\n";
+    }
+}
+
+// The number i of a file named NAMEi.tga, or -1.
+int frame_number(const std::string& file, const std::string& name) {
+    if (file.size() <= name.size() + 4 || file.size() > name.size() + 10 || file.compare(0, name.size(), name) != 0 ||
+        file.compare(file.size() - 4, 4, ".tga") != 0)
+        return -1;
+    const std::size_t digits = file.size() - name.size() - 4;
+    const std::string number = file.substr(name.size(), digits);
+    if (number.find_first_not_of("0123456789") != std::string::npos || (number[0] == '0' && digits > 1)) return -1;
+    return std::stoi(number);
+}
+
+void print_stale_frames(std::ostream& out) {
+    std::map<std::string, int> frames;
+    for (const cursor_entry& entry : entry_sequence())
+        if (entry.draw) frames[entry.name] = frame_count(entry);
+    std::map<std::string, std::set<int>> stale;
+    std::error_code error;
+    for (const auto& file : std::filesystem::directory_iterator(".", error)) {
+        const std::string filename = file.path().filename().string();
+        for (const auto& [name, count] : frames) {
+            const int i = frame_number(filename, name);
+            if (i >= count) stale[name].insert(i);
+        }
+    }
+    for (const cursor_entry& entry : entry_sequence()) {
+        const auto found = stale.find(entry.name);
+        if (found == stale.end()) continue;
+        const std::set<int>& numbers = found->second;
+        const std::string first = entry.name + std::to_string(*numbers.begin()) + ".tga";
+        const std::string last = entry.name + std::to_string(*numbers.rbegin()) + ".tga";
+        if (numbers.size() == 1)
+            out << "cursors: " << first << ": a frame file of an earlier, larger set, not named in cursors.gaf.txt\n";
+        else
+            out << "cursors: " << first << " to " << last << ": " << numbers.size()
+                << " frame files of an earlier, larger set, not named in cursors.gaf.txt\n";
+    }
+}
+
+}  // namespace
+
+void set_quiet(bool q) { quiet = q; }
+
+void notice(const std::string& text) {
+    if (!quiet) std::cerr << "cursors: " << text << std::endl;
+}
+
+void note_source(const std::string& path, const BITMAP* image) {
+    if (image->w > 128 || image->h > 128)
+        large_sources.push_back(path + ": " + std::to_string(image->w) + " x " + std::to_string(image->h) +
+                                " pixels, larger than the 128 x 128 canvas");
+}
+
+void note_frame(const BITMAP* canvas, const std::string& name, int i) {
+    const std::uint32_t alpha_bits = static_cast<std::uint32_t>(makeacol(0, 0, 0, 255));
+    if (!row_visible(canvas, 0, alpha_bits) && !row_visible(canvas, canvas->h - 1, alpha_bits) &&
+        !column_visible(canvas, 0, alpha_bits) && !column_visible(canvas, canvas->w - 1, alpha_bits))
+        return;
+    if (cut_frames.empty() || cut_frames.back().first != name) cut_frames.push_back({name, {}});
+    cut_frames.back().second.push_back(i);
+}
+
+void print_notices() { print_notices(std::cerr); }
+
+void print_notices(std::ostream& out) {
+    if (!quiet) {
+        for (const std::string& line : large_sources) out << "cursors: " << line << "\n";
+        print_cut_frames(out);
+        print_missing_static_images(out);
+        print_stale_frames(out);
+        out.flush();
+    }
+    large_sources.clear();
+    cut_frames.clear();
+}

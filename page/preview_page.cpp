@@ -1,0 +1,291 @@
+#include "page/preview_page.h"
+
+#include <allegro.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "platform/output_file.h"
+#include "formats/png_writer.h"
+#include "page/preview_page_assets.h"
+
+namespace {
+
+constexpr int hotspot_limit = 64;                 // as on the sheet: a hotspot further out is drawn clamped
+constexpr long long max_box_pixels = 1LL << 22;   // a larger box is not drawn (no valid run comes near it)
+constexpr int empty_box_reach = 8;                // the box of a gadget without any image: 16 x 16
+
+// A gadget's box around its hotspot, in image pixels; right and bottom are
+// exclusive. Every frame of the gadget is padded to it.
+struct box {
+    int left, top, right, bottom;
+    int width() const { return right - left; }
+    int height() const { return bottom - top; }
+};
+
+const BITMAP* image_of(const frame_images& images, const std::string& name) {
+    const auto found = images.loaded.find(name);
+    return found == images.loaded.end() ? nullptr : found->second.get();
+}
+
+int shown_x(const gaf_frame& frame, const BITMAP* image) {
+    return std::clamp(frame.x_pos, -hotspot_limit, image->w - 1 + hotspot_limit);
+}
+
+int shown_y(const gaf_frame& frame, const BITMAP* image) {
+    return std::clamp(frame.y_pos, -hotspot_limit, image->h - 1 + hotspot_limit);
+}
+
+box gadget_box(const gaf_gadget& gadget, const frame_images& images) {
+    box b{0, 0, 1, 1};
+    bool any_image = false;
+    for (const gaf_frame& frame : gadget.frames) {
+        const BITMAP* image = image_of(images, frame.filename);
+        if (!image) continue;
+        const int hx = shown_x(frame, image);
+        const int hy = shown_y(frame, image);
+        b = {std::min(b.left, -hx), std::min(b.top, -hy), std::max(b.right, image->w - hx),
+             std::max(b.bottom, image->h - hy)};
+        any_image = true;
+    }
+    if (!any_image) b = {-empty_box_reach, -empty_box_reach, empty_box_reach, empty_box_reach};
+    return b;
+}
+
+void append_json_string(std::string& out, std::string_view s) {
+    static const char hex[] = "0123456789abcdef";
+    out += '"';
+    for (const char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += ch;
+        } else if (c < 0x20 || c == '<' || c == '>' || c == '&' || c >= 0x7f) {
+            // Markup characters never reach the page as they are. (The
+            // reader lets no byte past ASCII into a name.)
+            out += "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += ch;
+        }
+    }
+    out += '"';
+}
+
+void append_base64(std::string& out, const std::vector<unsigned char>& data) {
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::size_t i = 0;
+    for (; i + 2 < data.size(); i += 3) {
+        const unsigned v = data[i] << 16 | data[i + 1] << 8 | data[i + 2];
+        out += digits[v >> 18];
+        out += digits[v >> 12 & 63];
+        out += digits[v >> 6 & 63];
+        out += digits[v & 63];
+    }
+    if (i + 1 == data.size()) {
+        const unsigned v = data[i] << 16;
+        out += digits[v >> 18];
+        out += digits[v >> 12 & 63];
+        out += "==";
+    } else if (i + 2 == data.size()) {
+        const unsigned v = data[i] << 16 | data[i + 1] << 8;
+        out += digits[v >> 18];
+        out += digits[v >> 12 & 63];
+        out += digits[v >> 6 & 63];
+        out += '=';
+    }
+}
+
+// The page's embedded images: each padded frame and placeholder encoded once,
+// as data URLs.
+class image_table {
+public:
+    explicit image_table(std::string& problem) : problem_(problem) {}
+
+    // The index of image padded into a box of w x h at (x, y). Frames with
+    // the same pixels share one image (frame_images.h), so each padded
+    // picture is encoded once.
+    int padded(const BITMAP* image, int w, int h, int x, int y) {
+        const auto found = padded_.find({image, w, h, x, y});
+        if (found != padded_.end()) return found->second;
+        bitmap_ptr frame(create_bitmap_ex(32, w, h));
+        if (!frame) return fail("cannot create a frame bitmap");
+        clear_to_color(frame.get(), makeacol32(0, 0, 0, 0));
+        blit(const_cast<BITMAP*>(image), frame.get(), 0, 0, x, y, image->w, image->h);
+        const int index = add(frame.get());
+        padded_.emplace(std::make_tuple(image, w, h, x, y), index);
+        return index;
+    }
+
+    // The index of a placeholder of w x h: a red frame crossed out.
+    int placeholder(int w, int h) {
+        const auto found = placeholders_.find({w, h});
+        if (found != placeholders_.end()) return found->second;
+        bitmap_ptr frame(create_bitmap_ex(32, w, h));
+        if (!frame) return fail("cannot create a placeholder bitmap");
+        const int red = placeholder_colour();
+        clear_to_color(frame.get(), makeacol32(70, 16, 16, 255));
+        rect(frame.get(), 0, 0, w - 1, h - 1, red);
+        line(frame.get(), 0, 0, w - 1, h - 1, red);
+        line(frame.get(), w - 1, 0, 0, h - 1, red);
+        const int index = add(frame.get());
+        placeholders_.emplace(std::make_pair(w, h), index);
+        return index;
+    }
+
+    const std::vector<std::string>& urls() const { return urls_; }
+
+private:
+    int add(BITMAP* frame) {
+        std::string problem;
+        const std::vector<unsigned char> png = encode_png(frame, true, problem);
+        if (png.empty()) return fail(problem.empty() ? "cannot encode a frame" : problem);
+        std::string url = "data:image/png;base64,";
+        url.reserve(url.size() + (png.size() + 2) / 3 * 4);
+        append_base64(url, png);
+        urls_.push_back(std::move(url));
+        return static_cast<int>(urls_.size() - 1);
+    }
+
+    int fail(const std::string& problem) {
+        if (problem_.empty()) problem_ = problem;
+        return -1;
+    }
+
+    std::string& problem_;
+    std::vector<std::string> urls_;
+    std::map<std::tuple<const BITMAP*, int, int, int, int>, int> padded_;
+    std::map<std::pair<int, int>, int> placeholders_;
+};
+
+void append_field(std::string& out, const char* key, long long value) {
+    out += '"';
+    out += key;
+    out += "\":";
+    out += std::to_string(value);
+    out += ',';
+}
+
+void append_field(std::string& out, const char* key, std::string_view value) {
+    out += '"';
+    out += key;
+    out += "\":";
+    append_json_string(out, value);
+    out += ',';
+}
+
+void append_frame(std::string& out, const gaf_frame& frame, const frame_images& images, int index) {
+    const BITMAP* image = image_of(images, frame.filename);
+    out += '{';
+    append_field(out, "number", frame.number);
+    append_field(out, "x", frame.x_pos);
+    append_field(out, "y", frame.y_pos);
+    append_field(out, "file", frame.filename);
+    if (image) {
+        append_field(out, "w", image->w);
+        append_field(out, "h", image->h);
+        append_field(out, "clamped", shown_x(frame, image) != frame.x_pos || shown_y(frame, image) != frame.y_pos);
+    } else {
+        const auto problem = images.problems.find(frame.filename);
+        append_field(out, "problem", problem == images.problems.end() ? "not loaded" : problem->second);
+    }
+    append_field(out, "image", index);
+    out.back() = '}';
+}
+
+// The strip shows the frames the sheet shows; stepping reaches the rest.
+void append_gadget(std::string& out, const gaf_gadget& gadget, const frame_selection& strip,
+                   const frame_images& images, image_table& table) {
+    box b = gadget_box(gadget, images);
+    const bool too_large = static_cast<long long>(b.width()) * b.height() > max_box_pixels;
+    if (too_large) b = {-empty_box_reach, -empty_box_reach, empty_box_reach, empty_box_reach};
+    out += '{';
+    append_field(out, "number", gadget.number);
+    append_field(out, "name", gadget.name);
+    append_field(out, "w", b.width());
+    append_field(out, "h", b.height());
+    append_field(out, "hot_x", -b.left);
+    append_field(out, "hot_y", -b.top);
+    append_field(out, "head", static_cast<long long>(strip.head));
+    append_field(out, "tail", static_cast<long long>(strip.tail));
+    append_field(out, "too_large", too_large);
+    out += "\"frames\":[";
+    for (const gaf_frame& frame : gadget.frames) {
+        const BITMAP* image = too_large ? nullptr : image_of(images, frame.filename);
+        const int index = image ? table.padded(image, b.width(), b.height(), -b.left - shown_x(frame, image),
+                                               -b.top - shown_y(frame, image))
+                                : table.placeholder(b.width(), b.height());
+        append_frame(out, frame, images, index);
+        out += ',';
+    }
+    if (!gadget.frames.empty()) out.pop_back();
+    out += "]}";
+}
+
+std::string page_data(const gaf_file& file, const frame_images& images, std::string& problem) {
+    image_table table(problem);
+    const std::vector<frame_selection> strips = sheet_frames(file, images);
+    std::string gadgets = "[";
+    for (std::size_t g = 0; g < file.gadgets.size(); ++g) {
+        append_gadget(gadgets, file.gadgets[g], strips[g], images, table);
+        gadgets += ',';
+        if (!problem.empty()) return "";
+    }
+    if (!file.gadgets.empty()) gadgets.pop_back();
+    gadgets += ']';
+    std::size_t size = gadgets.size() + 64;
+    for (const std::string& url : table.urls()) size += url.size() + 3;
+    std::string out;
+    out.reserve(size);
+    out += "{\"gadgets\":";
+    out += gadgets;
+    out += ",\"images\":[";
+    for (const std::string& url : table.urls()) {
+        out += '"';
+        out += url;
+        out += "\",";
+    }
+    if (!table.urls().empty()) out.pop_back();
+    out += "]}";
+    return out;
+}
+
+// Replaces the one marker in page with text.
+bool fill(std::string& page, std::string_view marker, std::string_view text) {
+    const std::size_t at = page.find(marker);
+    if (at == std::string::npos) return false;
+    page.replace(at, marker.size(), text);
+    return true;
+}
+
+}  // namespace
+
+std::string preview_page(const gaf_file& file, const frame_images& images, std::string& problem) {
+    const std::string data = page_data(file, images, problem);
+    if (!problem.empty()) return "";
+    std::string page(preview_page_html());
+    if (!fill(page, "/*@style@*/", preview_page_css()) || !fill(page, "/*@script@*/", preview_page_js()) ||
+        !fill(page, "@data@", data)) {
+        problem = "the page's template lacks a marker";
+        return "";
+    }
+    return page;
+}
+
+bool write_preview_page(const gaf_file& file, const frame_images& images, const std::string& output,
+                        std::ostream& err) {
+    std::string problem;
+    const std::string page = preview_page(file, images, problem);
+    if (problem.empty()) problem = write_output_file(output, page.data(), page.size());
+    if (problem.empty()) return true;
+    err << "cursors-sheet: " << output << ": " << problem << std::endl;
+    return false;
+}

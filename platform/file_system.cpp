@@ -1,0 +1,94 @@
+#include "platform/file_system.h"
+
+#include <fcntl.h>
+#include <ftw.h>
+#include <limits.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/background_close.h"
+
+namespace {
+
+std::string result(int status) { return status == 0 ? "" : std::strerror(errno); }
+
+int remove_entry(const char* path, const struct stat*, int, FTW*) { return std::remove(path); }
+
+}  // namespace
+
+std::string write_whole_file(const std::string& path, const void* data, std::size_t size) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return std::strerror(errno);
+    const char* at = static_cast<const char*>(data);
+    std::string problem;
+    while (size > 0 && problem.empty()) {
+        const ssize_t written = write(fd, at, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0)
+            problem = std::strerror(errno);
+        else if (written == 0)
+            problem = "nothing could be written";
+        else {
+            at += written;
+            size -= static_cast<std::size_t>(written);
+        }
+    }
+    if (!problem.empty()) {
+        close(fd);
+        return problem;
+    }
+    close_in_background(fd, path);
+    return "";
+}
+
+std::string close_written_files(std::string& failed_path) { return wait_for_background_closes(failed_path); }
+
+std::string replace_file(const std::string& from, const std::string& to) {
+    return result(rename(from.c_str(), to.c_str()));
+}
+
+std::string replace_problem(const std::string& path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) return errno == ENOENT ? "" : std::strerror(errno);
+    if (S_ISLNK(st.st_mode)) return "";
+    if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+    if (!(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))) return std::strerror(EACCES);
+    // The owner's own write bit, or the administrator, needs no asking.
+    static const uid_t user = geteuid();
+    if (user == 0 || (st.st_uid == user && (st.st_mode & S_IWUSR))) return "";
+    if (access(path.c_str(), W_OK) != 0) return std::strerror(errno);
+    return "";
+}
+
+std::string make_folder(const std::string& path) { return result(mkdir(path.c_str(), 0777)); }
+
+std::string remove_tree(const std::string& path) {
+    // An empty folder, as a commit leaves, goes in one call.
+    if (rmdir(path.c_str()) == 0 || errno == ENOENT) return "";
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) return errno == ENOENT ? "" : std::strerror(errno);
+    if (!S_ISDIR(st.st_mode)) return result(unlink(path.c_str()));
+    return result(nftw(path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS));
+}
+
+std::string lock_folder(const std::string& path, bool& busy) {
+    busy = false;
+    // Left open on purpose: the lock goes with the process.
+    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return "";
+    busy = errno == EWOULDBLOCK;
+    const std::string problem = std::strerror(errno);
+    close(fd);
+    return problem;
+}
+
+std::string working_folder() {
+    char path[PATH_MAX];
+    return getcwd(path, sizeof path) ? path : ".";
+}

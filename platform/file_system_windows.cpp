@@ -1,0 +1,175 @@
+// The Windows side of file_system.h (file_system.cpp is the POSIX side).
+// Paths are the program's narrow strings, in the process's code page, as the
+// C runtime and the rest of the program take them. Faults that POSIX names
+// too are told in the same words as there.
+#include "platform/file_system.h"
+
+#include <windows.h>
+
+#include <direct.h>
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+std::wstring wide(const std::string& path) {
+    const int n = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
+    std::wstring text(n > 0 ? n : 1, L'\0');
+    if (n > 0) MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, text.data(), n);
+    text.resize(text.size() - 1);
+    return text;
+}
+
+// The reason for Windows error code, in POSIX's words where there are some.
+std::string reason(DWORD code) {
+    switch (code) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND: return std::strerror(ENOENT);
+        case ERROR_ACCESS_DENIED: return std::strerror(EACCES);
+        case ERROR_ALREADY_EXISTS:
+        case ERROR_FILE_EXISTS: return std::strerror(EEXIST);
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL: return std::strerror(ENOSPC);
+        case ERROR_DIR_NOT_EMPTY: return std::strerror(ENOTEMPTY);
+        case ERROR_WRITE_PROTECT: return std::strerror(EROFS);
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION: return "the file is open in another program";
+        default: break;
+    }
+    char text[256] = "";
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text, sizeof text,
+                   nullptr);
+    std::string message = text;
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.'))
+        message.pop_back();
+    return message.empty() ? "Windows error " + std::to_string(code) : message;
+}
+
+std::string result(BOOL ok) { return ok ? "" : reason(GetLastError()); }
+
+bool missing(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
+
+// Removes folder and everything in it; links are removed, never followed.
+std::string remove_folder(const std::wstring& folder) {
+    WIN32_FIND_DATAW entry;
+    const HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE) return reason(GetLastError());
+    std::string problem;
+    do {
+        const std::wstring name = entry.cFileName;
+        if (name == L"." || name == L"..") continue;
+        const std::wstring path = folder + L"\\" + name;
+        const DWORD attributes = entry.dwFileAttributes;
+        if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            problem = remove_folder(path);
+        else if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+            problem = result(RemoveDirectoryW(path.c_str()));
+        else
+            problem = result(DeleteFileW(path.c_str()));
+    } while (problem.empty() && FindNextFileW(find, &entry));
+    FindClose(find);
+    return problem.empty() ? result(RemoveDirectoryW(folder.c_str())) : problem;
+}
+
+}  // namespace
+
+std::string write_whole_file(const std::string& path, const void* data, std::size_t size) {
+    const int fd = _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    if (fd < 0) return std::strerror(errno);
+    const char* at = static_cast<const char*>(data);
+    std::string problem;
+    while (size > 0 && problem.empty()) {
+        const unsigned int chunk = size < INT_MAX ? static_cast<unsigned int>(size) : INT_MAX;
+        const int written = _write(fd, at, chunk);
+        if (written < 0)
+            problem = std::strerror(errno);
+        else if (written == 0)
+            problem = "nothing could be written";
+        else {
+            at += written;
+            size -= static_cast<std::size_t>(written);
+        }
+    }
+    if (_close(fd) != 0 && problem.empty()) problem = std::strerror(errno);
+    return problem;
+}
+
+// Files are closed as they are written.
+std::string close_written_files(std::string& failed_path) {
+    failed_path.clear();
+    return "";
+}
+
+// A plain rename never replaces a file on Windows; this form does, in one step.
+std::string replace_file(const std::string& from, const std::string& to) {
+    return result(MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING));
+}
+
+// Besides a folder and a read-only file, a file that another program holds
+// open without letting others delete it cannot be replaced.
+std::string replace_problem(const std::string& path) {
+    const std::wstring name = wide(path);
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD code = GetLastError();
+        return missing(code) ? "" : reason(code);
+    }
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return "";
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return std::strerror(EISDIR);
+    if (attributes & FILE_ATTRIBUTE_READONLY) return std::strerror(EACCES);
+    const HANDLE file = CreateFileW(name.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return reason(GetLastError());
+    CloseHandle(file);
+    return "";
+}
+
+std::string make_folder(const std::string& path) { return result(CreateDirectoryW(wide(path).c_str(), nullptr)); }
+
+std::string remove_tree(const std::string& path) {
+    const std::wstring name = wide(path);
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD code = GetLastError();
+        return missing(code) ? "" : reason(code);
+    }
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return result(DeleteFileW(name.c_str()));
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return result(RemoveDirectoryW(name.c_str()));
+    return remove_folder(name);
+}
+
+// A folder cannot be locked itself: the lock is on a hidden file in it,
+// .cursors-lock, which goes when the last run that opened it ends.
+std::string lock_folder(const std::string& path, bool& busy) {
+    busy = false;
+    const std::wstring name = wide(path) + L"\\.cursors-lock";
+    // Left open on purpose: the lock goes with the process.
+    const HANDLE file = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD code = GetLastError();
+        // A lock file that cannot be opened although it is there is on its
+        // way out: a run holds it, and one that found it busy has closed it.
+        busy = code == ERROR_ACCESS_DENIED && GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
+        return reason(code);
+    }
+    OVERLAPPED at{};
+    if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) return "";
+    const DWORD code = GetLastError();
+    busy = code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING;
+    CloseHandle(file);
+    return reason(code);
+}
+
+std::string working_folder() {
+    std::vector<char> path(MAX_PATH + 1);
+    return _getcwd(path.data(), static_cast<int>(path.size())) ? path.data() : ".";
+}
