@@ -130,12 +130,29 @@ std::string take_name(line_cursor& c, const std::string& indent) {
     return std::string(value);
 }
 
-// A bare file name, so that no name reaches outside the folder.
+// Names Windows gives to devices, in any case and with any extension.
+bool device_name(std::string_view name) {
+    const std::string_view stem = name.substr(0, name.find('.'));
+    std::string upper;
+    for (char ch : stem) upper += static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch);
+    if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL") return true;
+    return upper.size() == 4 && (upper.compare(0, 3, "COM") == 0 || upper.compare(0, 3, "LPT") == 0) &&
+           upper[3] >= '1' && upper[3] <= '9';
+}
+
+// One plain file name on every platform, so that no name reaches outside the
+// folder: no separator of any system, nothing Windows refuses in a name.
+bool plain_file_name(std::string_view name) {
+    return plain_value(name) && name.find_first_of("/\\:<>\"|?*") == std::string_view::npos && name.front() != '.' &&
+           name.back() != '.' && !device_name(name);
+}
+
 std::string take_filename(line_cursor& c, const std::string& indent) {
     const std::string_view value = take_value(c, indent, "filename", "<file name>");
-    if (!plain_value(value) || value[0] == '.' || value.find('/') != std::string_view::npos)
+    if (!plain_file_name(value))
         fail_value(c, "filename",
-                   "a bare file name (printable characters, no spaces, \";\" or \"/\", not starting with \".\")");
+                   "a plain file name (printable characters without spaces or any of ;/\\:<>\"|?*, "
+                   "not starting or ending with \".\", not a device name such as CON or NUL)");
     return std::string(value);
 }
 

@@ -73,8 +73,8 @@ struct malformed_case {
 };
 
 const char bare_name[] =
-    "expected a bare file name (printable characters, no spaces, \";\" or \"/\", not starting with \".\") "
-    "after \"filename=\"";
+    "expected a plain file name (printable characters without spaces or any of ;/\\:<>\"|?*, not starting or "
+    "ending with \".\", not a device name such as CON or NUL) after \"filename=\"";
 const char gadget_count[] = "expected a gadget count from 0 to 2147483647 after \"entries=\"";
 const char frame_count_msg[] = "expected a frame count from 0 to 2147483647 after \"frames=\"";
 const char x_number[] = "expected a whole number from -2147483648 to 2147483647 after \"XPos=\"";
@@ -132,6 +132,18 @@ const std::vector<malformed_case> malformed_cases = {
     {14, "        filename=.hidden.tga;", false, 14, bare_name},
     {14, "        filename=a\x01.tga;", false, 14, bare_name},
     {14, "        filename=a\xc3\xa9.tga;", false, 14, bare_name},
+    // nor on Windows, where more characters part a path and some names are devices
+    {14, "        filename=a\\..\\..\\secret.tga;", false, 14, bare_name},
+    {14, "        filename=C:secret.tga;", false, 14, bare_name},
+    {14, "        filename=a<b>.tga;", false, 14, bare_name},
+    {14, "        filename=a\"b|c.tga;", false, 14, bare_name},
+    {14, "        filename=what?.tga;", false, 14, bare_name},
+    {14, "        filename=*.tga;", false, 14, bare_name},
+    {14, "        filename=frame.;", false, 14, bare_name},
+    {14, "        filename=nul.tga;", false, 14, bare_name},
+    {14, "        filename=CON;", false, 14, bare_name},
+    {14, "        filename=Com7.tga.tga;", false, 14, bare_name},
+    {14, "        filename=lpt1;", false, 14, bare_name},
     // the counts the text announces
     {4, "    entries=3;", false, 34, "expected \"[gadget3]\" (the header has entries=3), found the end of the file"},
     {4, "    entries=2147483647;", false, 34,
@@ -154,6 +166,17 @@ TEST(GafReader, RejectsEachMalformedLineWithItsNumberAndWhatWasExpected) {
         EXPECT_EQ(error.line, c.error_line);
         EXPECT_EQ(error.message, c.message);
         EXPECT_TRUE(file.gadgets.empty());
+    }
+}
+
+TEST(GafReader, TakesNamesThatOnlyLookLikeDevices) {
+    for (const char* name : {"com0.tga", "console.tga", "lpt10.tga", "auxiliary.tga", "a.b.tga", "-x_y+z~.tga"}) {
+        SCOPED_TRACE(name);
+        gaf_file file;
+        gaf_error error;
+        EXPECT_TRUE(read_gaf(with_line(14, std::string("        filename=") + name + ";"), file, error)) << error.message;
+        ASSERT_EQ(file.gadgets.size(), 2u);
+        EXPECT_EQ(file.gadgets[0].frames[0].filename, name);
     }
 }
 

@@ -266,7 +266,7 @@ TEST_F(SheetTest, StopsOnAMalformedDescriptionWithoutWritingASheet) {
 
     write_file(dir + "/cursors.gaf.txt", description_of({{"one", {{0, 0, "../one.tga"}}}}));
     EXPECT_EQ(run_in(dir, sheet_exe(), &err), 1);
-    EXPECT_EQ(err.rfind("cursors.gaf.txt:14: expected a bare file name", 0), 0u) << err;
+    EXPECT_EQ(err.rfind("cursors.gaf.txt:14: expected a plain file name", 0), 0u) << err;
     EXPECT_FALSE(file_exists(dir + "/cursors-sheet.png"));
 }
 
