@@ -1,0 +1,16 @@
+#pragma once
+
+// A request to stop from outside (Ctrl-C, SIGTERM, SIGHUP; on Windows the
+// console's Ctrl-C, Ctrl-Break and close events) never ends the process
+// where it stands: it is held, and the program asks at the points where it
+// can stop whole. A signal that comes while the final moves of a run are
+// under way is answered once they are done.
+
+// Holds the stop signals from now on, in every thread. Call it first in
+// main, before any library starts a thread or installs handlers of its own.
+void hold_stop_signals();
+
+// 0 while no stop was asked for, else the number of the first signal that
+// asked (SIGINT 2, SIGTERM 15, SIGHUP 1; the console's events count as
+// SIGINT, and its close as SIGHUP).
+int stop_signal();
