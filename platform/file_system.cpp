@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -18,6 +19,31 @@ namespace {
 std::string result(int status) { return status == 0 ? "" : std::strerror(errno); }
 
 int remove_entry(const char* path, const struct stat*, int, FTW*) { return std::remove(path); }
+
+// The folder a path lies in, as the rename sees it.
+std::string folder_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// An immutable or append-only entry cannot be replaced, nor can an entry of
+// such a folder, not even by the administrator. statx
+// reads the flags without opening the entry; where it cannot, the rename
+// itself will tell.
+std::string flags_problem(const std::string& path) {
+    struct statx st {};
+    if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE, &st) != 0) return "";
+    const std::uint64_t refusing = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
+    return (st.stx_attributes_mask & st.stx_attributes & refusing) ? std::strerror(EPERM) : "";
+}
+
+// In a sticky folder (a shared one, such as /tmp) only the entry's owner and
+// the folder's owner may replace it, whatever the entry's own mode says.
+bool sticky_refuses(const std::string& folder, const struct stat& entry, uid_t user) {
+    struct stat st {};
+    if (stat(folder.c_str(), &st) != 0 || !(st.st_mode & S_ISVTX)) return false;
+    return entry.st_uid != user && st.st_uid != user;
+}
 
 }  // namespace
 
@@ -55,11 +81,15 @@ std::string replace_file(const std::string& from, const std::string& to) {
 std::string replace_problem(const std::string& path) {
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0) return errno == ENOENT ? "" : std::strerror(errno);
+    const std::string folder = folder_of(path);
+    if (const std::string refused = flags_problem(folder); !refused.empty()) return refused;
+    if (const std::string refused = flags_problem(path); !refused.empty()) return refused;
+    static const uid_t user = geteuid();
+    if (user != 0 && sticky_refuses(folder, st, user)) return std::strerror(EPERM);
     if (S_ISLNK(st.st_mode)) return "";
     if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
     if (!(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))) return std::strerror(EACCES);
     // The owner's own write bit, or the administrator, needs no asking.
-    static const uid_t user = geteuid();
     if (user == 0 || (st.st_uid == user && (st.st_mode & S_IWUSR))) return "";
     if (access(path.c_str(), W_OK) != 0) return std::strerror(errno);
     return "";

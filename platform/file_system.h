@@ -21,10 +21,12 @@ std::string close_written_files(std::string& failed_path);
 // on one file system.
 std::string replace_file(const std::string& from, const std::string& to);
 
-// What stops replace_file from taking the place of path: a folder there, or
-// a file the user may not write (a file without any write permission counts
-// as locked even for the administrator). "" when path does not exist, is a
-// symbolic link or a writable file.
+// What stops replace_file from taking the place of path: a folder there, a
+// file the user may not write (a file without any write permission counts
+// as locked even for the administrator), an immutable or append-only file or
+// folder, or a sticky folder where neither the entry nor the folder is the
+// user's. "" when path does not exist, or is a symbolic link or a writable
+// file that the user may replace.
 std::string replace_problem(const std::string& path);
 
 std::string make_folder(const std::string& path);

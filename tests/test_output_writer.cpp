@@ -186,6 +186,58 @@ TEST_F(OutputWriter, TargetThatCannotBeReplacedStopsTheRunBeforeAnyMove) {
     }
 }
 
+// Flags that even the administrator cannot write past (chattr, as root on a
+// file system that keeps them): found before any move.
+TEST_F(OutputWriter, ImmutableOrAppendOnlyTargetStopsTheRunBeforeAnyMove) {
+    if (shell(dir_, "touch probe && chattr +i probe 2> /dev/null && chattr -i probe && rm probe") != 0)
+        GTEST_SKIP() << "chattr +i was refused (the test needs root on a file system with flags)";
+    const target_fault cases[] = {
+        {"immutable frame", "chattr +i cursorunload0.tga",
+         "cursors: cursorunload0.tga: cannot be saved: Operation not permitted\n", "chattr -i cursorunload0.tga"},
+        {"append-only last frame", "chattr +a cursorhourglass7.tga",
+         "cursors: cursorhourglass7.tga: cannot be saved: Operation not permitted\n", "chattr -a cursorhourglass7.tga"},
+        {"immutable description", "chattr +i cursors.gaf.txt",
+         "cursors: cursors.gaf.txt: cannot be created: Operation not permitted\n", "chattr -i cursors.gaf.txt"},
+        // Nothing can be removed from such a folder: the emptied staging
+        // folder stays until the next good run.
+        {"append-only folder", "chattr +a .", "cursors: cursormove0.tga: cannot be saved: Operation not permitted\n",
+         "chattr -a ."},
+    };
+    for (const target_fault& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::system(("rm -rf '" + dir_ + "'/* '" + dir_ + "'/.cursors-*").c_str());
+        make_earlier_set();
+        const auto before = snapshot(dir_);
+        ASSERT_EQ(shell(dir_, c.spoil), 0);
+        std::string err;
+        EXPECT_EQ(run_in(dir_, headless, &err), 1);
+        EXPECT_EQ(err, notice + c.message);
+        EXPECT_EQ(without_staging(snapshot(dir_)), before);
+        ASSERT_EQ(shell(dir_, c.repair), 0);
+        expect_good_run();
+    }
+}
+
+// A shared sticky folder: the frames are the user's own, the description
+// another's, writable by all but not to be replaced by the user.
+TEST_F(OutputWriter, StickyFolderEntryOfAnotherUserStopsTheRunBeforeAnyMove) {
+    if (geteuid() != 0) GTEST_SKIP() << "the test needs root to run as another user";
+    ASSERT_EQ(shell(dir_, "chmod 1777 ."), 0);
+    const std::string as_nobody = "runuser -u nobody -- ";
+    std::string err;
+    ASSERT_EQ(run_in(dir_, as_nobody + CURSORS_STARTER_EXE + " .", &err), 0) << err;
+    ASSERT_EQ(run_in(dir_, as_nobody + headless, &err), 0) << err;
+    ASSERT_EQ(shell(dir_, mark_every_output + std::string(" && chown root cursors.gaf.txt && chmod 0666 cursors.gaf.txt")), 0);
+    const auto before = snapshot(dir_);
+    EXPECT_EQ(run_in(dir_, as_nobody + headless, &err), 1);
+    EXPECT_EQ(err, notice + "cursors: cursors.gaf.txt: cannot be created: Operation not permitted\n");
+    EXPECT_EQ(snapshot(dir_), before);
+    ASSERT_EQ(shell(dir_, "chown nobody cursors.gaf.txt"), 0);
+    ASSERT_EQ(run_in(dir_, as_nobody + headless, &err), 0) << err;
+    const std::string sums = std::string(CURSORS_SOURCE_DIR) + "/tests/data/default_run.sha256";
+    EXPECT_EQ(run_in(dir_, "sha256sum --quiet --strict -c '" + sums + "'", &err), 0) << err;
+}
+
 TEST_F(OutputWriter, SymbolicLinkAtATargetIsReplacedNotWrittenThrough) {
     make_earlier_set();
     write_file(outside_ + "/kept.txt", std::string("kept text"));
