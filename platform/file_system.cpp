@@ -97,6 +97,19 @@ std::string replace_problem(const std::string& path) {
 
 std::string make_folder(const std::string& path) { return result(mkdir(path.c_str(), 0777)); }
 
+std::string link_file(const std::string& from, const std::string& to) {
+    return result(linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0));
+}
+
+bool entry_exists(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0;
+}
+
+std::string remove_file(const std::string& path) {
+    return unlink(path.c_str()) == 0 || errno == ENOENT ? "" : std::strerror(errno);
+}
+
 std::string remove_tree(const std::string& path) {
     // An empty folder, as a commit leaves, goes in one call.
     if (rmdir(path.c_str()) == 0 || errno == ENOENT) return "";

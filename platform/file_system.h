@@ -31,6 +31,16 @@ std::string replace_problem(const std::string& path);
 
 std::string make_folder(const std::string& path);
 
+// Makes to a second name of the file at from (a hard link; a symbolic link
+// at from is linked itself, not what it points to).
+std::string link_file(const std::string& from, const std::string& to);
+
+// Whether anything, even a dangling symbolic link, is at path.
+bool entry_exists(const std::string& path);
+
+// Removes the file or symbolic link at path; "" when nothing is there.
+std::string remove_file(const std::string& path);
+
 // Removes path and, when it is a folder, everything in it; symbolic links
 // are removed, never followed. "" when path does not exist.
 std::string remove_tree(const std::string& path);

@@ -133,6 +133,20 @@ std::string replace_problem(const std::string& path) {
 
 std::string make_folder(const std::string& path) { return result(CreateDirectoryW(wide(path).c_str(), nullptr)); }
 
+std::string link_file(const std::string& from, const std::string& to) {
+    return result(CreateHardLinkW(wide(to).c_str(), wide(from).c_str(), nullptr));
+}
+
+bool entry_exists(const std::string& path) {
+    return GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string remove_file(const std::string& path) {
+    if (DeleteFileW(wide(path).c_str())) return "";
+    const DWORD code = GetLastError();
+    return missing(code) ? "" : reason(code);
+}
+
 std::string remove_tree(const std::string& path) {
     const std::wstring name = wide(path);
     const DWORD attributes = GetFileAttributesW(name.c_str());

@@ -1,0 +1,96 @@
+#include "generator/commit_record.h"
+
+#include "formats/read_file.h"
+#include "platform/file_system.h"
+
+namespace {
+
+const char record_name[] = "commit";
+const char record_head[] = "cursors commit\n";
+const char record_end[] = "end\n";
+const char earlier_folder[] = "earlier";
+
+std::string in(const std::string& staging, const std::string& name) { return staging + "/" + name; }
+std::string earlier(const std::string& staging, const std::string& name) {
+    return staging + "/" + earlier_folder + "/" + name;
+}
+
+std::string record_text(const std::vector<std::string>& names) {
+    std::string text = record_head;
+    for (const std::string& name : names) text += name + "\n";
+    return text + record_end;
+}
+
+// The names of a record's text; false when it is not one whole record.
+bool parse_record(const std::string& text, std::vector<std::string>& names) {
+    const std::string head = record_head;
+    const std::string end = record_end;
+    if (text.compare(0, head.size(), head) != 0 || text.size() < head.size() + end.size() ||
+        text.compare(text.size() - end.size(), end.size(), end) != 0)
+        return false;
+    for (std::size_t at = head.size(); at < text.size() - end.size();) {
+        const std::size_t line_end = text.find('\n', at);
+        if (line_end == at) return false;
+        names.push_back(text.substr(at, line_end - at));
+        at = line_end + 1;
+    }
+    return true;
+}
+
+// Links the earlier file of each name that has one. Where a file system
+// takes no hard links the moves go on without a way back: the folder of
+// earlier files is then removed, and an undo says so.
+void keep_earlier_files(const std::string& staging, const std::vector<std::string>& names) {
+    const std::string folder = in(staging, earlier_folder);
+    bool kept = make_folder(folder).empty();
+    for (std::size_t i = 0; i < names.size() && kept; ++i)
+        if (entry_exists(names[i])) kept = link_file(names[i], earlier(staging, names[i])).empty();
+    if (!kept) remove_tree(folder);
+}
+
+}  // namespace
+
+std::string record_commit(const std::string& staging, const std::vector<std::string>& names) {
+    keep_earlier_files(staging, names);
+    const std::string text = record_text(names);
+    const std::string written = in(staging, std::string(record_name) + ".new");
+    std::string problem = write_whole_file(written, text.data(), text.size());
+    std::string unclosed;
+    if (problem.empty()) problem = close_written_files(unclosed);
+    return problem.empty() ? replace_file(written, in(staging, record_name)) : problem;
+}
+
+recorded_commit read_commit_record(const std::string& staging) {
+    recorded_commit record;
+    const std::string path = in(staging, record_name);
+    if (!entry_exists(path)) return record;
+    record.found = true;
+    std::vector<unsigned char> data;
+    record.problem = read_regular_file(path, 64 << 20, "too large for the record of a commit", data);
+    if (record.problem.empty() && !parse_record(std::string(data.begin(), data.end()), record.names))
+        record.problem = "not the record of a commit";
+    return record;
+}
+
+std::string finish_commit(const std::string& staging, const std::vector<std::string>& names,
+                          std::string& failed_name) {
+    for (const std::string& name : names) {
+        if (!entry_exists(in(staging, name))) continue;  // moved before the run stopped
+        const std::string problem = replace_file(in(staging, name), name);
+        if (!problem.empty()) {
+            failed_name = name;
+            return problem;
+        }
+    }
+    return "";
+}
+
+std::string undo_moves(const std::string& staging, const std::vector<std::string>& names, std::size_t moved) {
+    if (!entry_exists(in(staging, earlier_folder))) return "the earlier files could not be kept (no hard links here)";
+    for (std::size_t i = 0; i < moved && i < names.size(); ++i) {
+        const std::string kept = earlier(staging, names[i]);
+        const std::string problem = entry_exists(kept) ? replace_file(kept, names[i]) : remove_file(names[i]);
+        if (!problem.empty()) return names[i] + ": " + problem;
+    }
+    return "";
+}

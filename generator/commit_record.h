@@ -1,0 +1,34 @@
+#pragma once
+#include <string>
+#include <vector>
+
+// The commit of a run: before its first move the run writes, in the staging
+// folder, which files it moves into place and in which order (the
+// description last), and hard links to the earlier files it replaces. A run
+// killed during the moves (or a machine that crashes then, short of a power
+// cut) leaves that record; the next run finishes the commit it describes
+// before it does anything else, so the folder never stays a mix of two sets.
+// A move that fails is undone from the earlier files.
+
+// Writes the record of names, in order, into staging and links the earlier
+// file of each name (where there is one) beside it. The record appears
+// whole or not at all.
+std::string record_commit(const std::string& staging, const std::vector<std::string>& names);
+
+struct recorded_commit {
+    bool found = false;
+    std::vector<std::string> names;
+    std::string problem;  // a record that is there but cannot be read
+};
+
+// The record an earlier run left in staging, if any.
+recorded_commit read_commit_record(const std::string& staging);
+
+// Moves each recorded file still in staging into place, in order. On a
+// failure the file's name goes in failed_name.
+std::string finish_commit(const std::string& staging, const std::vector<std::string>& names,
+                          std::string& failed_name);
+
+// Puts back the earlier files of the first `moved` names (removing those that
+// had none). "" when the folder holds the earlier set again.
+std::string undo_moves(const std::string& staging, const std::vector<std::string>& names, std::size_t moved);

@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "fixtures.h"
+#include "generator/commit_record.h"
+#include "platform/file_system.h"
+
+namespace {
+
+// A folder with an earlier set (a.tga, cursors.gaf.txt) and a staging
+// folder holding the new one (a.tga, b.tga, cursors.gaf.txt).
+class CommitRecord : public testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = make_temp_dir();
+        ASSERT_EQ(chdir(dir_.c_str()), 0);
+        write_file("a.tga", std::string("earlier a, 17 byt"));
+        write_file("cursors.gaf.txt", std::string("earlier description"));
+        ASSERT_EQ(make_folder("staging"), "");
+        for (const std::string& name : names_) write_file("staging/" + name, "new " + name);
+    }
+    void TearDown() override {
+        ASSERT_EQ(chdir("/"), 0);
+        remove_tree(dir_);
+    }
+    std::string dir_;
+    const std::vector<std::string> names_ = {"a.tga", "b.tga", "cursors.gaf.txt"};
+};
+
+TEST_F(CommitRecord, IsReadBackWholeOrNotAtAll) {
+    EXPECT_FALSE(read_commit_record("staging").found);
+    ASSERT_EQ(record_commit("staging", names_), "");
+    const recorded_commit record = read_commit_record("staging");
+    EXPECT_TRUE(record.found);
+    EXPECT_EQ(record.problem, "");
+    EXPECT_EQ(record.names, names_);
+    const char* const damaged[] = {"cursors commit\na.tga\n", "cursors commit\na.tga\n\nend\n", "a.tga\nend\n", ""};
+    for (const char* text : damaged) {
+        SCOPED_TRACE(text);
+        write_file("staging/commit", std::string(text));
+        EXPECT_EQ(read_commit_record("staging").problem, "not the record of a commit");
+    }
+}
+
+// A run stopped after its first move: the next finishes the rest, and moves
+// nothing twice.
+TEST_F(CommitRecord, FinishingAnInterruptedCommitMovesWhatIsLeft) {
+    ASSERT_EQ(record_commit("staging", names_), "");
+    ASSERT_EQ(replace_file("staging/a.tga", "a.tga"), "");
+    std::string failed;
+    EXPECT_EQ(finish_commit("staging", read_commit_record("staging").names, failed), "");
+    for (const std::string& name : names_) EXPECT_EQ(read_text(name), "new " + name);
+}
+
+TEST_F(CommitRecord, UndoPutsBackTheEarlierFilesAndRemovesNewOnes) {
+    ASSERT_EQ(record_commit("staging", names_), "");
+    ASSERT_EQ(replace_file("staging/a.tga", "a.tga"), "");
+    ASSERT_EQ(replace_file("staging/b.tga", "b.tga"), "");
+    EXPECT_EQ(undo_moves("staging", names_, 2), "");
+    EXPECT_EQ(read_text("a.tga"), "earlier a, 17 byt");
+    EXPECT_FALSE(file_exists("b.tga"));
+    EXPECT_EQ(read_text("cursors.gaf.txt"), "earlier description");
+}
+
+}  // namespace
