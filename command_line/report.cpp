@@ -18,3 +18,7 @@ void report_problem(std::ostream& out, const std::string& program, const std::st
                     const std::string& problem) {
     out << problem_line(program, file, problem) << std::endl;
 }
+
+void report_problem(const std::string& program, const file_problem& found) {
+    report_problem(program, found.file, found.problem);
+}

@@ -13,3 +13,11 @@ std::string problem_line(const std::string& program, const std::string& problem)
 void report_problem(const std::string& program, const std::string& file, const std::string& problem);
 void report_problem(std::ostream& out, const std::string& program, const std::string& file,
                     const std::string& problem);
+
+// A problem with one file, as a lower layer returns it: none when problem
+// is "".
+struct file_problem {
+    std::string file;
+    std::string problem;
+};
+void report_problem(const std::string& program, const file_problem& found);

@@ -3,6 +3,9 @@
 #include <filesystem>
 #include <iostream>
 
+#include "command_line/arguments.h"
+#include "command_line/exit_status.h"
+#include "command_line/report.h"
 #include "generator/context.h"
 #include "generator/notices.h"
 #include "generator/options.h"
@@ -11,35 +14,30 @@
 namespace {
 
 // -C DIR: each folder in turn, as `cd` would.
-bool enter_folders(const options& given) {
+file_problem enter_folders(const options& given) {
     for (const std::string& folder : given.folders) {
         std::error_code error;
         std::filesystem::current_path(folder, error);
-        if (error) {
-            std::cerr << "cursors: " << folder << ": " << error.message() << std::endl;
-            return false;
-        }
+        if (error) return {folder, error.message()};
     }
-    return true;
+    return {};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const options given = parse_options(argc, argv);
-    if (!given.problem.empty()) {
-        std::cerr << "cursors: " << given.problem << "\n" << usage_line;
-        return 2;
-    }
+    if (!given.problem.empty()) return report_bad_command_line("cursors", given.problem, usage_line);
     if (given.help) {
         std::cout << help_text;
-        return 0;
+        return exit_done;
     }
-    if (given.version) {
-        std::cout << "cursors " << CURSORS_VERSION << "\n";
-        return 0;
+    if (given.version) return print_version("cursors", CURSORS_VERSION);
+    const file_problem entered = enter_folders(given);
+    if (!entered.problem.empty()) {
+        report_problem("cursors", entered);
+        return exit_problem;
     }
-    if (!enter_folders(given)) return 1;
     set_quiet(given.quiet);
     ctx.no_preview = !given.preview;
     return run_cursors();

@@ -1,5 +1,7 @@
 #include "generator/options.h"
 
+#include "command_line/arguments.h"
+
 const char usage_line[] = "Usage: cursors [-C DIR] [--no-preview] [--quiet] [--help] [--version]\n";
 
 const char help_text[] =
@@ -22,6 +24,7 @@ const char help_text[] =
     "  --quiet       no notices; errors are still printed\n"
     "  -h, --help    print this help and exit\n"
     "  --version     print the version and exit\n"
+    "  --            the end of the options (cursors takes no other arguments)\n"
     "\n"
     "Exit status:\n"
     "  0  the set is written (notices, if any, on stderr)\n"
@@ -32,27 +35,15 @@ const char help_text[] =
     "A set to start from: cursors-starter DIR.\n";
 
 options parse_options(int argc, const char* const* argv) {
+    command_line_rules rules;  // and no operands
+    rules.options = {{"-C", "-C needs a folder"}, {"--no-preview", ""}, {"--quiet", ""}};
+    const scanned_arguments scanned = scan_arguments(argc, argv, rules);
     options given;
-    for (int i = 1; i < argc && given.problem.empty(); ++i) {
-        const std::string arg = argv[i];
-        if (arg == "-C") {
-            if (i + 1 == argc)
-                given.problem = "-C needs a folder";
-            else
-                given.folders.push_back(argv[++i]);
-        } else if (arg == "--no-preview") {
-            given.preview = false;
-        } else if (arg == "--quiet") {
-            given.quiet = true;
-        } else if (arg == "--help" || arg == "-h") {
-            given.help = true;
-        } else if (arg == "--version") {
-            given.version = true;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            given.problem = "unknown option " + arg;
-        } else {
-            given.problem = arg.empty() ? "unexpected empty argument" : "unexpected argument " + arg;
-        }
-    }
+    given.folders = values_of(scanned, "-C");
+    given.preview = !has_option(scanned, "--no-preview");
+    given.quiet = has_option(scanned, "--quiet");
+    given.help = scanned.help;
+    given.version = scanned.version;
+    given.problem = scanned.problem;
     return given;
 }

@@ -7,12 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "sheet/contact_sheet.h"
+#include "command_line/arguments.h"
+#include "command_line/exit_status.h"
+#include "command_line/report.h"
 #include "page/preview_page.h"
+#include "sheet/contact_sheet.h"
 
 namespace {
 
-const char usage[] =
+const char usage_line[] = "Usage: cursors-sheet [DIR] [-o FILE]...\n";
+
+const char help_text[] =
     "Usage: cursors-sheet [DIR] [-o FILE]...\n"
     "Reads the cursor set described by DIR/cursors.gaf.txt (DIR defaults to the\n"
     "current folder), checks the description and every image it names, and\n"
@@ -26,12 +31,15 @@ const char usage[] =
     "              ends in .html; may be given more than once. Without -o both\n"
     "              DIR/cursors-sheet.png and DIR/cursors-preview.html are written\n"
     "  -h, --help  print this help and exit\n"
+    "  --version   print the version and exit\n"
+    "  --          the end of the options: a DIR after it may start with -\n"
     "\n"
     "Exit status:\n"
     "  0  done\n"
-    "  1  bad arguments, an unreadable or malformed description, or an output\n"
-    "     that cannot be written (an earlier file of that name is kept)\n"
-    "  2  the outputs are written, but some images are missing or bad\n"
+    "  1  an unreadable or malformed description, or an output that cannot be\n"
+    "     written (an earlier file of that name is kept)\n"
+    "  2  a bad command line; nothing is read or written\n"
+    "  3  the outputs are written, but some images are missing or bad\n"
     "     (a placeholder in their place, one line each on stderr)\n";
 
 enum class kind { sheet, page };
@@ -41,54 +49,56 @@ struct output {
     std::string path;
 };
 
-int usage_error(const std::string& problem) {
-    std::cerr << "cursors-sheet: " << problem << "\n" << usage;
-    return 1;
+// -o FILE..., and DIR at most once.
+command_line_rules sheet_rules() {
+    command_line_rules rules;
+    rules.options = {{"-o", "-o needs a file name"}};
+    rules.most_operands = 1;
+    rules.too_many_operands = "only one folder can be given";
+    return rules;
 }
 
 bool ends_with(const std::string& s, const std::string& end) {
     return s.size() > end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
 }
 
+// The outputs -o names, each by its ending; a problem when an ending is
+// neither.
+std::string outputs_named(const std::vector<std::string>& paths, std::vector<output>& outputs) {
+    for (const std::string& path : paths) {
+        if (ends_with(path, ".png"))
+            outputs.push_back({kind::sheet, path});
+        else if (ends_with(path, ".html"))
+            outputs.push_back({kind::page, path});
+        else
+            return "-o " + path + ": the name must end in .png (the sheet) or .html (the page)";
+    }
+    return "";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string dir;
-    std::vector<output> outputs;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::cout << usage;
-            return 0;
-        }
-        if (arg == "-o") {
-            if (i + 1 == argc) return usage_error("-o needs a file name");
-            const std::string path = argv[++i];
-            if (ends_with(path, ".png")) {
-                outputs.push_back({kind::sheet, path});
-            } else if (ends_with(path, ".html")) {
-                outputs.push_back({kind::page, path});
-            } else {
-                return usage_error("-o " + path + ": the name must end in .png (the sheet) or .html (the page)");
-            }
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return usage_error("unknown option " + arg);
-        } else if (!dir.empty()) {
-            return usage_error("only one folder can be given");
-        } else {
-            dir = arg;
-        }
+    const scanned_arguments given = scan_arguments(argc, argv, sheet_rules());
+    if (!given.problem.empty()) return report_bad_command_line("cursors-sheet", given.problem, usage_line);
+    if (given.help) {
+        std::cout << help_text;
+        return exit_done;
     }
-    if (dir.empty()) dir = ".";
+    if (given.version) return print_version("cursors-sheet", CURSORS_VERSION);
+    std::vector<output> outputs;
+    const std::string named = outputs_named(values_of(given, "-o"), outputs);
+    if (!named.empty()) return report_bad_command_line("cursors-sheet", named, usage_line);
+    const std::string dir = given.operands.empty() ? "." : given.operands[0];
     if (outputs.empty())
         outputs = {{kind::sheet, path_in(dir, "cursors-sheet.png")}, {kind::page, path_in(dir, "cursors-preview.html")}};
     if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) {
-        std::cerr << "cursors-sheet: graphics library cannot start: " << allegro_error << std::endl;
-        return 1;
+        report_problem("cursors-sheet", "", std::string("graphics library cannot start: ") + allegro_error);
+        return exit_problem;
     }
     set_color_depth(32);
     gaf_file file;
-    if (!read_description(dir, file, std::cerr)) return 1;
+    if (!read_description(dir, file, std::cerr)) return exit_problem;
     // Sizes first: only the frames an output shows are decoded (the page
     // shows them all).
     frame_images images = read_frame_sizes(dir, file);
@@ -101,7 +111,7 @@ int main(int argc, char** argv) {
                                                 : write_preview_page(file, images, out.path, std::cerr);
         written = written && ok;
     }
-    if (!written) return 1;
-    return images.problems.empty() ? 0 : 2;
+    if (!written) return exit_problem;
+    return images.problems.empty() ? exit_done : exit_images_missing;
 }
 END_OF_MAIN()

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <map>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "command_line/arguments.h"
 #include "fixtures.h"
 #include "generator/options.h"
 
@@ -40,6 +44,96 @@ contents outside(contents folder, const std::string& set) {
     for (auto it = folder.begin(); it != folder.end();)
         it = it->first.rfind(set + "/", 0) == 0 || it->first + "/" == set + "/" ? folder.erase(it) : std::next(it);
     return folder;
+}
+
+struct scan_case {
+    std::vector<std::string> args;
+    std::string problem;
+    std::vector<std::pair<std::string, std::string>> options;
+    std::vector<std::string> operands;
+    bool help;
+    bool version;
+};
+
+void expect_scan(const command_line_rules& rules, const scan_case& c) {
+    std::vector<const char*> argv = {"program"};
+    for (const std::string& arg : c.args) argv.push_back(arg.c_str());
+    const scanned_arguments given = scan_arguments(static_cast<int>(argv.size()), argv.data(), rules);
+    std::vector<std::pair<std::string, std::string>> options;
+    for (const given_option& option : given.options) options.emplace_back(option.name, option.value);
+    EXPECT_EQ(given.problem, c.problem);
+    EXPECT_EQ(options, c.options);
+    if (c.problem.empty()) {
+        EXPECT_EQ(given.operands, c.operands);
+    }
+    EXPECT_EQ(given.help, c.help);
+    EXPECT_EQ(given.version, c.version);
+}
+
+std::string joined(const std::vector<std::string>& args) {
+    std::string line;
+    for (const std::string& arg : args) line += "[" + arg + "]";
+    return line;
+}
+
+// One operand at most and at least, an option with a value and a flag: the
+// first thing wrong is the problem, whatever follows; -- ends the options.
+TEST(ScanArguments, OneOperandAndTwoOptions) {
+    command_line_rules rules;
+    rules.options = {{"-C", "-C needs a folder"}, {"--flag", ""}};
+    rules.fewest_operands = 1;
+    rules.too_few_operands = "one is needed";
+    rules.most_operands = 1;
+    rules.too_many_operands = "only one";
+    const scan_case cases[] = {
+        {{}, "one is needed", {}, {}, false, false},
+        {{"a"}, "", {}, {"a"}, false, false},
+        {{"--help"}, "", {}, {}, true, false},
+        {{"-h", "--version"}, "", {}, {}, true, true},
+        {{"--version"}, "", {}, {}, false, true},
+        {{"-C", "x", "a", "--flag", "-C", "y"}, "", {{"-C", "x"}, {"--flag", ""}, {"-C", "y"}}, {"a"}, false, false},
+        {{"-C", "--flag", "a"}, "", {{"-C", "--flag"}}, {"a"}, false, false},
+        {{"-C", "--", "a"}, "", {{"-C", "--"}}, {"a"}, false, false},
+        {{"a", "-C"}, "-C needs a folder", {}, {}, false, false},
+        {{"--", "-a"}, "", {}, {"-a"}, false, false},
+        {{"--", "--help"}, "", {}, {"--help"}, false, false},
+        {{"--flag", "--", "--flag"}, "", {{"--flag", ""}}, {"--flag"}, false, false},
+        {{"--", "--"}, "", {}, {"--"}, false, false},
+        {{"--"}, "one is needed", {}, {}, false, false},
+        {{"-"}, "", {}, {"-"}, false, false},
+        {{"a", "--", "b"}, "only one", {}, {}, false, false},
+        {{"--bogus", "a"}, "unknown option --bogus", {}, {}, false, false},
+        {{"-x"}, "unknown option -x", {}, {}, false, false},
+        {{"-Cx"}, "unknown option -Cx", {}, {}, false, false},
+        {{"a", "b", "--bogus"}, "only one", {}, {}, false, false},
+        {{"--help", "--bogus"}, "unknown option --bogus", {}, {}, true, false},
+        {{"--bogus", "--help"}, "unknown option --bogus", {}, {}, false, false},
+        {{""}, "unexpected empty argument", {}, {}, false, false},
+        {{"-h", "a", "b"}, "only one", {}, {}, true, false},
+    };
+    for (const scan_case& c : cases) {
+        SCOPED_TRACE(joined(c.args));
+        expect_scan(rules, c);
+    }
+}
+
+// No operand at all: each one is "unexpected argument X".
+TEST(ScanArguments, NoOperands) {
+    command_line_rules rules;
+    rules.options = {{"--quiet", ""}};
+    const scan_case cases[] = {
+        {{}, "", {}, {}, false, false},
+        {{"--"}, "", {}, {}, false, false},
+        {{"--quiet", "--"}, "", {{"--quiet", ""}}, {}, false, false},
+        {{"x"}, "unexpected argument x", {}, {}, false, false},
+        {{"--", "-x"}, "unexpected argument -x", {}, {}, false, false},
+        {{"--", "--quiet"}, "unexpected argument --quiet", {}, {}, false, false},
+        {{"--", ""}, "unexpected empty argument", {}, {}, false, false},
+    };
+    for (const scan_case& c : cases) {
+        SCOPED_TRACE(joined(c.args));
+        expect_scan(rules, c);
+    }
 }
 
 class CommandLine : public testing::Test {
@@ -111,6 +205,7 @@ TEST_F(CommandLine, OptionsOfARunChangeNoByte) {
     const run_case cases[] = {
         {"--quiet", "quiet", "quiet", ""},
         {"--no-preview", "no-preview", "no-preview", ""},
+        {"--quiet --", "dash", "dash", ""},
         {"-C there", "there", ".", "cursors: no display, preview is off\n"},
         {"-C deep -C set --quiet", "deep/set", ".", ""},
         {"-C ../deep2/set", "deep2/set", "plain", "cursors: no display, preview is off\n"},
@@ -229,6 +324,147 @@ TEST_F(CommandLine, StarterHelpAndVersionTouchNothing) {
     EXPECT_EQ(run_capture(dir_, starter + " set --version", &out, &err), 0);
     EXPECT_EQ(out, std::string("cursors-starter ") + CURSORS_VERSION + "\n");
     EXPECT_TRUE(folder_contents(dir_).empty());
+}
+
+// The three programs, as the tests start them, with the usage line each
+// prints under a bad command line.
+struct program {
+    const char* name;
+    std::string command;
+    const char* usage;
+};
+
+const program programs[] = {
+    {"cursors", cursors, usage_line},
+    {"cursors-sheet", CURSORS_SHEET_EXE, "Usage: cursors-sheet [DIR] [-o FILE]...\n"},
+    {"cursors-starter", starter, "Usage: cursors-starter DIR\n"},
+};
+
+const program& program_named(const std::string& name) {
+    return *std::find_if(std::begin(programs), std::end(programs),
+                         [&](const program& p) { return p.name == name; });
+}
+
+struct bad_line {
+    const char* program;
+    const char* args;
+    const char* problem;
+};
+
+// A bad command line gets the same answer from every program: status 2,
+// the problem and the usage line on stderr, and not a byte changed, even
+// where the rest of the line would have run. The folder holds a set ready
+// to run, and in set/ one that has run, ready for the sheet.
+TEST_F(CommandLine, EveryProgramRefusesABadCommandLineAndTouchesNothing) {
+    const bad_line cases[] = {
+        {"cursors", "--bogus", "unknown option --bogus"},
+        {"cursors", "--quiet -x", "unknown option -x"},
+        {"cursors", "--help --bogus", "unknown option --bogus"},
+        {"cursors", "-C", "-C needs a folder"},
+        {"cursors", "-- set", "unexpected argument set"},
+        {"cursors", "-- -x", "unexpected argument -x"},
+        {"cursors", "--quiet -- --help", "unexpected argument --help"},
+        {"cursors-sheet", "set --bogus", "unknown option --bogus"},
+        {"cursors-sheet", "-x set", "unknown option -x"},
+        {"cursors-sheet", "--version -x", "unknown option -x"},
+        {"cursors-sheet", "set -o", "-o needs a file name"},
+        {"cursors-sheet", "-o set/s.txt set", "-o set/s.txt: the name must end in .png (the sheet) or .html (the page)"},
+        {"cursors-sheet", "set set", "only one folder can be given"},
+        {"cursors-sheet", "set -- -x", "only one folder can be given"},
+        {"cursors-sheet", "''", "unexpected empty argument"},
+        {"cursors-starter", "--bogus fresh", "unknown option --bogus"},
+        {"cursors-starter", "fresh -f", "unknown option -f"},
+        {"cursors-starter", "fresh --help -f", "unknown option -f"},
+        {"cursors-starter", "", "a folder is needed"},
+        {"cursors-starter", "--", "a folder is needed"},
+        {"cursors-starter", "fresh other", "unexpected argument other"},
+        {"cursors-starter", "fresh -- -x", "unexpected argument -x"},
+        {"cursors-starter", "''", "unexpected empty argument"},
+    };
+    make_set(".");
+    make_set("set");
+    ASSERT_EQ(run_in(path("set"), cursors), 0);
+    const contents before = folder_contents(dir_);
+    for (const bad_line& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " " + c.args);
+        const program& p = program_named(c.program);
+        std::string out, err;
+        EXPECT_EQ(run_capture(dir_, p.command + " " + c.args, &out, &err), 2);
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(err, std::string(c.program) + ": " + c.problem + "\n" + p.usage);
+        EXPECT_TRUE(folder_contents(dir_) == before);
+    }
+}
+
+// --help and -h print the help, --version the version, on stdout; neither
+// runs the rest of the line.
+TEST_F(CommandLine, EveryProgramAnswersHelpAndVersionAndTouchesNothing) {
+    make_set(".");
+    const contents before = folder_contents(dir_);
+    for (const program& p : programs) {
+        SCOPED_TRACE(p.name);
+        const std::string version = std::string(p.name) + " " + CURSORS_VERSION + "\n";
+        const std::string operand = p.name == std::string("cursors") ? "" : " fresh";
+        std::string help, out, err;
+        EXPECT_EQ(run_capture(dir_, p.command + " --help", &help, &err), 0);
+        EXPECT_EQ(err, "");
+        EXPECT_EQ(help.rfind(p.usage, 0), 0u) << help;
+        for (const char* line : {"  -h, --help", "  --version", "  --  ", "Exit status:\n  0  "})
+            EXPECT_NE(help.find(line), std::string::npos) << line;
+        const std::pair<std::string, std::string> answers[] = {
+            {" -h", help}, {operand + " --help", help}, {" --help --version", help},
+            {" --version", version}, {operand + " --version", version}};
+        for (const auto& [args, answer] : answers) {
+            SCOPED_TRACE(args);
+            EXPECT_EQ(run_capture(dir_, p.command + args, &out, &err), 0);
+            EXPECT_EQ(out, answer);
+            EXPECT_EQ(err, "");
+        }
+        EXPECT_TRUE(folder_contents(dir_) == before);
+    }
+}
+
+struct dash_case {
+    const char* program;
+    const char* args;
+    int status;
+    const char* err;                  // what it prints on stderr
+    std::set<std::string> written;    // the new entries of dir_
+};
+
+// After -- an argument that starts with - is an operand: a folder to read
+// or to write into, named as given.
+TEST_F(CommandLine, DoubleDashEndsTheOptions) {
+    std::set<std::string> starter_set = {"-set/", "-set/images/"};
+    for (const std::string& name : starter_files) starter_set.insert("-set/" + name);
+    std::set<std::string> help_set;
+    for (const std::string& name : starter_set) help_set.insert("--help" + name.substr(4));
+    const dash_case cases[] = {
+        {"cursors-starter", "-- -set", 0, "", starter_set},
+        {"cursors-starter", "-- --help", 0, "", help_set},
+        {"cursors-sheet", "-- -missing", 1, "cursors-sheet: -missing/cursors.gaf.txt: No such file or directory\n", {}},
+        {"cursors-sheet", "-- -run", 0, "", {"-run/cursors-sheet.png", "-run/cursors-preview.html"}},
+        {"cursors-sheet", "-o -run/s.png -- -run", 0, "", {"-run/s.png"}},
+        {"cursors", "--quiet -C -run --", 0, "", {}},
+    };
+    ASSERT_EQ(run_in(dir_, starter + " -- -run"), 0);
+    ASSERT_EQ(run_in(dir_, cursors + " --quiet -C -run"), 0);
+    for (const dash_case& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " " + c.args);
+        const contents before = folder_contents(dir_);
+        std::string out, err;
+        EXPECT_EQ(run_capture(dir_, program_named(c.program).command + " " + c.args, &out, &err), c.status);
+        EXPECT_EQ(err, c.err);
+        const contents after = folder_contents(dir_);
+        std::set<std::string> written;
+        for (const auto& [name, bytes] : after) {
+            const auto earlier = before.find(name);
+            if (earlier == before.end()) written.insert(name);
+            else EXPECT_EQ(earlier->second, bytes) << name;
+        }
+        EXPECT_EQ(written, c.written);
+        EXPECT_EQ(after.size(), before.size() + written.size());
+    }
 }
 
 }  // namespace

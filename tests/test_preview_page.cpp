@@ -79,7 +79,7 @@ TEST_F(PreviewPageTest, EachOutputKindFromItsEnding) {
     // anything else is a usage error and nothing is written
     for (const std::string name : {"p.txt", "p", "p.htm", ".html", "P.PNG"}) {
         std::string err;
-        EXPECT_EQ(run_in(dir, sheet_exe + " -o " + name + " -o x.html", &err), 1) << name;
+        EXPECT_EQ(run_in(dir, sheet_exe + " -o " + name + " -o x.html", &err), 2) << name;
         EXPECT_EQ(err.substr(0, err.find('\n')),
                   "cursors-sheet: -o " + name + ": the name must end in .png (the sheet) or .html (the page)");
         EXPECT_FALSE(file_exists(dir + "/x.html"));
@@ -92,7 +92,7 @@ TEST_F(PreviewPageTest, MissingAndBadImagesAreToldOnceForBothOutputs) {
                description_of({{"one", {{1, 1, "a0.tga"}, {0, 0, "missing.tga"}, {0, 0, "bad.tga"}}},
                                  {"two", {{0, 0, "missing.tga"}}}}));
     std::string err;
-    EXPECT_EQ(run_in(dir, sheet_exe, &err), 2);
+    EXPECT_EQ(run_in(dir, sheet_exe, &err), 3);
     EXPECT_EQ(err,
               "cursors-sheet: missing.tga: No such file or directory\n"
               "cursors-sheet: bad.tga: not a TGA image (file too short)\n");

@@ -204,7 +204,7 @@ TEST_F(SheetTest, MarksMissingAndUndecodableImagesAndStillWritesTheSheet) {
                                             {0, 0, "missing.tga"}}},
                                  {"delta", {{0, 0, "flat.tga"}}}}));
     std::string err;
-    EXPECT_EQ(run_in(dir, sheet_exe(), &err), 2);
+    EXPECT_EQ(run_in(dir, sheet_exe(), &err), 3);
     EXPECT_EQ(err,
               "cursors-sheet: missing.tga: No such file or directory\n"
               "cursors-sheet: broken.tga: not a TGA image (file too short)\n"
@@ -231,7 +231,7 @@ TEST_F(SheetTest, MarksMissingAndUndecodableImagesAndStillWritesTheSheet) {
 
     // named with their folder when one is given
     const std::string other = make_temp_dir();
-    EXPECT_EQ(run_in(other, sheet_exe() + " '" + dir + "' -o '" + other + "/s.png'", &err), 2);
+    EXPECT_EQ(run_in(other, sheet_exe() + " '" + dir + "' -o '" + other + "/s.png'", &err), 3);
     EXPECT_EQ(err.substr(0, err.find('\n')), "cursors-sheet: " + dir + "/missing.tga: No such file or directory");
     EXPECT_TRUE(file_exists(other + "/s.png"));
     std::filesystem::remove_all(other);
@@ -276,17 +276,20 @@ TEST_F(SheetTest, CommandLine) {
     EXPECT_EQ(err, "");
     struct bad_call {
         std::string args;
+        int status;
         std::string first_line;
     };
     const std::vector<bad_call> calls = {
-        {"-x", "cursors-sheet: unknown option -x"},
-        {"-o", "cursors-sheet: -o needs a file name"},
-        {"a b", "cursors-sheet: only one folder can be given"},
-        {"", "cursors-sheet: cursors.gaf.txt: No such file or directory"},
-        {"nowhere", "cursors-sheet: nowhere/cursors.gaf.txt: No such file or directory"},
+        {"-x", 2, "cursors-sheet: unknown option -x"},
+        {"-o", 2, "cursors-sheet: -o needs a file name"},
+        {"-o s.txt", 2, "cursors-sheet: -o s.txt: the name must end in .png (the sheet) or .html (the page)"},
+        {"a b", 2, "cursors-sheet: only one folder can be given"},
+        {"''", 2, "cursors-sheet: unexpected empty argument"},
+        {"", 1, "cursors-sheet: cursors.gaf.txt: No such file or directory"},
+        {"nowhere", 1, "cursors-sheet: nowhere/cursors.gaf.txt: No such file or directory"},
     };
     for (const bad_call& call : calls) {
-        EXPECT_EQ(run_in(dir, sheet_exe() + " " + call.args, &err), 1) << call.args;
+        EXPECT_EQ(run_in(dir, sheet_exe() + " " + call.args, &err), call.status) << call.args;
         EXPECT_EQ(err.substr(0, err.find('\n')), call.first_line);
     }
     write_file(dir + "/cursors.gaf.txt", description_of({}));
@@ -393,7 +396,7 @@ TEST_F(SheetTest, DrawsHandMadeStaticImagesAsTheyAre) {
                                  {"cursorselect", {{12, -7, "cursorselect0.tga"}, {12, -7, "cursorselect1.tga"}}},
                                  {"cursorred", {{0, 0, "cursorred0.tga"}}}}));
     std::string err;
-    EXPECT_EQ(run_in(dir, sheet_exe(), &err), 2);
+    EXPECT_EQ(run_in(dir, sheet_exe(), &err), 3);
     EXPECT_EQ(err, "cursors-sheet: cursorselect1.tga: colour index 9 is outside the colour map (entries 1 to 6)\n");
     const bitmap_ptr sheet = read_png(dir + "/cursors-sheet.png");
     ASSERT_TRUE(sheet);
@@ -439,7 +442,7 @@ TEST_F(SheetTest, DrawsHandMadeStaticImagesAsTheyAre) {
     write_file(dir + "/cursors.gaf.txt",
                description_of({{"cursornormal", {{0, 0, "cursorgrn0.tga"}}},
                                  {"alpha", {{0, 0, "cursorselect0.tga"}, {0, 0, "cursorred0.tga"}}}}));
-    EXPECT_EQ(run_in(dir, sheet_exe(), &err), 2);
+    EXPECT_EQ(run_in(dir, sheet_exe(), &err), 3);
     EXPECT_EQ(err,
               "cursors-sheet: cursorgrn0.tga: not a 32-bit TGA image with alpha (24 bits per pixel)\n"
               "cursors-sheet: cursorselect0.tga: TGA with a colour map is not supported\n");
@@ -545,7 +548,7 @@ TEST_F(SheetTest, LeavesOutMiddleFramesItCannotHoldAndNeverDecodesThem) {
 
     const std::string lost = numbered(shown.head + shown.gap / 2);
     std::remove((dir + "/" + lost).c_str());
-    EXPECT_EQ(run_in(dir, sheet_exe() + " -o cursors-sheet.png", &err), 2);
+    EXPECT_EQ(run_in(dir, sheet_exe() + " -o cursors-sheet.png", &err), 3);
     EXPECT_EQ(err, "cursors-sheet: " + lost + ": No such file or directory\n" + notice);
 }
 

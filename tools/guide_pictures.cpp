@@ -15,9 +15,12 @@
 #include <set>
 #include <string>
 
+#include "command_line/arguments.h"
+#include "command_line/exit_status.h"
+#include "command_line/report.h"
 #include "formats/png_writer.h"
-#include "generator/run.h"
 #include "formats/tga_check.h"
+#include "generator/run.h"
 
 namespace {
 
@@ -29,29 +32,29 @@ const char* const source_names[] = {
     "attack_r2", "attack_y3", "attack_r3", "move_arrow", "bombes_jaunes", "bombes_rouges",
 };
 
-[[noreturn]] void fail(const std::string& path, const std::string& problem) {
-    std::fprintf(stderr, "guide-pictures: %s: %s\n", path.c_str(), problem.c_str());
-    std::exit(1);
+const char usage_line[] = "Usage: guide-pictures SET DOCS\n";
+
+command_line_rules guide_rules() {
+    command_line_rules rules;
+    rules.fewest_operands = 2;
+    rules.too_few_operands = "a set folder and a docs folder are needed";
+    rules.most_operands = 2;
+    return rules;
 }
 
-void make_dir(const std::string& path) {
+file_problem make_dir(const std::string& path) {
     struct stat st {};
-    if (mkdir(path.c_str(), 0777) == 0) return;
-    if (errno != EEXIST) fail(path, std::strerror(errno));
-    if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) fail(path, "not a folder");
+    if (mkdir(path.c_str(), 0777) == 0) return {};
+    if (errno != EEXIST) return {path, std::strerror(errno)};
+    if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {path, "not a folder"};
+    return {};
 }
 
-BITMAP* load(const std::string& path) {
-    std::string problem;
-    BITMAP* image = load_checked_tga(path, problem);
-    if (!image) fail(path, problem);
-    return image;
-}
-
-// The image at scale times its size, each pixel a scale x scale block.
-BITMAP* scaled(BITMAP* image, const std::string& path) {
+// The image at scale times its size, each pixel a scale x scale block;
+// null when there is no memory for it.
+BITMAP* scaled(BITMAP* image) {
     BITMAP* out = create_bitmap(scale * image->w, scale * image->h);
-    if (!out) fail(path, "cannot create the bitmap");
+    if (!out) return nullptr;
     for (int y = 0; y < out->h; ++y)
         for (int x = 0; x < out->w; ++x) putpixel(out, x, y, getpixel(image, x / scale, y / scale));
     return out;
@@ -63,51 +66,76 @@ void mark_hotspot(BITMAP* picture, int x, int y) {
     rect(picture, scale * x, scale * y, scale * x + scale - 1, scale * y + scale - 1, magenta);
 }
 
-void write_picture(const std::string& path, BITMAP* picture) {
+// Loads the image at source and writes it, scaled, to picture; with the
+// hotspot's pixel framed when hotspot is given.
+file_problem draw_picture(const std::string& source, const std::string& picture, const static_frame* hotspot) {
     std::string problem;
-    if (!write_png_file(path, picture, true, problem)) fail(path, problem);
-    destroy_bitmap(picture);
+    BITMAP* image = load_checked_tga(source, problem);
+    if (!image) return {source, problem};
+    BITMAP* big = scaled(image);
+    destroy_bitmap(image);
+    if (!big) return {source, "cannot create the bitmap"};
+    if (hotspot) mark_hotspot(big, hotspot->x_pos, hotspot->y_pos);
+    const bool written = write_png_file(picture, big, true, problem);
+    destroy_bitmap(big);
+    if (!written) return {picture, problem};
+    return {};
 }
 
-void draw_sources(const std::string& set, const std::string& docs) {
-    make_dir(docs + "/sources");
+file_problem draw_sources(const std::string& set, const std::string& docs) {
+    const file_problem made = make_dir(docs + "/sources");
+    if (!made.problem.empty()) return made;
     for (const char* name : source_names) {
-        const std::string path = set + "/images/" + name + ".tga";
-        BITMAP* image = load(path);
-        write_picture(docs + "/sources/" + name + ".png", scaled(image, path));
-        destroy_bitmap(image);
+        const file_problem drawn =
+            draw_picture(set + "/images/" + name + ".tga", docs + "/sources/" + name + ".png", nullptr);
+        if (!drawn.problem.empty()) return drawn;
     }
+    return {};
 }
 
-void draw_static_images(const std::string& set, const std::string& docs) {
-    make_dir(docs + "/static");
+file_problem draw_static_images(const std::string& set, const std::string& docs) {
+    const file_problem made = make_dir(docs + "/static");
+    if (!made.problem.empty()) return made;
     std::set<std::string> done;
     for (const cursor_entry& entry : entry_sequence())
         for (const static_frame& frame : entry.fixed) {
             const std::string name = frame.filename;
             if (!done.insert(name).second) continue;
-            const std::string path = set + "/" + name;
-            BITMAP* image = load(path);
-            BITMAP* picture = scaled(image, path);
-            mark_hotspot(picture, frame.x_pos, frame.y_pos);
-            write_picture(docs + "/static/" + name.substr(0, name.size() - 4) + ".png", picture);
-            destroy_bitmap(image);
+            const std::string picture = docs + "/static/" + name.substr(0, name.size() - 4) + ".png";
+            const file_problem drawn = draw_picture(set + "/" + name, picture, &frame);
+            if (!drawn.problem.empty()) return drawn;
         }
+    return {};
+}
+
+// The docs folder and both kinds of pictures in it.
+file_problem draw_guide(const std::string& set, const std::string& docs) {
+    file_problem found = make_dir(docs);
+    if (found.problem.empty()) found = draw_sources(set, docs);
+    if (found.problem.empty()) found = draw_static_images(set, docs);
+    return found;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: guide-pictures SET DOCS\n");
-        return 2;
+    const scanned_arguments given = scan_arguments(argc, argv, guide_rules());
+    if (!given.problem.empty()) return report_bad_command_line("guide-pictures", given.problem, usage_line);
+    if (given.help) {
+        std::fputs(usage_line, stdout);
+        return exit_done;
     }
-    if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) fail("graphics library", "cannot start");
+    if (given.version) return print_version("guide-pictures", CURSORS_VERSION);
+    if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) {
+        report_problem("guide-pictures", "graphics library", "cannot start");
+        return exit_problem;
+    }
     set_color_depth(32);
-    const std::string docs = argv[2];
-    make_dir(docs);
-    draw_sources(argv[1], docs);
-    draw_static_images(argv[1], docs);
-    return 0;
+    const file_problem found = draw_guide(given.operands[0], given.operands[1]);
+    if (!found.problem.empty()) {
+        report_problem("guide-pictures", found);
+        return exit_problem;
+    }
+    return exit_done;
 }
 END_OF_MAIN()

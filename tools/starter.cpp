@@ -4,7 +4,6 @@
 // it names each and writes nothing.
 #include <allegro.h>
 
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -16,6 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "command_line/arguments.h"
+#include "command_line/exit_status.h"
+#include "command_line/report.h"
+
 namespace {
 
 struct rgb {
@@ -26,21 +29,12 @@ struct pt {
     float x, y;
 };
 
-// Path of the image being drawn, for error messages.
-std::string current_path;
-
-[[noreturn]] void fail(const std::string& path, const char* problem)
-{
-    std::fprintf(stderr, "cursors-starter: %s: %s\n", path.c_str(), problem);
-    std::exit(1);
-}
-
+// A transparent image; null when there is no memory for it.
 BITMAP* new_sprite(int w, int h)
 {
     BITMAP* bmp = create_bitmap(w, h);
-    if (!bmp)
-        fail(current_path, "cannot create bitmap");
-    clear_to_color(bmp, 0);
+    if (bmp)
+        clear_to_color(bmp, 0);
     return bmp;
 }
 
@@ -175,23 +169,21 @@ float crack_x(float y)
 }
 
 // One half of bigblue on the whole ball's 24 x 24 box, the other half left
-// transparent: both halves centred on the canvas rejoin into the ball.
+// transparent: both halves centred on the canvas rejoin into the ball. The
+// ball is drawn whole, then each pixel keeps the part of it on its side.
 void broken(BITMAP* b, int side)
 {
-    BITMAP* whole = new_sprite(24, 24);
-    big_blue(whole);
-    const int x0 = 0;
+    big_blue(b);
     auto keep = [=](float x, float y) {
         float c = crack_x(y);
         return side == 0 ? x < c : x >= c;
     };
     for (int y = 0; y < b->h; ++y)
         for (int x = 0; x < b->w; ++x) {
-            int p = getpixel(whole, x + x0, y);
-            int a = static_cast<int>(std::lround(geta32(p) * coverage(keep, x + x0, y)));
+            int p = getpixel(b, x, y);
+            int a = static_cast<int>(std::lround(geta32(p) * coverage(keep, x, y)));
             putpixel(b, x, y, a > 0 ? makeacol32(getr32(p), getg32(p), getb32(p), a) : 0);
         }
-    destroy_bitmap(whole);
 }
 
 // A round bomb falling, lit fuse at the top.
@@ -362,6 +354,16 @@ const image images[] = {
 
 const char usage_line[] = "Usage: cursors-starter DIR\n";
 
+// DIR, and nothing more.
+command_line_rules starter_rules()
+{
+    command_line_rules rules;
+    rules.fewest_operands = 1;
+    rules.too_few_operands = "a folder is needed";
+    rules.most_operands = 1;
+    return rules;
+}
+
 const char help_text[] =
     "Usage: cursors-starter DIR\n"
     "Writes the project's default sprites, a set to edit and start from, into\n"
@@ -374,6 +376,7 @@ const char help_text[] =
     "Options:\n"
     "  -h, --help  print this help and exit\n"
     "  --version   print the version and exit\n"
+    "  --          the end of the options: a DIR after it may start with -\n"
     "\n"
     "Exit status:\n"
     "  0  the set is written; the next step is printed\n"
@@ -398,24 +401,20 @@ bool is_folder(const std::string& path)
     return std::filesystem::is_directory(path, error);
 }
 
-// Names every file the starter would overwrite, and DIR or DIR/images when
-// it is there but no folder; true when there is none.
-bool nothing_in_the_way(const std::string& dir)
+// DIR or DIR/images when it is there but no folder; else every file the
+// starter would overwrite. None when nothing is in the way.
+std::vector<file_problem> in_the_way(const std::string& dir)
 {
-    bool clear = true;
     for (const std::string& folder : {dir, path_in(dir, "images")})
-        if (exists(folder) && !is_folder(folder)) {
-            std::fprintf(stderr, "cursors-starter: %s: not a folder; nothing written\n", folder.c_str());
-            return false;
-        }
+        if (exists(folder) && !is_folder(folder))
+            return {{folder, "not a folder; nothing written"}};
+    std::vector<file_problem> found;
     for (const image& im : images) {
         const std::string path = path_in(dir, im.name);
-        if (!exists(path))
-            continue;
-        std::fprintf(stderr, "cursors-starter: %s: exists already; nothing written\n", path.c_str());
-        clear = false;
+        if (exists(path))
+            found.push_back({path, "exists already; nothing written"});
     }
-    return clear;
+    return found;
 }
 
 // The library's TGA writer stores an 18-byte header and 4 bytes a pixel; a
@@ -426,76 +425,79 @@ bool saved_whole(const std::string& path, const BITMAP* bmp)
     return std::filesystem::file_size(path, error) == 18 + 4 * static_cast<std::uintmax_t>(bmp->w) * bmp->h;
 }
 
-// Draws and saves every image; on a failure removes what it wrote and the
-// folders it made, and names the file.
-void write_all(const std::string& dir)
+// Makes DIR and DIR/images where they are missing, and draws and saves
+// every image; what it makes is added to made, in that order.
+file_problem write_into(const std::string& dir, std::vector<std::string>& made)
 {
-    std::vector<std::string> made;
-    std::error_code error;
-    auto undo_and_fail = [&](const std::string& path, const char* problem) {
-        for (auto it = made.rbegin(); it != made.rend(); ++it)
-            std::filesystem::remove(*it, error);
-        fail(path, problem);
-    };
     for (const std::string& folder : {dir, path_in(dir, "images")}) {
         if (is_folder(folder))
             continue;
+        std::error_code error;
         if (!std::filesystem::create_directory(folder, error))
-            undo_and_fail(folder, error ? error.message().c_str() : "cannot be made");
+            return {folder, error ? error.message() : "cannot be made"};
         made.push_back(folder);
     }
     for (const image& im : images) {
-        current_path = path_in(dir, im.name);
+        const std::string path = path_in(dir, im.name);
         BITMAP* bmp = new_sprite(im.w, im.h);
+        if (!bmp)
+            return {path, "cannot create bitmap"};
         im.draw(bmp);
-        made.push_back(current_path);
-        const bool saved = save_bitmap(current_path.c_str(), bmp, nullptr) == 0 && saved_whole(current_path, bmp);
+        made.push_back(path);
+        const bool saved = save_bitmap(path.c_str(), bmp, nullptr) == 0 && saved_whole(path, bmp);
         destroy_bitmap(bmp);
         if (!saved)
-            undo_and_fail(current_path, "cannot be written (disk full?)");
+            return {path, "cannot be written (disk full?)"};
     }
+    return {};
 }
 
-int usage_error(const std::string& problem)
+// The whole set, or on a failure nothing: what was written and the folders
+// made are removed, and the file is named.
+file_problem write_all(const std::string& dir)
 {
-    std::fprintf(stderr, "cursors-starter: %s\n%s", problem.c_str(), usage_line);
-    return 2;
+    std::vector<std::string> made;
+    const file_problem failed = write_into(dir, made);
+    if (failed.problem.empty())
+        return failed;
+    std::error_code error;
+    for (auto it = made.rbegin(); it != made.rend(); ++it)
+        std::filesystem::remove(*it, error);
+    return failed;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::string dir;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(help_text, stdout);
-            return 0;
-        }
-        if (arg == "--version") {
-            std::printf("cursors-starter %s\n", CURSORS_VERSION);
-            return 0;
-        }
-        if (arg.size() > 1 && arg[0] == '-')
-            return usage_error("unknown option " + arg);
-        if (!dir.empty())
-            return usage_error("unexpected argument " + arg);
-        if (arg.empty())
-            return usage_error("unexpected empty argument");
-        dir = arg;
+    const scanned_arguments given = scan_arguments(argc, argv, starter_rules());
+    if (!given.problem.empty())
+        return report_bad_command_line("cursors-starter", given.problem, usage_line);
+    if (given.help) {
+        std::fputs(help_text, stdout);
+        return exit_done;
     }
-    if (dir.empty())
-        return usage_error("a folder is needed");
-    if (!nothing_in_the_way(dir))
-        return 1;
-    if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0)
-        fail("graphics library", "cannot start");
+    if (given.version)
+        return print_version("cursors-starter", CURSORS_VERSION);
+    const std::string dir = given.operands[0];
+    const std::vector<file_problem> blocking = in_the_way(dir);
+    for (const file_problem& found : blocking)
+        report_problem("cursors-starter", found);
+    if (!blocking.empty())
+        return exit_problem;
+    if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) {
+        report_problem("cursors-starter", "graphics library", "cannot start");
+        return exit_problem;
+    }
     set_color_depth(32);
-    write_all(dir);
+    const file_problem failed = write_all(dir);
+    if (!failed.problem.empty()) {
+        report_problem("cursors-starter", failed);
+        return exit_problem;
+    }
     std::printf("cursors-starter: wrote the default sprites into %s and the images of the static cursors into %s\n"
                 "Next: cursors -C %s   (then edit the sprites in %s and run it again)\n",
                 path_in(dir, "images/").c_str(), path_in(dir, "").c_str(), dir.c_str(), path_in(dir, "images/").c_str());
-    return 0;
+    return exit_done;
 }
 END_OF_MAIN()

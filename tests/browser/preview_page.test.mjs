@@ -171,8 +171,8 @@ describe('preview page of a small fixture set', () => {
     fs.rmSync(dir, { recursive: true, force: true });
   });
 
-  test('a missing image: both outputs written, one line for it, exit status 2', () => {
-    assert.equal(result.status, 2, result.stderr);
+  test('a missing image: both outputs written, one line for it, exit status 3', () => {
+    assert.equal(result.status, 3, result.stderr);
     const lines = result.stderr.split('\n');
     assert.equal(lines.length, 3, result.stderr);
     assert.equal(lines[0], 'cursors-sheet: missing.tga: No such file or directory');

@@ -216,8 +216,8 @@ TEST_F(WindowsBuild, SheetAndPageAreLinuxs) {
         const std::string output = expect_same_run(what, folder, false);
         SCOPED_TRACE(what);
         // Only the default folder holds the static cursors' images; the
-        // others give the sheet placeholders, a line each and status 2.
-        const int status = what == "default sprites" ? 0 : 2;
+        // others give the sheet placeholders, a line each and status 3.
+        const int status = what == "default sprites" ? 0 : 3;
         std::string linux_err;
         std::string windows_err;
         EXPECT_EQ(run_in(output, linux_headless(CURSORS_SHEET_EXE) + " . -o linux.png -o linux.html", &linux_err),
