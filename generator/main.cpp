@@ -3,8 +3,6 @@
 #include <filesystem>
 #include <iostream>
 
-#include "generator/context.h"
-#include "generator/notices.h"
 #include "generator/options.h"
 #include "generator/run.h"
 
@@ -40,8 +38,6 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!enter_folders(given)) return 1;
-    set_quiet(given.quiet);
-    ctx.no_preview = !given.preview;
-    return run_cursors();
+    return run_cursors({given.quiet, !given.preview});
 }
 END_OF_MAIN()

@@ -7,8 +7,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include <allegro.h>
+
 #include "formats/png_source.h"
 #include "formats/tga_check.h"
+#include "generator/image_ops.h"
+#include "generator/notices.h"
 
 namespace {
 
@@ -40,6 +44,22 @@ std::string case_hint(const std::string& stem) {
     return hint;
 }
 
+// A folder without images/ at all is one problem, not 22.
+run_problem images_folder_problem() {
+    struct stat st {};
+    const std::string hint = " (the source sprites go there; cursors-starter DIR writes a set to start from)";
+    if (stat("images", &st) != 0) return {"images", std::strerror(errno) + hint};
+    if (!S_ISDIR(st.st_mode)) return {"images", "not a folder" + hint};
+    return {};
+}
+
+// Keeps an image made from a loaded source; the problem when there is none.
+run_problem keep_derived(BITMAP*& derived, BITMAP* made, const char* name) {
+    derived = made;
+    if (!made) return {name, "cannot create the bitmap"};
+    return {};
+}
+
 }  // namespace
 
 source_image load_source_image(const std::string& stem) {
@@ -63,4 +83,42 @@ source_image load_source_image(const std::string& stem) {
         source.image = load_checked_tga(tga, source.problem);
     }
     return source;
+}
+
+std::vector<run_problem> load_source_images(source_images& sources, run_notices& notes) {
+    const run_problem folder = images_folder_problem();
+    if (failed(folder)) return {folder};
+    std::vector<run_problem> problems;
+    for (int id = 0; id < source_count; ++id) {
+        const source_image loaded = load_source_image(std::string("images/") + source_names[id]);
+        BITMAP* image = loaded.image;
+        sources.image[id] = image;
+        if (!image) {
+            problems.push_back({loaded.file, loaded.problem});
+            continue;
+        }
+        note_source(notes, loaded.file, image);
+        run_problem derived;
+        if (id == source_hourglass) derived = keep_derived(sources.hourglass_half_turned, half_turned(image), "hourglass_rev");
+        if (id == source_move_arrow) derived = keep_derived(sources.move_arrow_transposed, transposed(image), "move_arrow2");
+        // Out of memory: the run stops at once.
+        if (failed(derived)) return {derived};
+        if (id == source_blue && image->h < 2) problems.push_back({loaded.file, "blue must be at least 2 rows high"});
+    }
+    return problems;
+}
+
+BITMAP* base_image(const source_images& sources, source_id base) {
+    return base == source_none ? nullptr : sources.image[base];
+}
+
+void destroy_source_images(source_images& sources) {
+    for (BITMAP*& image : sources.image) {
+        if (image) destroy_bitmap(image);
+        image = nullptr;
+    }
+    for (BITMAP** derived : {&sources.hourglass_half_turned, &sources.move_arrow_transposed}) {
+        if (*derived) destroy_bitmap(*derived);
+        *derived = nullptr;
+    }
 }

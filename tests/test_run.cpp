@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "fixtures.h"
+#include "formats/cursor_set.h"
 #include "formats/tga_check.h"
 
 namespace {
@@ -67,8 +68,9 @@ std::vector<std::string> expected_heads(int teleport_frames) {
 }
 
 bool is_static_image(const std::string& name) {
-    for (const char* s : {"cursorgrn0", "cursorselect", "cursorred0", "cursornormal0", "cursortoofar", "pathicon0"})
-        if (name.rfind(s, 0) == 0) return true;
+    for (const set_cursor& cursor : cursor_set())
+        for (const static_frame& frame : cursor.fixed)
+            if (name == frame.filename) return true;
     return false;
 }
 

@@ -15,19 +15,13 @@
 #include <set>
 #include <string>
 
+#include "formats/cursor_set.h"
 #include "formats/png_writer.h"
-#include "generator/run.h"
 #include "formats/tga_check.h"
 
 namespace {
 
 constexpr int scale = 3;
-
-const char* const source_names[] = {
-    "carre",     "circle",    "blue",      "red",        "yellow",        "boule6",        "boule4",    "bigblue",
-    "broken0",   "broken1",   "hourglass", "attack_y0",  "attack_r0",     "attack_y1",     "attack_r1", "attack_y2",
-    "attack_r2", "attack_y3", "attack_r3", "move_arrow", "bombes_jaunes", "bombes_rouges",
-};
 
 [[noreturn]] void fail(const std::string& path, const std::string& problem) {
     std::fprintf(stderr, "guide-pictures: %s: %s\n", path.c_str(), problem.c_str());
@@ -82,8 +76,8 @@ void draw_sources(const std::string& set, const std::string& docs) {
 void draw_static_images(const std::string& set, const std::string& docs) {
     make_dir(docs + "/static");
     std::set<std::string> done;
-    for (const cursor_entry& entry : entry_sequence())
-        for (const static_frame& frame : entry.fixed) {
+    for (const set_cursor& cursor : cursor_set())
+        for (const static_frame& frame : cursor.fixed) {
             const std::string name = frame.filename;
             if (!done.insert(name).second) continue;
             const std::string path = set + "/" + name;
