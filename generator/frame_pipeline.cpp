@@ -33,11 +33,6 @@ void start_frame(BITMAP* canvas, BITMAP* base) {
     if (base) draw_sprite(canvas, base, (canvas->w - base->w) >> 1, (canvas->h - base->h) >> 1);
 }
 
-void show_frame(BITMAP* canvas) {
-    clear_bitmap(screen);
-    blit(canvas, screen, 0, 0, 0, 0, canvas->w, canvas->h);
-}
-
 run_problem output_frame(BITMAP* canvas, const std::string& name, int i, gaf_gadget& cursor, run_notices& notes,
                          frame_buffers& buffers, staging& files) {
     int x = canvas->w / 2;

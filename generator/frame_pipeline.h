@@ -18,9 +18,6 @@ struct frame_buffers {
 
 // Clears the canvas and draws base (if any) centred on it.
 void start_frame(BITMAP* canvas, BITMAP* base);
-// Copies the canvas to the preview window's top-left corner; only with the
-// window open.
-void show_frame(BITMAP* canvas);
 // Crops and stages the canvas as NAMEi.tga, appends its frame block to
 // cursor and notes it when it is cut at the canvas's edge.
 run_problem output_frame(BITMAP* canvas, const std::string& name, int i, gaf_gadget& cursor, run_notices& notes,

@@ -57,6 +57,12 @@ run_problem start_library(run_state& run, const run_options& options) {
     return {};
 }
 
+// Copies the canvas to the preview window's top-left corner.
+void show_frame(BITMAP* canvas) {
+    clear_bitmap(screen);
+    blit(canvas, screen, 0, 0, 0, 0, canvas->w, canvas->h);
+}
+
 int blue_rows(const run_state& run) { return run.sources.image[source_blue]->h; }
 
 run_problem run_animated(run_state& run, int number, const set_cursor& cursor) {

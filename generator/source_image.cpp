@@ -16,6 +16,14 @@
 
 namespace {
 
+// A source image as found: the file it was read from (or, for a problem
+// with no single file, the stem), and either the image or what is wrong.
+struct source_image {
+    BITMAP* image = nullptr;
+    std::string file;
+    std::string problem;
+};
+
 // 0 when path names something, else why not (errno).
 int look_up(const std::string& path) {
     struct stat st {};
@@ -44,24 +52,9 @@ std::string case_hint(const std::string& stem) {
     return hint;
 }
 
-// A folder without images/ at all is one problem, not 22.
-run_problem images_folder_problem() {
-    struct stat st {};
-    const std::string hint = " (the source sprites go there; cursors-starter DIR writes a set to start from)";
-    if (stat("images", &st) != 0) return {"images", std::strerror(errno) + hint};
-    if (!S_ISDIR(st.st_mode)) return {"images", "not a folder" + hint};
-    return {};
-}
-
-// Keeps an image made from a loaded source; the problem when there is none.
-run_problem keep_derived(BITMAP*& derived, BITMAP* made, const char* name) {
-    derived = made;
-    if (!made) return {name, "cannot create the bitmap"};
-    return {};
-}
-
-}  // namespace
-
+// Reads the source stem + ".tga", or where that does not exist stem +
+// ".png"; both present is a problem, and so is neither (named as the .tga,
+// with a hint when the folder holds the name in another case).
 source_image load_source_image(const std::string& stem) {
     source_image source;
     const std::string tga = stem + ".tga";
@@ -84,6 +77,25 @@ source_image load_source_image(const std::string& stem) {
     }
     return source;
 }
+
+// A folder without images/ at all is one problem, not 22.
+run_problem images_folder_problem() {
+    struct stat st {};
+    const std::string hint = " (the source sprites go there; cursors-starter DIR writes a set to start from)";
+    if (stat("images", &st) != 0) return {"images", std::strerror(errno) + hint};
+    if (!S_ISDIR(st.st_mode)) return {"images", "not a folder" + hint};
+    return {};
+}
+
+// Keeps an image made from a loaded source; the problem when there is none.
+run_problem keep_derived(BITMAP*& derived, BITMAP* made, const char* name) {
+    derived = made;
+    if (!made) return {name, "cannot create the bitmap"};
+    return {};
+}
+
+}  // namespace
+
 
 std::vector<run_problem> load_source_images(source_images& sources, run_notices& notes) {
     const run_problem folder = images_folder_problem();

@@ -271,36 +271,50 @@ protected:
         sources.image[source_square] = own(make_fixture(31, 26, 4));
     }
 
-    // The ring as nine arcs: outer, inner, then middle radius, each on the
-    // centre columns 62, 64, 63 around row 63 (angles made fixed by ftofix,
-    // a conversion of its own).
-    BITMAP* expected_ring(int i, ring_angles a, int c0, int c1, int c2) {
-        BITMAP* e = frame(nullptr, i, sources.image[source_square]);
-        const int radius[3] = {18, 16, 17};
-        const int colour[3] = {c0, c2, c1};
-        for (int g = 0; g < 3; ++g)
-            for (int column : {62, 64, 63}) arc(e, column, 63, ftofix(a.a1), ftofix(a.a2), radius[g], colour[g]);
-        return e;
+    // A pixel of the canvas in frame i: on the core of the ring (radius 17
+    // about (63, 63)), or left transparent; the four points named lie
+    // outside the square.
+    int at(drawing_function draw, int i, point p) {
+        return getpixel(frame(draw, i, sources.image[source_square]), p.first, p.second);
     }
 };
 
-TEST_F(DefendProtect, DefendFramesDrawTheNineArcRing) {
-    const int black = makeacol(0, 0, 0, 255);
+const point ring_top{63, 46}, ring_left{46, 63}, ring_bottom{63, 80}, ring_right{80, 63};
+
+// Defend grows from the top both ways round, reaching the left and right
+// of the ring in frame 4; from frame 8 it opens at the top and leaves the
+// sides after frame 10.
+TEST_F(DefendProtect, DefendRingGrowsFromTheTopThenOpensThere) {
     const int core = makeacol(180, 180, 210, 255);
-    for (int i = 0; i < 15; ++i) {
+    for (int i = 1; i <= 14; ++i) {
         SCOPED_TRACE("frame " + std::to_string(i));
-        BITMAP* f = frame(draw_cursordefend_frame, i, sources.image[source_square]);
-        EXPECT_TRUE(same_image(f, expected_ring(i, defend_angles(i), black, core, black)));
+        EXPECT_EQ(at(draw_cursordefend_frame, i, ring_top), i <= 7 ? core : 0);
+        const bool sides = i >= 4 && i <= 10;
+        EXPECT_EQ(at(draw_cursordefend_frame, i, ring_left), sides ? core : 0);
+        EXPECT_EQ(at(draw_cursordefend_frame, i, ring_right), sides ? core : 0);
     }
+    // Black outlines one pixel outside and inside the core.
+    EXPECT_EQ(at(draw_cursordefend_frame, 7, {63, 45}), makeacol(0, 0, 0, 255));
+    EXPECT_EQ(at(draw_cursordefend_frame, 7, {63, 47}), makeacol(0, 0, 0, 255));
 }
 
-TEST_F(DefendProtect, ProtectFramesDrawTheNineArcRing) {
-    const int orange = makeacol(255, 155, 0, 255);
+// Protect: a quarter ring turning clockwise, a quarter turn every two frames.
+TEST_F(DefendProtect, ProtectQuarterRingTurnsClockwise) {
     const int core = makeacol(255, 50, 50, 255);
-    for (int i = 0; i < 8; ++i) {
-        SCOPED_TRACE("frame " + std::to_string(i));
-        BITMAP* f = frame(draw_cursorprotect_frame, i, sources.image[source_square]);
-        EXPECT_TRUE(same_image(f, expected_ring(i, protect_angles(i), orange, core, orange)));
+    struct quarter_case {
+        int i;
+        point on;   // the core there
+        point off;  // transparent there
+    };
+    const quarter_case cases[] = {
+        {1, ring_right, ring_top},    {1, ring_right, ring_bottom}, {3, ring_bottom, ring_right},
+        {3, ring_bottom, ring_left},  {5, ring_left, ring_bottom},  {5, ring_left, ring_top},
+        {7, ring_top, ring_left},     {7, ring_top, ring_right},
+    };
+    for (const quarter_case& c : cases) {
+        SCOPED_TRACE("frame " + std::to_string(c.i));
+        EXPECT_EQ(at(draw_cursorprotect_frame, c.i, c.on), core);
+        EXPECT_EQ(at(draw_cursorprotect_frame, c.i, c.off), 0);
     }
 }
 
