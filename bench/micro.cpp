@@ -17,71 +17,65 @@
 #include <string>
 #include <vector>
 
+#include "formats/cursor_set.h"
+#include "formats/tga_writer.h"
 #include "generator/animations/animations.h"
-#include "generator/context.h"
 #include "generator/frame_pipeline.h"
 #include "generator/image_ops.h"
+#include "generator/notices.h"
 #include "generator/output_writer.h"
-#include "generator/run.h"
-#include "formats/tga_writer.h"
+#include "generator/source_image.h"
 
 namespace {
 
-std::string out_dir;
+// What the benchmarks work with: a run's canvas, sources and output.
+struct bench_run {
+    std::string out_dir;
+    BITMAP* canvas = nullptr;
+    source_images sources;
+    run_notices notes;
+    frame_buffers buffers;
+    staging files;
+};
 
-void destroy_sources() {
-    BITMAP* context::*const images[] = {
-        &context::square,    &context::circle,    &context::blue,      &context::red,
-        &context::yellow,    &context::ball6,     &context::ball4,     &context::bigblue,
-        &context::broken0,   &context::broken1,   &context::bomb_y,    &context::bomb_r,
-        &context::hourglass, &context::hourglass_rev, &context::attack_y0, &context::attack_r0,
-        &context::attack_y1, &context::attack_r1, &context::attack_y2, &context::attack_r2,
-        &context::attack_y3, &context::attack_r3, &context::move_arrow, &context::move_arrow2};
-    for (BITMAP* context::*image : images) {
-        if (ctx.*image) destroy_bitmap(ctx.*image);
-        ctx.*image = nullptr;
-    }
-}
-
-const cursor_entry& entry_named(const std::string& name) {
-    for (const cursor_entry& entry : entry_sequence())
-        if (name == entry.name) return entry;
+const set_cursor& cursor_named(const std::string& name) {
+    for (const set_cursor& cursor : cursor_set())
+        if (name == cursor.name) return cursor;
     std::abort();
 }
 
+void draw_frame(bench_run& run, const set_cursor& cursor, int i) {
+    start_frame(run.canvas, base_image(run.sources, cursor.base));
+    drawing_function_of(cursor.rule)(run.canvas, run.sources, i);
+}
+
 // A typical frame: the load cursor half-way through its hop.
-void bm_save_image(benchmark::State& state) {
-    const cursor_entry& entry = entry_named("cursorload");
-    start_frame(ctx.*entry.base);
-    entry.draw(5);
+void bm_save_image(benchmark::State& state, bench_run& run) {
+    draw_frame(run, cursor_named("cursorload"), 5);
     const std::string path = "cursorload5.tga";
     for (auto _ : state) {
-        int x = ctx.buf->w / 2, y = ctx.buf->h / 2;
-        save_image(ctx.buf, path, x, y);
+        int x = run.canvas->w / 2, y = run.canvas->h / 2;
+        save_image(run.canvas, path, x, y, run.buffers, run.files);
         benchmark::DoNotOptimize(x);
     }
 }
-BENCHMARK(bm_save_image);
 
-void bm_save_image_empty_canvas(benchmark::State& state) {
-    start_frame(nullptr);
+void bm_save_image_empty_canvas(benchmark::State& state, bench_run& run) {
+    start_frame(run.canvas, nullptr);
     const std::string path = "empty.tga";
     for (auto _ : state) {
-        int x = ctx.buf->w / 2, y = ctx.buf->h / 2;
-        save_image(ctx.buf, path, x, y);
+        int x = run.canvas->w / 2, y = run.canvas->h / 2;
+        save_image(run.canvas, path, x, y, run.buffers, run.files);
         benchmark::DoNotOptimize(x);
     }
 }
-BENCHMARK(bm_save_image_empty_canvas);
 
 // The cropped typical frame as a bitmap of its own, and its file's bytes.
-BITMAP* typical_frame(std::vector<char>& bytes) {
-    const cursor_entry& entry = entry_named("cursorload");
-    start_frame(ctx.*entry.base);
-    entry.draw(5);
+BITMAP* typical_frame(bench_run& run, std::vector<char>& bytes) {
+    draw_frame(run, cursor_named("cursorload"), 5);
     const std::string path = std::string(staging_folder) + "/typical.tga";
     int x = 0, y = 0;
-    save_image(ctx.buf, "typical.tga", x, y);
+    save_image(run.canvas, "typical.tga", x, y, run.buffers, run.files);
     std::ifstream in(path, std::ios::binary);
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return load_bitmap(path.c_str(), nullptr);
@@ -101,9 +95,9 @@ int drop_ferror(void*) { return 0; }
 const PACKFILE_VTABLE drop_vtable = {drop_close, drop_getc,  drop_ungetc, drop_fread, drop_putc,
                                      drop_fwrite, drop_fseek, drop_feof,   drop_ferror};
 
-void bm_tga_writer_without_io(benchmark::State& state) {
+void bm_tga_writer_without_io(benchmark::State& state, bench_run& run) {
     std::vector<char> bytes;
-    BITMAP* frame = typical_frame(bytes);
+    BITMAP* frame = typical_frame(run, bytes);
     for (auto _ : state) {
         PACKFILE* f = pack_fopen_vtable(&drop_vtable, nullptr);
         save_tga_pf(f, frame, nullptr);
@@ -112,12 +106,11 @@ void bm_tga_writer_without_io(benchmark::State& state) {
     state.SetLabel(std::to_string(frame->w) + " x " + std::to_string(frame->h));
     destroy_bitmap(frame);
 }
-BENCHMARK(bm_tga_writer_without_io);
 
 // The project's own encoder of the same frame, from the canvas rows.
-void bm_encode_tga(benchmark::State& state) {
+void bm_encode_tga(benchmark::State& state, bench_run& run) {
     std::vector<char> bytes;
-    BITMAP* frame = typical_frame(bytes);
+    BITMAP* frame = typical_frame(run, bytes);
     std::vector<unsigned char> out;
     for (auto _ : state) {
         out.clear();
@@ -127,73 +120,88 @@ void bm_encode_tga(benchmark::State& state) {
     state.SetLabel(std::to_string(frame->w) + " x " + std::to_string(frame->h));
     destroy_bitmap(frame);
 }
-BENCHMARK(bm_encode_tga);
 
-void bm_save_bitmap(benchmark::State& state) {
+void bm_save_bitmap(benchmark::State& state, bench_run& run) {
     std::vector<char> bytes;
-    BITMAP* frame = typical_frame(bytes);
-    const std::string path = out_dir + "/save_bitmap.tga";
+    BITMAP* frame = typical_frame(run, bytes);
+    const std::string path = run.out_dir + "/save_bitmap.tga";
     for (auto _ : state) save_bitmap(path.c_str(), frame, nullptr);
     destroy_bitmap(frame);
 }
-BENCHMARK(bm_save_bitmap);
 
 // The same file written as the floor writes it.
-void bm_fwrite_same_bytes(benchmark::State& state) {
+void bm_fwrite_same_bytes(benchmark::State& state, bench_run& run) {
     std::vector<char> bytes;
-    destroy_bitmap(typical_frame(bytes));
-    const std::string path = out_dir + "/fwrite.tga";
+    destroy_bitmap(typical_frame(run, bytes));
+    const std::string path = run.out_dir + "/fwrite.tga";
     for (auto _ : state) {
         FILE* f = std::fopen(path.c_str(), "wb");
         std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);
     }
 }
-BENCHMARK(bm_fwrite_same_bytes);
 
-void bm_start_frame(benchmark::State& state) {
-    for (auto _ : state) start_frame(ctx.square);
+void bm_start_frame(benchmark::State& state, bench_run& run) {
+    for (auto _ : state) start_frame(run.canvas, run.sources.image[source_square]);
 }
-BENCHMARK(bm_start_frame);
 
-void bm_alpha_blit(benchmark::State& state, void (*blit_fn)(BITMAP*, BITMAP*, int, int), BITMAP* context::*sprite) {
-    for (auto _ : state) blit_fn(ctx.buf, ctx.*sprite, 50, 50);
-}
-BENCHMARK_CAPTURE(bm_alpha_blit, draw_alpha_sprite/move_arrow, draw_alpha_sprite, &context::move_arrow);
-BENCHMARK_CAPTURE(bm_alpha_blit, draw_alpha_sprite_h_flip/move_arrow2, draw_alpha_sprite_h_flip, &context::move_arrow2);
-BENCHMARK_CAPTURE(bm_alpha_blit, draw_alpha_sprite_v_flip/move_arrow, draw_alpha_sprite_v_flip, &context::move_arrow);
-BENCHMARK_CAPTURE(bm_alpha_blit, draw_alpha_sprite/bigblue, draw_alpha_sprite, &context::bigblue);
-
-template <BITMAP* (*transform)(BITMAP*)>
-void bm_transform(benchmark::State& state) {
-    for (auto _ : state) destroy_bitmap(transform(ctx.hourglass));
-}
-BENCHMARK(bm_transform<symetry>)->Name("bm_symetry/hourglass");
-BENCHMARK(bm_transform<symetry_c>)->Name("bm_symetry_c/hourglass");
-
-void bm_load_source_images(benchmark::State& state) {
+void bm_load_source_images(benchmark::State& state, bench_run& run) {
     for (auto _ : state) {
-        destroy_sources();
-        load_source_images();
+        destroy_source_images(run.sources);
+        load_source_images(run.sources, run.notes);
     }
 }
-BENCHMARK(bm_load_source_images);
 
 // One frame of a cursor, drawn on a fresh canvas; successive iterations go
 // through all its frames.
-void bm_frame(benchmark::State& state, const cursor_entry* entry) {
-    const int frames = frame_count(*entry);
+void bm_frame(benchmark::State& state, bench_run& run, const set_cursor& cursor) {
+    const int frames = frame_count(cursor, run.sources.image[source_blue]->h);
     int i = 0;
     for (auto _ : state) {
-        start_frame(entry->base ? ctx.*entry->base : nullptr);
-        entry->draw(i);
+        draw_frame(run, cursor, i);
         i = (i + 1) % frames;
     }
 }
 
-void register_frames() {
-    for (const cursor_entry& entry : entry_sequence())
-        if (entry.draw) benchmark::RegisterBenchmark((std::string("bm_frame/") + entry.name).c_str(), bm_frame, &entry);
+void register_benchmarks(bench_run& run) {
+    using function = void (*)(benchmark::State&, bench_run&);
+    const std::pair<const char*, function> plain[] = {
+        {"bm_save_image", bm_save_image},
+        {"bm_save_image_empty_canvas", bm_save_image_empty_canvas},
+        {"bm_tga_writer_without_io", bm_tga_writer_without_io},
+        {"bm_encode_tga", bm_encode_tga},
+        {"bm_save_bitmap", bm_save_bitmap},
+        {"bm_fwrite_same_bytes", bm_fwrite_same_bytes},
+        {"bm_start_frame", bm_start_frame},
+    };
+    for (const auto& [name, bench] : plain)
+        benchmark::RegisterBenchmark(name, [&run, bench](benchmark::State& state) { bench(state, run); });
+    using blit_function = void (*)(BITMAP*, BITMAP*, int, int);
+    const std::pair<const char*, std::pair<blit_function, BITMAP*>> blits[] = {
+        {"bm_alpha_blit/draw_alpha_sprite/move_arrow", {draw_alpha_sprite, run.sources.image[source_move_arrow]}},
+        {"bm_alpha_blit/draw_alpha_sprite_h_flip/move_arrow_transposed",
+         {draw_alpha_sprite_h_flip, run.sources.move_arrow_transposed}},
+        {"bm_alpha_blit/draw_alpha_sprite_v_flip/move_arrow",
+         {draw_alpha_sprite_v_flip, run.sources.image[source_move_arrow]}},
+        {"bm_alpha_blit/draw_alpha_sprite/bigblue", {draw_alpha_sprite, run.sources.image[source_bigblue]}},
+    };
+    for (const auto& [name, blit] : blits)
+        benchmark::RegisterBenchmark(name, [&run, blit = blit](benchmark::State& state) {
+            for (auto _ : state) blit.first(run.canvas, blit.second, 50, 50);
+        });
+    const std::pair<const char*, BITMAP* (*)(BITMAP*)> transforms[] = {
+        {"bm_transposed/hourglass", transposed}, {"bm_half_turned/hourglass", half_turned}};
+    for (const auto& [name, transform] : transforms)
+        benchmark::RegisterBenchmark(name, [&run, transform = transform](benchmark::State& state) {
+            for (auto _ : state) destroy_bitmap(transform(run.sources.image[source_hourglass]));
+        });
+    // Last: it loads the sources anew, and the images above point at the first ones.
+    for (const set_cursor& cursor : cursor_set())
+        if (cursor.rule != drawing_rule::none)
+            benchmark::RegisterBenchmark((std::string("bm_frame/") + cursor.name).c_str(),
+                                         [&run, &cursor](benchmark::State& state) { bm_frame(state, run, cursor); });
+    benchmark::RegisterBenchmark("bm_load_source_images",
+                                 [&run](benchmark::State& state) { bm_load_source_images(state, run); });
 }
 
 }  // namespace
@@ -208,21 +216,21 @@ int main(int argc, char** argv) {
     set_color_depth(32);
     char tmpl[] = "/tmp/bench-micro-XXXXXX";
     if (!mkdtemp(tmpl)) return 1;
-    out_dir = tmpl;
+    bench_run run;
+    run.out_dir = tmpl;
     const std::string images = std::string(argv[1]) + "/images";
     char* real = realpath(images.c_str(), nullptr);
-    if (!real || symlink(real, (out_dir + "/images").c_str()) != 0 || chdir(out_dir.c_str()) != 0) {
+    if (!real || symlink(real, (run.out_dir + "/images").c_str()) != 0 || chdir(run.out_dir.c_str()) != 0) {
         std::perror(images.c_str());
         return 1;
     }
     std::free(real);
-    open_staging();
-    load_source_images();
-    ctx.buf = create_bitmap(128, 128);
-    register_frames();
+    if (failed(open_staging(run.files)) || !load_source_images(run.sources, run.notes).empty()) return 1;
+    run.canvas = create_bitmap(128, 128);
+    register_benchmarks(run);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::system(("rm -rf '" + out_dir + "'").c_str());
+    std::system(("rm -rf '" + run.out_dir + "'").c_str());
     return 0;
 }
 END_OF_MAIN()

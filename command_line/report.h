@@ -20,4 +20,5 @@ struct file_problem {
     std::string file;
     std::string problem;
 };
+inline bool failed(const file_problem& found) { return !found.problem.empty(); }
 void report_problem(const std::string& program, const file_problem& found);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "generator/visible_box.h"
+
 namespace {
 
 // Rows of a 32-bit memory bitmap; pixel values pass through unchanged, so
@@ -13,7 +15,7 @@ std::uint32_t* row_of(BITMAP* bmp, int y) { return reinterpret_cast<std::uint32_
 
 }  // namespace
 
-BITMAP* symetry(BITMAP* bmp) {
+BITMAP* transposed(BITMAP* bmp) {
     BITMAP* out = create_bitmap(bmp->h, bmp->w);
     if (!out) return nullptr;
     for (int y = 0; y < bmp->h; ++y) {
@@ -23,7 +25,7 @@ BITMAP* symetry(BITMAP* bmp) {
     return out;
 }
 
-BITMAP* symetry_c(BITMAP* bmp) {
+BITMAP* half_turned(BITMAP* bmp) {
     BITMAP* out = create_bitmap(bmp->w, bmp->h);
     if (!out) return nullptr;
     for (int y = 0; y < bmp->h; ++y) {
@@ -40,17 +42,15 @@ namespace {
 // v_flip choose which sprite pixel is read for each target position. Like
 // putpixel, it drops the positions outside the target's clipping rectangle.
 void alpha_copy(BITMAP* target, BITMAP* sprite, int x, int y, bool h_flip, bool v_flip) {
-    // The alpha bits: a pixel is visible when any is set (geta != 0), and
-    // setting them all makes it opaque.
-    const std::uint32_t opaque = static_cast<std::uint32_t>(makeacol(0, 0, 0, 255));
+    const std::uint32_t opaque = alpha_bits();
     const int x0 = std::max(0, target->cl - x), x1 = std::min(sprite->w, target->cr - x);
     const int y0 = std::max(0, target->ct - y), y1 = std::min(sprite->h, target->cb - y);
-    for (int Y = y0; Y < y1; ++Y) {
-        const std::uint32_t* in = row_of(sprite, v_flip ? sprite->h - 1 - Y : Y);
-        std::uint32_t* out = row_of(target, y + Y);
-        for (int X = x0; X < x1; ++X) {
-            const std::uint32_t c = in[h_flip ? sprite->w - 1 - X : X];
-            if (c & opaque) out[x + X] = c | opaque;
+    for (int row = y0; row < y1; ++row) {
+        const std::uint32_t* in = row_of(sprite, v_flip ? sprite->h - 1 - row : row);
+        std::uint32_t* out = row_of(target, y + row);
+        for (int column = x0; column < x1; ++column) {
+            const std::uint32_t c = in[h_flip ? sprite->w - 1 - column : column];
+            if (c & opaque) out[x + column] = c | opaque;
         }
     }
 }

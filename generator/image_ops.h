@@ -3,9 +3,9 @@
 struct BITMAP;
 
 // Transpose: the result is bmp->h wide and bmp->w high. Caller owns it.
-BITMAP* symetry(BITMAP* bmp);
+BITMAP* transposed(BITMAP* bmp);
 // Half turn: same size as bmp. Caller owns it.
-BITMAP* symetry_c(BITMAP* bmp);
+BITMAP* half_turned(BITMAP* bmp);
 
 // Copy only the visible (alpha != 0) pixels of sprite, written with alpha 255.
 void draw_alpha_sprite(BITMAP* target, BITMAP* sprite, int x, int y);

@@ -6,8 +6,6 @@
 #include "command_line/arguments.h"
 #include "command_line/exit_status.h"
 #include "command_line/report.h"
-#include "generator/context.h"
-#include "generator/notices.h"
 #include "generator/options.h"
 #include "generator/run.h"
 
@@ -38,8 +36,6 @@ int main(int argc, char** argv) {
         report_problem("cursors", entered);
         return exit_problem;
     }
-    set_quiet(given.quiet);
-    ctx.no_preview = !given.preview;
-    return run_cursors();
+    return run_cursors({given.quiet, !given.preview});
 }
 END_OF_MAIN()

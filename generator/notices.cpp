@@ -2,34 +2,14 @@
 
 #include <allegro.h>
 
-#include <cstdint>
 #include <filesystem>
-#include <iostream>
 #include <map>
 #include <set>
-#include <vector>
+#include <sstream>
 
-#include "generator/run.h"
+#include "formats/cursor_set.h"
 
 namespace {
-
-bool quiet = false;
-std::vector<std::string> large_sources;
-// Cut frames by cursor, in the order the cursors ran.
-std::vector<std::pair<std::string, std::vector<int>>> cut_frames;
-
-bool row_visible(const BITMAP* canvas, int y, std::uint32_t alpha_bits) {
-    const std::uint32_t* row = reinterpret_cast<const std::uint32_t*>(canvas->line[y]);
-    for (int x = 0; x < canvas->w; ++x)
-        if (row[x] & alpha_bits) return true;
-    return false;
-}
-
-bool column_visible(const BITMAP* canvas, int x, std::uint32_t alpha_bits) {
-    for (int y = 0; y < canvas->h; ++y)
-        if (reinterpret_cast<const std::uint32_t*>(canvas->line[y])[x] & alpha_bits) return true;
-    return false;
-}
 
 // "0-3, 5, 7-9"
 std::string ranges(const std::vector<int>& numbers) {
@@ -45,8 +25,8 @@ std::string ranges(const std::vector<int>& numbers) {
     return text;
 }
 
-void print_cut_frames(std::ostream& out) {
-    for (const auto& [name, frames] : cut_frames)
+void print_cut_frames(std::ostream& out, const run_notices& notes) {
+    for (const auto& [name, frames] : notes.cut_frames)
         out << "cursors: " << name << ": " << (frames.size() == 1 ? "frame " : "frames ") << ranges(frames)
             << (frames.size() == 1 ? " reaches" : " reach") << " the edge of the 128 x 128 canvas and "
             << (frames.size() == 1 ? "is" : "are") << " cut there\n";
@@ -62,10 +42,10 @@ std::string joined(const std::vector<std::string>& words, const char* last_separ
 // The static cursors that name a file.
 std::vector<std::string> users_of(const std::string& filename) {
     std::vector<std::string> users;
-    for (const cursor_entry& entry : entry_sequence())
-        for (const static_frame& frame : entry.fixed)
+    for (const set_cursor& cursor : cursor_set())
+        for (const static_frame& frame : cursor.fixed)
             if (frame.filename == filename) {
-                users.push_back(entry.name);
+                users.push_back(cursor.name);
                 break;
             }
     return users;
@@ -80,16 +60,16 @@ bool present(const std::string& filename) {
 // share is reported with the first.
 void print_missing_static_images(std::ostream& out) {
     std::set<std::string> reported;
-    for (const cursor_entry& entry : entry_sequence()) {
+    for (const set_cursor& cursor : cursor_set()) {
         std::vector<std::string> missing;
-        for (const static_frame& frame : entry.fixed)
+        for (const static_frame& frame : cursor.fixed)
             if (!present(frame.filename) && reported.insert(frame.filename).second)
                 missing.push_back(frame.filename);
         if (missing.empty()) continue;
         const std::vector<std::string> users = users_of(missing.front());
         out << "cursors: " << joined(missing, ", ") << ": not in the folder (" << (users.size() == 1 ? "image" : "images")
-            << " of " << joined(users, " and ") << ", hotspot fixed at " << entry.fixed.front().x_pos << ", "
-            << entry.fixed.front().y_pos << ")\n";
+            << " of " << joined(users, " and ") << ", hotspot fixed at " << cursor.fixed.front().x_pos << ", "
+            << cursor.fixed.front().y_pos << ")\n";
     }
 }
 
@@ -104,10 +84,10 @@ int frame_number(const std::string& file, const std::string& name) {
     return std::stoi(number);
 }
 
-void print_stale_frames(std::ostream& out) {
+void print_stale_frames(std::ostream& out, int blue_rows) {
     std::map<std::string, int> frames;
-    for (const cursor_entry& entry : entry_sequence())
-        if (entry.draw) frames[entry.name] = frame_count(entry);
+    for (const set_cursor& cursor : cursor_set())
+        if (cursor.rule != drawing_rule::none) frames[cursor.name] = frame_count(cursor, blue_rows);
     std::map<std::string, std::set<int>> stale;
     std::error_code error;
     for (const auto& file : std::filesystem::directory_iterator(".", error)) {
@@ -117,12 +97,12 @@ void print_stale_frames(std::ostream& out) {
             if (i >= count) stale[name].insert(i);
         }
     }
-    for (const cursor_entry& entry : entry_sequence()) {
-        const auto found = stale.find(entry.name);
+    for (const set_cursor& cursor : cursor_set()) {
+        const auto found = stale.find(cursor.name);
         if (found == stale.end()) continue;
         const std::set<int>& numbers = found->second;
-        const std::string first = entry.name + std::to_string(*numbers.begin()) + ".tga";
-        const std::string last = entry.name + std::to_string(*numbers.rbegin()) + ".tga";
+        const std::string first = cursor.name + std::to_string(*numbers.begin()) + ".tga";
+        const std::string last = cursor.name + std::to_string(*numbers.rbegin()) + ".tga";
         if (numbers.size() == 1)
             out << "cursors: " << first << ": a frame file of an earlier, larger set, not named in cursors.gaf.txt\n";
         else
@@ -133,37 +113,23 @@ void print_stale_frames(std::ostream& out) {
 
 }  // namespace
 
-void set_quiet(bool q) { quiet = q; }
-
-void notice(const std::string& text) {
-    if (!quiet) std::cerr << "cursors: " << text << std::endl;
-}
-
-void note_source(const std::string& path, const BITMAP* image) {
+void note_source(run_notices& notes, const std::string& path, const BITMAP* image) {
     if (image->w > 128 || image->h > 128)
-        large_sources.push_back(path + ": " + std::to_string(image->w) + " x " + std::to_string(image->h) +
-                                " pixels, larger than the 128 x 128 canvas");
+        notes.large_sources.push_back(path + ": " + std::to_string(image->w) + " x " + std::to_string(image->h) +
+                                      " pixels, larger than the 128 x 128 canvas");
 }
 
-void note_frame(const BITMAP* canvas, const std::string& name, int i) {
-    const std::uint32_t alpha_bits = static_cast<std::uint32_t>(makeacol(0, 0, 0, 255));
-    if (!row_visible(canvas, 0, alpha_bits) && !row_visible(canvas, canvas->h - 1, alpha_bits) &&
-        !column_visible(canvas, 0, alpha_bits) && !column_visible(canvas, canvas->w - 1, alpha_bits))
-        return;
-    if (cut_frames.empty() || cut_frames.back().first != name) cut_frames.push_back({name, {}});
-    cut_frames.back().second.push_back(i);
+void note_cut_frame(run_notices& notes, const std::string& name, int i) {
+    if (notes.cut_frames.empty() || notes.cut_frames.back().first != name) notes.cut_frames.push_back({name, {}});
+    notes.cut_frames.back().second.push_back(i);
 }
 
-void print_notices() { print_notices(std::cerr); }
-
-void print_notices(std::ostream& out) {
-    if (!quiet) {
-        for (const std::string& line : large_sources) out << "cursors: " << line << "\n";
-        print_cut_frames(out);
-        print_missing_static_images(out);
-        print_stale_frames(out);
-        out.flush();
-    }
-    large_sources.clear();
-    cut_frames.clear();
+std::string notices_text(const run_notices& notes, int blue_rows) {
+    if (notes.quiet) return "";
+    std::ostringstream out;
+    for (const std::string& line : notes.large_sources) out << "cursors: " << line << "\n";
+    print_cut_frames(out, notes);
+    print_missing_static_images(out);
+    print_stale_frames(out, blue_rows);
+    return out.str();
 }

@@ -1,28 +1,30 @@
 #pragma once
-#include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 struct BITMAP;
 
 // Notices: what a run goes on past but an artist should know, one line each,
 // "cursors: ..." on stderr. They never change a byte of the output, and
-// --quiet silences them all.
-void set_quiet(bool quiet);
+// --quiet silences them all. What one run noted, and whether it is quiet.
+struct run_notices {
+    bool quiet = false;
+    std::vector<std::string> large_sources;
+    // Cut frames by cursor, in the order the cursors ran.
+    std::vector<std::pair<std::string, std::vector<int>>> cut_frames;
+};
 
-// Prints a notice at once (the preview's state, at start-up).
-void notice(const std::string& text);
+// Notes a loaded source for the notice of a source larger than the canvas.
+void note_source(run_notices& notes, const std::string& path, const BITMAP* image);
+// Notes frame i of cursor `name`, whose drawing reaches the canvas's border,
+// where it is cut.
+void note_cut_frame(run_notices& notes, const std::string& name, int i);
 
-// Remembers a loaded source for the notice of a source larger than the canvas.
-void note_source(const std::string& path, const BITMAP* image);
-// Remembers a frame of cursor `name` whose drawing reaches the canvas's
-// border, where it is cut; call it with the canvas before the frame is saved.
-void note_frame(const BITMAP* canvas, const std::string& name, int i);
-
-// Prints the notices of a finished run, at most one line of each kind per
-// cursor or source, and forgets them: the sources larger than the canvas, the
-// cursors with frames cut at its edge, the static cursors' images named in
-// cursors.gaf.txt but absent from the working folder, and the frame files of
-// an earlier, larger set that the description no longer names. Call it once
-// everything is written.
-void print_notices();
-void print_notices(std::ostream& out);
+// The notices of a finished run whose blue source is blue_rows high, at most
+// one line of each kind per cursor or source ("" when quiet): the sources
+// larger than the canvas, the cursors with frames cut at its edge, the
+// static cursors' images named in cursors.gaf.txt but absent from the
+// working folder, and the frame files of an earlier, larger set that the
+// description no longer names. Made once everything is written.
+std::string notices_text(const run_notices& notes, int blue_rows);

@@ -2,30 +2,44 @@
 #include <string>
 #include <vector>
 
+#include "command_line/report.h"
+
 // How a run's files reach the disk. Every file is first written whole into
 // the staging folder inside the working folder; when all of them are there,
 // each existing target is checked and then all are moved into place by
 // rename, the description last. A run that fails or is killed before the
 // moves leaves every earlier file as it was, and at most the staging folder,
-// which the next run clears. All failures end the run (fail in failure.h).
+// which the next run clears. Every step returns the problem that ends the
+// run, or none.
 
 // The staging folder, inside the working folder.
 extern const char* const staging_folder;
 
+// What one run staged: whether it made the staging folder, and the files
+// staged so far, in the order they will be moved.
+struct staging {
+    bool open = false;
+    std::vector<std::string> staged;
+};
+
 // Takes the working folder's lock for the rest of the process (a second run
 // stops here) and clears a staging folder that an earlier run left behind.
-void lock_output_folder();
+file_problem lock_output_folder();
 
 // Creates an empty staging folder.
-void open_staging();
+file_problem open_staging(staging& files);
 
 // Writes a frame image or the description, whole, into the staging folder.
-void stage_frame(const std::string& name, const std::vector<unsigned char>& bytes);
-void stage_description(const std::string& text);
+file_problem stage_frame(staging& files, const std::string& name, const std::vector<unsigned char>& bytes);
+file_problem stage_description(staging& files, const std::string& text);
 
-// Checks every target of the staged files, moves them into place in the
-// order they were staged and removes the staging folder.
-void commit_output();
+// Checks every target of the staged files and moves them into place in the
+// order they were staged.
+file_problem commit_output(staging& files);
+
+// Removes the staging folder once every file is in place; its problem does
+// not undo the run (the next run clears the folder).
+file_problem remove_staging_folder();
 
 // Removes the staging folder and forgets the staged files; never fails.
-void discard_staging();
+void discard_staging(staging& files);

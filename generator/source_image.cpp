@@ -7,10 +7,22 @@
 #include <cerrno>
 #include <cstring>
 
+#include <allegro.h>
+
 #include "formats/png_source.h"
 #include "formats/tga_check.h"
+#include "generator/image_ops.h"
+#include "generator/notices.h"
 
 namespace {
+
+// A source image as found: the file it was read from (or, for a problem
+// with no single file, the stem), and either the image or what is wrong.
+struct source_image {
+    BITMAP* image = nullptr;
+    std::string file;
+    std::string problem;
+};
 
 // 0 when path names something, else why not (errno).
 int look_up(const std::string& path) {
@@ -40,8 +52,9 @@ std::string case_hint(const std::string& stem) {
     return hint;
 }
 
-}  // namespace
-
+// Reads the source stem + ".tga", or where that does not exist stem +
+// ".png"; both present is a problem, and so is neither (named as the .tga,
+// with a hint when the folder holds the name in another case).
 source_image load_source_image(const std::string& stem) {
     source_image source;
     const std::string tga = stem + ".tga";
@@ -63,4 +76,61 @@ source_image load_source_image(const std::string& stem) {
         source.image = load_checked_tga(tga, source.problem);
     }
     return source;
+}
+
+// A folder without images/ at all is one problem, not 22.
+file_problem images_folder_problem() {
+    struct stat st {};
+    const std::string hint = " (the source sprites go there; cursors-starter DIR writes a set to start from)";
+    if (stat("images", &st) != 0) return {"images", std::strerror(errno) + hint};
+    if (!S_ISDIR(st.st_mode)) return {"images", "not a folder" + hint};
+    return {};
+}
+
+// Keeps an image made from a loaded source; the problem when there is none.
+file_problem keep_derived(BITMAP*& derived, BITMAP* made, const char* name) {
+    derived = made;
+    if (!made) return {name, "cannot create the bitmap"};
+    return {};
+}
+
+}  // namespace
+
+
+std::vector<file_problem> load_source_images(source_images& sources, run_notices& notes) {
+    const file_problem folder = images_folder_problem();
+    if (failed(folder)) return {folder};
+    std::vector<file_problem> problems;
+    for (int id = 0; id < source_count; ++id) {
+        const source_image loaded = load_source_image(std::string("images/") + source_names[id]);
+        BITMAP* image = loaded.image;
+        sources.image[id] = image;
+        if (!image) {
+            problems.push_back({loaded.file, loaded.problem});
+            continue;
+        }
+        note_source(notes, loaded.file, image);
+        file_problem derived;
+        if (id == source_hourglass) derived = keep_derived(sources.hourglass_half_turned, half_turned(image), "hourglass_rev");
+        if (id == source_move_arrow) derived = keep_derived(sources.move_arrow_transposed, transposed(image), "move_arrow2");
+        // Out of memory: the run stops at once.
+        if (failed(derived)) return {derived};
+        if (id == source_blue && image->h < 2) problems.push_back({loaded.file, "blue must be at least 2 rows high"});
+    }
+    return problems;
+}
+
+BITMAP* base_image(const source_images& sources, source_id base) {
+    return base == source_none ? nullptr : sources.image[base];
+}
+
+void destroy_source_images(source_images& sources) {
+    for (BITMAP*& image : sources.image) {
+        if (image) destroy_bitmap(image);
+        image = nullptr;
+    }
+    for (BITMAP** derived : {&sources.hourglass_half_turned, &sources.move_arrow_transposed}) {
+        if (*derived) destroy_bitmap(*derived);
+        *derived = nullptr;
+    }
 }

@@ -1,17 +1,27 @@
 #pragma once
 #include <string>
+#include <vector>
+
+#include "formats/cursor_set.h"
+#include "command_line/report.h"
 
 struct BITMAP;
+struct run_notices;
 
-// A source image as found: the file it was read from (or, for a problem
-// with no single file, the stem), and either the image or what is wrong.
-struct source_image {
-    BITMAP* image = nullptr;
-    std::string file;
-    std::string problem;
+// A run's source images, by source id, and the two made from them.
+struct source_images {
+    BITMAP* image[source_count] = {};
+    BITMAP* hourglass_half_turned = nullptr;
+    BITMAP* move_arrow_transposed = nullptr;
 };
 
-// Reads the source stem + ".tga", or where that does not exist stem +
-// ".png"; both present is a problem, and so is neither (named as the .tga,
-// with a hint when the folder holds the name in another case).
-source_image load_source_image(const std::string& stem);
+// Loads every source from images/ in the working folder and makes the two
+// derived images, noting the sources larger than the canvas; the problems
+// name every image that is missing or bad, one each.
+std::vector<file_problem> load_source_images(source_images& sources, run_notices& notes);
+
+// The base image of a cursor (none for source_none).
+BITMAP* base_image(const source_images& sources, source_id base);
+
+// Destroys every image and leaves none.
+void destroy_source_images(source_images& sources);

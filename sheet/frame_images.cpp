@@ -10,7 +10,7 @@
 #include <set>
 #include <string_view>
 
-#include "generator/run.h"
+#include "formats/cursor_set.h"
 #include "formats/tga_decoder.h"
 
 namespace {
@@ -96,8 +96,8 @@ void load_one(const std::string& dir, const std::string& name, bool hand_made, f
 void bitmap_deleter::operator()(BITMAP* bmp) const { destroy_bitmap(bmp); }
 
 bool is_static_frame(const std::string& gadget_name, const std::string& filename) {
-    for (const cursor_entry& entry : entry_sequence()) {
-        if (entry.draw || entry.name != gadget_name) continue;
+    for (const set_cursor& entry : cursor_set()) {
+        if (entry.rule != drawing_rule::none || entry.name != gadget_name) continue;
         for (const auto& fixed : entry.fixed)
             if (filename == fixed.filename) return true;
     }

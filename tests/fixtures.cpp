@@ -13,15 +13,15 @@
 #include <stdexcept>
 
 void canvas_test::SetUp() {
-    saved_ = ctx;
-    ctx.buf = own(create_bitmap(128, 128));
-    clear_bitmap(ctx.buf);
+    canvas = own(create_bitmap(128, 128));
+    clear_bitmap(canvas);
 }
 
 void canvas_test::TearDown() {
     for (BITMAP* b : owned_) destroy_bitmap(b);
     owned_.clear();
-    ctx = saved_;
+    canvas = nullptr;
+    sources = {};
 }
 
 BITMAP* canvas_test::own(BITMAP* b) {
@@ -30,8 +30,8 @@ BITMAP* canvas_test::own(BITMAP* b) {
 }
 
 BITMAP* canvas_test::snapshot() {
-    BITMAP* copy = own(create_bitmap(ctx.buf->w, ctx.buf->h));
-    blit(ctx.buf, copy, 0, 0, 0, 0, copy->w, copy->h);
+    BITMAP* copy = own(create_bitmap(canvas->w, canvas->h));
+    blit(canvas, copy, 0, 0, 0, 0, copy->w, copy->h);
     return copy;
 }
 
@@ -139,12 +139,6 @@ std::map<std::string, std::vector<unsigned char>> folder_contents(const std::str
     }
     return contents;
 }
-
-const char* const source_names[22] = {
-    "carre", "circle", "blue", "red", "yellow", "boule6", "boule4", "bigblue",
-    "broken0", "broken1", "bombes_jaunes", "bombes_rouges", "hourglass", "attack_y0",
-    "attack_r0", "attack_y1", "attack_r1", "attack_y2", "attack_r2", "attack_y3",
-    "attack_r3", "move_arrow"};
 
 const std::vector<bad_source> bad_sources = {
     {"missing", "rm images/red.tga", "cursors: images/red.tga: No such file or directory\n"},

@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "generator/context.h"
+#include "formats/cursor_set.h"
+#include "generator/source_image.h"
 
 struct BITMAP;
 
-// Saves ctx, gives each test a clear 128 x 128 canvas and destroys every
-// image the test made when it ends.
+// Gives each test a clear 128 x 128 canvas and no sources, and destroys
+// every image the test made when it ends.
 class canvas_test : public testing::Test {
 protected:
     void SetUp() override;
@@ -20,8 +21,10 @@ protected:
     // A copy of the canvas as it is now.
     BITMAP* snapshot();
 
+    BITMAP* canvas = nullptr;
+    source_images sources;
+
 private:
-    context saved_;
     std::vector<BITMAP*> owned_;
 };
 
@@ -60,9 +63,6 @@ int run_capture(const std::string& dir, const std::string& command, std::string*
 // Every file under dir, by its path below dir, with its bytes (folders as
 // "path/" without bytes).
 std::map<std::string, std::vector<unsigned char>> folder_contents(const std::string& dir);
-
-// The 22 source sprites, by name (images/NAME.tga), in load order.
-extern const char* const source_names[22];
 
 // A source spoiled by a shell command run in the set's folder, and the line
 // a run then fails with.

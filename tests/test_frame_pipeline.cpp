@@ -5,121 +5,109 @@
 #include <algorithm>
 #include <sstream>
 
-#include "generator/context.h"
 #include "fixtures.h"
-#include "generator/frame_pipeline.h"
-#include "generator/output_writer.h"
 #include "formats/description.h"
 #include "formats/tga_check.h"
+#include "generator/frame_pipeline.h"
+#include "generator/notices.h"
+#include "generator/output_writer.h"
 
 namespace {
 
 class FramePipeline : public testing::Test {
 protected:
     void SetUp() override {
-        saved_ = ctx;
-        ctx.buf = make_clear(128, 128);
-        ctx.description = &description_;
-        description_.gadgets.push_back({1, "cursorpickup", {}});
+        canvas_ = make_clear(128, 128);
         dir_ = make_temp_dir();
         ASSERT_EQ(chdir(dir_.c_str()), 0);
-        open_staging();
+        ASSERT_FALSE(failed(open_staging(files_)));
     }
     void TearDown() override {
-        discard_staging();
-        destroy_bitmap(ctx.buf);
-        ctx = saved_;
+        discard_staging(files_);
+        destroy_bitmap(canvas_);
         ASSERT_EQ(chdir("/"), 0);
         std::system(("rm -rf '" + dir_ + "'").c_str());
     }
     static std::string staged(const std::string& name) { return std::string(staging_folder) + "/" + name; }
-    // Saves buf and loads the file back, with the hotspot it leaves.
+    // Saves the canvas and loads the file back, with the hotspot it leaves.
     BITMAP* save_and_load(int& x, int& y) {
         x = 64;
         y = 64;
-        save_image(ctx.buf, "frame.tga", x, y);
+        EXPECT_FALSE(failed(save_image(canvas_, "frame.tga", x, y, buffers_, files_)));
         std::string problem;
         BITMAP* saved = load_checked_tga(staged("frame.tga"), problem);
         EXPECT_EQ(problem, "");
         return saved;
     }
-    gaf_file description_{"cursors.gaf", {}};
+    BITMAP* canvas_ = nullptr;
+    frame_buffers buffers_;
+    staging files_;
     std::string dir_;
-    context saved_;
 };
 
-TEST_F(FramePipeline, FrameReachingAllEdgesKeepsWholeCanvas) {
-    putpixel(ctx.buf, 0, 17, makeacol(1, 2, 3, 255));
-    putpixel(ctx.buf, 127, 90, makeacol(4, 5, 6, 9));
-    putpixel(ctx.buf, 33, 0, makeacol(7, 8, 9, 1));
-    putpixel(ctx.buf, 100, 127, makeacol(10, 11, 12, 128));
+struct pixel {
     int x, y;
-    BITMAP* saved = save_and_load(x, y);
-    ASSERT_NE(saved, nullptr);
-    EXPECT_EQ(saved->w, 128);
-    EXPECT_EQ(saved->h, 128);
-    EXPECT_EQ(x, 64);
-    EXPECT_EQ(y, 64);
-    EXPECT_EQ(getpixel(saved, 127, 90), makeacol(4, 5, 6, 9));
-    EXPECT_EQ(getpixel(saved, 100, 127), makeacol(10, 11, 12, 128));
-    destroy_bitmap(saved);
-}
+    int r, g, b, a;
+};
 
-TEST_F(FramePipeline, SingleVisiblePixelGivesOnePixelImageAndShiftedHotspot) {
-    putpixel(ctx.buf, 70, 50, makeacol(200, 100, 50, 77));
+// A canvas with the pixels given, saved from the hotspot (64, 64): the size
+// of the image saved, the hotspot it leaves and pixels of the image.
+struct crop_case {
+    const char* what;
+    std::vector<pixel> drawn;
+    int w, h;
     int x, y;
-    BITMAP* saved = save_and_load(x, y);
-    ASSERT_NE(saved, nullptr);
-    EXPECT_EQ(saved->w, 1);
-    EXPECT_EQ(saved->h, 1);
-    EXPECT_EQ(x, -6);
-    EXPECT_EQ(y, 14);
-    EXPECT_EQ(getpixel(saved, 0, 0), makeacol(200, 100, 50, 77));
-    destroy_bitmap(saved);
-}
+    std::vector<pixel> saved;
+};
 
-TEST_F(FramePipeline, ColourUnderAlphaZeroNeitherWidensBoxNorIsLostInside) {
-    for (int x = 0; x < 128; ++x) putpixel(ctx.buf, x, 5, makeacol(255, 255, 255, 0));
-    putpixel(ctx.buf, 20, 30, makeacol(9, 9, 9, 255));
-    putpixel(ctx.buf, 24, 33, makeacol(8, 8, 8, 255));
-    putpixel(ctx.buf, 22, 31, makeacol(90, 80, 70, 0));
-    int x, y;
-    BITMAP* saved = save_and_load(x, y);
-    ASSERT_NE(saved, nullptr);
-    EXPECT_EQ(saved->w, 5);
-    EXPECT_EQ(saved->h, 4);
-    EXPECT_EQ(x, 44);
-    EXPECT_EQ(y, 34);
-    EXPECT_EQ(getpixel(saved, 2, 1), makeacol(90, 80, 70, 0));
-    destroy_bitmap(saved);
-}
-
-TEST_F(FramePipeline, FrameWithoutVisiblePixelSavesCentrePixel) {
-    putpixel(ctx.buf, 64, 64, makeacol(33, 44, 55, 0));
-    putpixel(ctx.buf, 3, 3, makeacol(255, 0, 0, 0));
-    int x, y;
-    BITMAP* saved = save_and_load(x, y);
-    ASSERT_NE(saved, nullptr);
-    EXPECT_EQ(saved->w, 1);
-    EXPECT_EQ(saved->h, 1);
-    EXPECT_EQ(x, 0);
-    EXPECT_EQ(y, 0);
-    EXPECT_EQ(getpixel(saved, 0, 0), makeacol(33, 44, 55, 0));
-    destroy_bitmap(saved);
+TEST_F(FramePipeline, SavesTheSmallestBoxOfVisiblePixels) {
+    std::vector<pixel> row_under_alpha_zero;
+    for (int x = 0; x < 128; ++x) row_under_alpha_zero.push_back({x, 5, 255, 255, 255, 0});
+    std::vector<pixel> box_with_hidden_colour = row_under_alpha_zero;
+    for (const pixel& p : {pixel{20, 30, 9, 9, 9, 255}, {24, 33, 8, 8, 8, 255}, {22, 31, 90, 80, 70, 0}})
+        box_with_hidden_colour.push_back(p);
+    const crop_case cases[] = {
+        {"a pixel on every edge keeps the whole canvas",
+         {{0, 17, 1, 2, 3, 255}, {127, 90, 4, 5, 6, 9}, {33, 0, 7, 8, 9, 1}, {100, 127, 10, 11, 12, 128}},
+         128, 128, 64, 64,
+         {{127, 90, 4, 5, 6, 9}, {100, 127, 10, 11, 12, 128}}},
+        {"a single visible pixel gives a 1 x 1 image and moves the hotspot",
+         {{70, 50, 200, 100, 50, 77}}, 1, 1, -6, 14, {{0, 0, 200, 100, 50, 77}}},
+        {"colour under alpha 0 neither widens the box nor is lost inside it",
+         box_with_hidden_colour, 5, 4, 44, 34, {{2, 1, 90, 80, 70, 0}}},
+        {"no visible pixel saves the hotspot's pixel",
+         {{64, 64, 33, 44, 55, 0}, {3, 3, 255, 0, 0, 0}}, 1, 1, 0, 0, {{0, 0, 33, 44, 55, 0}}},
+    };
+    for (const crop_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clear_bitmap(canvas_);
+        for (const pixel& p : c.drawn) putpixel(canvas_, p.x, p.y, makeacol(p.r, p.g, p.b, p.a));
+        int x, y;
+        BITMAP* saved = save_and_load(x, y);
+        ASSERT_NE(saved, nullptr);
+        EXPECT_EQ(saved->w, c.w);
+        EXPECT_EQ(saved->h, c.h);
+        EXPECT_EQ(x, c.x);
+        EXPECT_EQ(y, c.y);
+        for (const pixel& p : c.saved) EXPECT_EQ(getpixel(saved, p.x, p.y), makeacol(p.r, p.g, p.b, p.a));
+        destroy_bitmap(saved);
+    }
 }
 
 TEST_F(FramePipeline, OutputFrameNamesFileAndWritesItsBlock) {
-    putpixel(ctx.buf, 70, 50, makeacol(1, 1, 1, 255));
-    putpixel(ctx.buf, 71, 52, makeacol(1, 1, 1, 255));
-    output_frame("cursorpickup", 23);
+    putpixel(canvas_, 70, 50, makeacol(1, 1, 1, 255));
+    putpixel(canvas_, 71, 52, makeacol(1, 1, 1, 255));
+    gaf_gadget cursor{1, "cursorpickup", {}};
+    run_notices notes;
+    EXPECT_FALSE(failed(output_frame(canvas_, "cursorpickup", 23, cursor, notes, buffers_, files_)));
     EXPECT_FALSE(file_exists("cursorpickup23.tga"));
     EXPECT_EQ(read_bytes(staged("cursorpickup23.tga")).size(), 18u + 4 * 2 * 3);
-    const std::vector<gaf_frame>& frames = description_.gadgets.back().frames;
-    ASSERT_EQ(frames.size(), 1u);
-    EXPECT_EQ(frames[0].number, 23);
-    EXPECT_EQ(frames[0].x_pos, -6);
-    EXPECT_EQ(frames[0].y_pos, 14);
-    EXPECT_EQ(frames[0].filename, "cursorpickup23.tga");
+    ASSERT_EQ(cursor.frames.size(), 1u);
+    EXPECT_EQ(cursor.frames[0].number, 23);
+    EXPECT_EQ(cursor.frames[0].x_pos, -6);
+    EXPECT_EQ(cursor.frames[0].y_pos, 14);
+    EXPECT_EQ(cursor.frames[0].filename, "cursorpickup23.tga");
+    EXPECT_TRUE(notes.cut_frames.empty());
 }
 
 struct placement {
@@ -132,24 +120,24 @@ TEST_F(FramePipeline, StartFramePlacesBaseByFloorOfHalfDifference) {
     for (const placement& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
         BITMAP* base = make_fixture(c.w, c.h, c.w);
-        putpixel(ctx.buf, 0, 0, makeacol(1, 2, 3, 255));
-        start_frame(base);
+        putpixel(canvas_, 0, 0, makeacol(1, 2, 3, 255));
+        start_frame(canvas_, base);
         const int left = std::max(c.x, 0), top = std::max(c.y, 0);
         const int right = std::min(c.x + c.w, 128) - 1, bottom = std::min(c.y + c.h, 128) - 1;
-        EXPECT_EQ(getpixel(ctx.buf, left, top), getpixel(base, left - c.x, top - c.y));
-        EXPECT_EQ(getpixel(ctx.buf, right, bottom), getpixel(base, right - c.x, bottom - c.y));
+        EXPECT_EQ(getpixel(canvas_, left, top), getpixel(base, left - c.x, top - c.y));
+        EXPECT_EQ(getpixel(canvas_, right, bottom), getpixel(base, right - c.x, bottom - c.y));
         if (c.x > 0) {
-            EXPECT_EQ(getpixel(ctx.buf, c.x - 1, top), 0);
+            EXPECT_EQ(getpixel(canvas_, c.x - 1, top), 0);
         }
         destroy_bitmap(base);
     }
 }
 
 TEST_F(FramePipeline, StartFrameWithoutBaseOnlyClears) {
-    putpixel(ctx.buf, 64, 64, makeacol(1, 2, 3, 255));
-    start_frame(nullptr);
+    putpixel(canvas_, 64, 64, makeacol(1, 2, 3, 255));
+    start_frame(canvas_, nullptr);
     for (int y = 0; y < 128; ++y)
-        for (int x = 0; x < 128; ++x) ASSERT_EQ(getpixel(ctx.buf, x, y), 0);
+        for (int x = 0; x < 128; ++x) ASSERT_EQ(getpixel(canvas_, x, y), 0);
 }
 
 }  // namespace

@@ -5,10 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "generator/context.h"
+#include "formats/cursor_set.h"
 #include "formats/description.h"
-#include "formats/description.h"
-#include "generator/run.h"
 
 namespace {
 
@@ -251,11 +249,11 @@ TEST(GafReader, ReadsEveryValueOfAValidText) {
 TEST(GafReader, ReadsWhatTheDescriptionWritersWrite) {
     gaf_file written{"cursors.gaf", {}};
     int gadget = 1;
-    for (const cursor_entry& entry : entry_sequence()) {
-        const int frames = entry.frames ? entry.frames : 96;
+    for (const set_cursor& entry : cursor_set()) {
+        const int frames = frame_count(entry, 16);
         written.gadgets.push_back({gadget++, entry.name, {}});
         for (int i = 0; i < frames; ++i) {
-            if (entry.draw)
+            if (entry.rule != drawing_rule::none)
                 written.gadgets.back().frames.push_back(
                     {i, 7 - 3 * i, i - 12, std::string(entry.name) + std::to_string(i) + ".tga"});
             else
@@ -270,15 +268,16 @@ TEST(GafReader, ReadsWhatTheDescriptionWritersWrite) {
     ASSERT_TRUE(read_gaf(text, file, error)) << error.line << ": " << error.message;
     ASSERT_EQ(file.gadgets.size(), 22u);
     for (std::size_t g = 0; g < 22; ++g) {
-        const cursor_entry& entry = entry_sequence()[g];
+        const set_cursor& entry = cursor_set()[g];
         const gaf_gadget& read = file.gadgets[g];
         SCOPED_TRACE(entry.name);
         EXPECT_EQ(read.name, entry.name);
-        ASSERT_EQ(read.frames.size(), static_cast<std::size_t>(entry.frames ? entry.frames : 96));
+        ASSERT_EQ(read.frames.size(), static_cast<std::size_t>(frame_count(entry, 16)));
         for (std::size_t i = 0; i < read.frames.size(); ++i) {
             const int n = static_cast<int>(i);
-            EXPECT_EQ(read.frames[i].x_pos, entry.draw ? 7 - 3 * n : entry.fixed[i].x_pos);
-            EXPECT_EQ(read.frames[i].y_pos, entry.draw ? n - 12 : entry.fixed[i].y_pos);
+            const bool drawn = entry.rule != drawing_rule::none;
+            EXPECT_EQ(read.frames[i].x_pos, drawn ? 7 - 3 * n : entry.fixed[i].x_pos);
+            EXPECT_EQ(read.frames[i].y_pos, drawn ? n - 12 : entry.fixed[i].y_pos);
         }
     }
     EXPECT_EQ(file.gadgets[16].frames[1].filename, "cursorselect1.tga");

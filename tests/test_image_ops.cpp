@@ -38,14 +38,14 @@ BITMAP* with_holes(int w, int h, int seed) {
 
 TEST(ImageOpsTransform, SymetryTransposesAndReturns) {
     BITMAP* a = with_holes(5, 3, 1);
-    BITMAP* t = symetry(a);
+    BITMAP* t = transposed(a);
     ASSERT_EQ(t->w, 3);
     ASSERT_EQ(t->h, 5);
     // Rows of a become columns of t; transparent pixels are copied as they are.
     for (int y = 0; y < a->h; ++y)
         for (int x = 0; x < a->w; ++x) EXPECT_EQ(getpixel(t, y, x), getpixel(a, x, y)) << x << "," << y;
     EXPECT_EQ(getpixel(t, 0, 1), makeacol(200, 100, 50, 0));
-    BITMAP* back = symetry(t);
+    BITMAP* back = transposed(t);
     EXPECT_TRUE(same_image(back, a));
     destroy_bitmap(back);
     destroy_bitmap(t);
@@ -54,7 +54,7 @@ TEST(ImageOpsTransform, SymetryTransposesAndReturns) {
 
 TEST(ImageOpsTransform, SymetryCIsBothMirrorsAndReturns) {
     BITMAP* a = with_holes(5, 3, 2);
-    BITMAP* r = symetry_c(a);
+    BITMAP* r = half_turned(a);
     ASSERT_EQ(r->w, 5);
     ASSERT_EQ(r->h, 3);
 
@@ -67,7 +67,7 @@ TEST(ImageOpsTransform, SymetryCIsBothMirrorsAndReturns) {
     EXPECT_EQ(getpixel(r, 4, 2), getpixel(a, 0, 0));
     EXPECT_EQ(getpixel(r, 0, 0), makeacol(10, 220, 30, 0));
 
-    BITMAP* back = symetry_c(r);
+    BITMAP* back = half_turned(r);
     EXPECT_TRUE(same_image(back, a));
     for (BITMAP* b : {back, hv, h, r, a}) destroy_bitmap(b);
 }

@@ -13,6 +13,7 @@
 
 #include "fixtures.h"
 #include "generator/notices.h"
+#include "generator/visible_box.h"
 
 namespace {
 
@@ -155,19 +156,21 @@ protected:
                                "cursornormal0.tga cursortoofar0.tga cursortoofar1.tga pathicon0.tga"),
                   0);
         ASSERT_EQ(chdir(dir_.c_str()), 0);
-        ctx.blue = own(make_fixture(5, 3));
     }
     void TearDown() override {
         EXPECT_EQ(chdir(cwd_), 0);
         std::system(("rm -rf '" + dir_ + "'").c_str());
         canvas_test::TearDown();
     }
-    // Frame i of `name` with the one pixel given, or none when x < 0.
+    // Frame i of `name` with the one pixel given, or none when x < 0, noted
+    // as the frame pipeline notes it.
     void frame(const std::string& name, int i, int x, int y, int colour) {
-        clear_bitmap(ctx.buf);
-        if (x >= 0) putpixel(ctx.buf, x, y, colour);
-        note_frame(ctx.buf, name, i);
+        clear_bitmap(canvas);
+        if (x >= 0) putpixel(canvas, x, y, colour);
+        if (reaches_edge(canvas, visible_box(canvas, columns_))) note_cut_frame(notes_, name, i);
     }
+    run_notices notes_;
+    std::vector<std::uint32_t> columns_;
     std::string dir_;
     char cwd_[4096] = {};
 };
@@ -185,24 +188,20 @@ TEST_F(EdgeNotice, VisiblePixelsOnTheBorderCutTheirFrames) {
     frame("cursorload", 0, -1, 0, 0);
     frame("cursorload", 3, 127, 127, opaque);
     frame("cursorrevive", 0, 64, 64, opaque);
-    std::ostringstream out;
-    print_notices(out);
-    EXPECT_EQ(out.str(),
+    EXPECT_EQ(notices_text(notes_, 3),
               "cursors: cursormove: frames 0, 2, 4-5, 7 reach the edge of the 128 x 128 canvas and are cut there\n"
               "cursors: cursorload: frame 3 reaches the edge of the 128 x 128 canvas and is cut there\n");
-    std::ostringstream again;
-    print_notices(again);
-    EXPECT_EQ(again.str(), "");
+    // What one run noted is that run's alone.
+    EXPECT_EQ(notices_text(run_notices{}, 3), "");
 }
 
-TEST_F(EdgeNotice, QuietPrintsNothingAndForgets) {
+TEST_F(EdgeNotice, QuietTellsNothing) {
     frame("cursormove", 0, 127, 60, makeacol(1, 2, 3, 255));
-    set_quiet(true);
-    std::ostringstream out;
-    print_notices(out);
-    set_quiet(false);
-    print_notices(out);
-    EXPECT_EQ(out.str(), "");
+    notes_.quiet = true;
+    EXPECT_EQ(notices_text(notes_, 3), "");
+    notes_.quiet = false;
+    EXPECT_EQ(notices_text(notes_, 3),
+              "cursors: cursormove: frame 0 reaches the edge of the 128 x 128 canvas and is cut there\n");
 }
 
 }  // namespace

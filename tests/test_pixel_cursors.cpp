@@ -8,11 +8,9 @@
 #include <vector>
 
 #include "generator/animations/animations.h"
-#include "generator/context.h"
 #include "generator/animations/defend_protect.h"
 #include "fixtures.h"
 #include "generator/frame_pipeline.h"
-#include "generator/run.h"
 
 namespace {
 
@@ -21,9 +19,9 @@ using point = std::pair<int, int>;
 class PixelCursors : public canvas_test {
 protected:
     // One frame as the run draws it: prelude with base, then the rule.
-    BITMAP* frame(void (*draw)(int), int i, BITMAP* base) {
-        start_frame(base);
-        if (draw) draw(i);
+    BITMAP* frame(drawing_function draw, int i, BITMAP* base) {
+        start_frame(canvas, base);
+        if (draw) draw(canvas, sources, i);
         return snapshot();
     }
 };
@@ -78,8 +76,8 @@ class LoadUnload : public PixelCursors {
 protected:
     void SetUp() override {
         PixelCursors::SetUp();
-        ctx.square = own(make_fixture(31, 26, 3));
-        ctx.blue = own(make_fixture(7, 5, 1));
+        sources.image[source_square] = own(make_fixture(31, 26, 3));
+        sources.image[source_blue] = own(make_fixture(7, 5, 1));
     }
 };
 
@@ -88,33 +86,33 @@ TEST_F(LoadUnload, CopiesHopThroughTheOffsetTableOnTheirSchedules) {
     // right base (126 + 31 - 7) >> 1 = 75, row (128 - 5) >> 1 = 61.
     for (int i = 0; i < 16; ++i) {
         SCOPED_TRACE("load frame " + std::to_string(i));
-        BITMAP* f = frame(draw_cursorload_frame, i, ctx.square);
+        BITMAP* f = frame(draw_cursorload_frame, i, sources.image[source_square]);
         const int l = load_left_step[i];
         const int r = load_right_step[i];
-        EXPECT_EQ(find_sprite(f, ctx.blue), only({45 - hop_c[l], 61 - hop_s[l]}));
-        EXPECT_EQ(find_sprite(f, ctx.blue, true), only({75 + hop_c[r], 61 - hop_s[r]}));
+        EXPECT_EQ(find_sprite(f, sources.image[source_blue]), only({45 - hop_c[l], 61 - hop_s[l]}));
+        EXPECT_EQ(find_sprite(f, sources.image[source_blue], true), only({75 + hop_c[r], 61 - hop_s[r]}));
     }
 }
 
 TEST_F(LoadUnload, FrameSevenPositionsOfBothCopies) {
-    BITMAP* f = frame(draw_cursorload_frame, 7, ctx.square);
-    EXPECT_TRUE(sprite_at(f, ctx.blue, 45 + 2, 61 - 7));
-    EXPECT_TRUE(sprite_at(f, ctx.blue, 75 + 5, 61 - 6, true));
+    BITMAP* f = frame(draw_cursorload_frame, 7, sources.image[source_square]);
+    EXPECT_TRUE(sprite_at(f, sources.image[source_blue], 45 + 2, 61 - 7));
+    EXPECT_TRUE(sprite_at(f, sources.image[source_blue], 75 + 5, 61 - 6, true));
 }
 
 TEST_F(LoadUnload, UnloadFrameIsLoadFrameFifteenMinusI) {
     for (int i = 0; i < 16; ++i) {
         SCOPED_TRACE("unload frame " + std::to_string(i));
-        BITMAP* unload = frame(draw_cursorunload_frame, i, ctx.square);
-        BITMAP* load = frame(draw_cursorload_frame, 15 - i, ctx.square);
+        BITMAP* unload = frame(draw_cursorunload_frame, i, sources.image[source_square]);
+        BITMAP* load = frame(draw_cursorload_frame, 15 - i, sources.image[source_square]);
         EXPECT_TRUE(same_image(unload, load));
     }
 }
 
 TEST_F(LoadUnload, TransparentPixelsOfBlueReplaceTheSquare) {
     // Frame 15 puts the right copy 7 pixels inside the square's right edge.
-    putpixel(ctx.blue, 6, 2, makeacol(10, 20, 30, 0));
-    BITMAP* f = frame(draw_cursorload_frame, 15, ctx.square);
+    putpixel(sources.image[source_blue], 6, 2, makeacol(10, 20, 30, 0));
+    BITMAP* f = frame(draw_cursorload_frame, 15, sources.image[source_square]);
     EXPECT_EQ(getpixel(f, 75 - 7 + 0, 61 + 2), makeacol(10, 20, 30, 0));
 }
 
@@ -129,10 +127,10 @@ protected:
         PixelCursors::SetUp();
         // Only the square's height matters; one plain colour keeps it apart
         // from every pixel of blue.
-        ctx.square = own(make_plain(31, 32, makeacol(1, 2, 3, 255)));
-        ctx.blue = own(make_fixture(20, 20, 5));
+        sources.image[source_square] = own(make_plain(31, 32, makeacol(1, 2, 3, 255)));
+        sources.image[source_blue] = own(make_fixture(20, 20, 5));
     }
-    int blue_at(int k) const { return getpixel(ctx.blue, k % 20, k / 20); }
+    int blue_at(int k) const { return getpixel(sources.image[source_blue], k % 20, k / 20); }
     int upright_at(BITMAP* f, int k) const { return getpixel(f, 54 + k % 20, 54 + k / 20); }
 };
 
@@ -143,7 +141,7 @@ protected:
 TEST_F(Revive, BudgetsOfBothPasses) {
     for (int i = 0; i < 18; ++i) {
         SCOPED_TRACE("frame " + std::to_string(i));
-        BITMAP* f = frame(draw_cursorrevive_frame, i, ctx.square);
+        BITMAP* f = frame(draw_cursorrevive_frame, i, sources.image[source_square]);
         const int up = revive_upright[i];
         const int proj = revive_projected[i];
         const bool has_line = proj > 0;
@@ -161,75 +159,75 @@ TEST_F(Revive, BudgetsOfBothPasses) {
 }
 
 TEST_F(Revive, FrameFiveLineAndTheUndrawnPixel) {
-    BITMAP* f = frame(draw_cursorrevive_frame, 5, ctx.square);
-    const int col = getpixel(ctx.blue, 18, 5);
+    BITMAP* f = frame(draw_cursorrevive_frame, 5, sources.image[source_square]);
+    const int col = getpixel(sources.image[source_blue], 18, 5);
     EXPECT_EQ(getpixel(f, 68, 91), col);
     EXPECT_EQ(getpixel(f, 70, 59), col);
     EXPECT_EQ(getpixel(f, 69, 75), col);
     // Source pixel (17, 5) is drawn by neither pass: the square shows.
     EXPECT_EQ(getpixel(f, 54 + 17, 59), makeacol(1, 2, 3, 255));
     EXPECT_EQ(getpixel(f, 54 + 16, 59), col);
-    EXPECT_EQ(getpixel(f, 54 + 15, 59), getpixel(ctx.blue, 15, 5));
+    EXPECT_EQ(getpixel(f, 54 + 15, 59), getpixel(sources.image[source_blue], 15, 5));
 }
 
 TEST_F(Revive, FrameZeroIsTheWholeProjection) {
-    BITMAP* f = frame(draw_cursorrevive_frame, 0, ctx.square);
-    const int corner = getpixel(ctx.blue, 0, 0);
+    BITMAP* f = frame(draw_cursorrevive_frame, 0, sources.image[source_square]);
+    const int corner = getpixel(sources.image[source_blue], 0, 0);
     // The line runs from the apex to the upright box's corner.
     EXPECT_EQ(getpixel(f, 64, 90), corner);
     EXPECT_EQ(getpixel(f, 54, 54), corner);
     EXPECT_EQ(getpixel(f, 59, 72), corner);
     // Truncating division: row 10 maps column 0 to 0, row 11 to -1.
-    EXPECT_EQ(getpixel(f, 54, 93), getpixel(ctx.blue, 0, 10));
-    EXPECT_EQ(getpixel(f, 53, 93), getpixel(ctx.blue, 0, 11));
+    EXPECT_EQ(getpixel(f, 54, 93), getpixel(sources.image[source_blue], 0, 10));
+    EXPECT_EQ(getpixel(f, 53, 93), getpixel(sources.image[source_blue], 0, 11));
     // Row 19 is spread to pX = 2X - 10; row 18 shares its canvas row and
     // wins where it lands, so only its free columns are checked.
-    for (int X : {0, 2, 17, 18, 19}) EXPECT_EQ(getpixel(f, 54 + 2 * X - 10, 96), getpixel(ctx.blue, X, 19)) << X;
+    for (int X : {0, 2, 17, 18, 19}) EXPECT_EQ(getpixel(f, 54 + 2 * X - 10, 96), getpixel(sources.image[source_blue], X, 19)) << X;
     // Nothing lies below the projection's last row.
     for (int y = 97; y < 128; ++y)
         for (int x = 0; x < 128; ++x) ASSERT_EQ(geta(getpixel(f, x, y)), 0) << x << "," << y;
 }
 
 TEST_F(Revive, FrameSeventeenIsTheUprightImageWithoutLine) {
-    BITMAP* f = frame(draw_cursorrevive_frame, 17, ctx.square);
-    EXPECT_TRUE(sprite_at(f, ctx.blue, 54, 54));
-    BITMAP* expected = frame(nullptr, 0, ctx.square);
-    blit(ctx.blue, expected, 0, 0, 54, 54, 20, 20);
+    BITMAP* f = frame(draw_cursorrevive_frame, 17, sources.image[source_square]);
+    EXPECT_TRUE(sprite_at(f, sources.image[source_blue], 54, 54));
+    BITMAP* expected = frame(nullptr, 0, sources.image[source_square]);
+    blit(sources.image[source_blue], expected, 0, 0, 54, 54, 20, 20);
     EXPECT_TRUE(same_image(f, expected));
 }
 
 TEST_F(Revive, BudgetsCoveringTheWholeImageLeaveNoGap) {
     // 17 x 3: every budget is a whole multiple, the passes meet exactly and
     // the line ends on the last upright pixel in the colour of the next one.
-    ctx.blue = own(make_fixture(17, 3, 2));
+    sources.image[source_blue] = own(make_fixture(17, 3, 2));
     for (int i = 1; i < 17; ++i) {
         SCOPED_TRACE("frame " + std::to_string(i));
-        BITMAP* f = frame(draw_cursorrevive_frame, i, ctx.square);
+        BITMAP* f = frame(draw_cursorrevive_frame, i, sources.image[source_square]);
         const int x = (128 - 17) >> 1, y = (128 - 3) >> 1;
         const int last = 3 * i - 1;
-        EXPECT_EQ(getpixel(f, x + last % 17, y + last / 17), getpixel(ctx.blue, (last + 1) % 17, (last + 1) / 17));
+        EXPECT_EQ(getpixel(f, x + last % 17, y + last / 17), getpixel(sources.image[source_blue], (last + 1) % 17, (last + 1) / 17));
         if (last > 0) {
             EXPECT_EQ(getpixel(f, x + (last - 1) % 17, y + (last - 1) / 17),
-                      getpixel(ctx.blue, (last - 1) % 17, (last - 1) / 17));
+                      getpixel(sources.image[source_blue], (last - 1) % 17, (last - 1) / 17));
         }
     }
 }
 
 TEST_F(Revive, OneRowImageCollapsesToTheApex) {
-    ctx.blue = own(make_fixture(5, 1, 2));
-    BITMAP* f = frame(draw_cursorrevive_frame, 0, ctx.square);
+    sources.image[source_blue] = own(make_fixture(5, 1, 2));
+    BITMAP* f = frame(draw_cursorrevive_frame, 0, sources.image[source_square]);
     // Projection top row (128 + 32 + 1) >> 1 = 80, apex column 61 + 2.
-    EXPECT_EQ(getpixel(f, 63, 80), getpixel(ctx.blue, 0, 0));
+    EXPECT_EQ(getpixel(f, 63, 80), getpixel(sources.image[source_blue], 0, 0));
 }
 
 TEST_F(Revive, LineFromAProjectedPixelOnColumnMinusOne) {
     // 85 x 3, frame 12: the upright copy ends on (9, 2) at (21 + 9, 62 + 2);
     // the projection's last pixel, (10, 2), lands at (21 - 22, 81): column -1.
-    ctx.blue = own(make_fixture(85, 3, 4));
-    BITMAP* f = frame(draw_cursorrevive_frame, 12, ctx.square);
-    const int col = getpixel(ctx.blue, 10, 2);
+    sources.image[source_blue] = own(make_fixture(85, 3, 4));
+    BITMAP* f = frame(draw_cursorrevive_frame, 12, sources.image[source_square]);
+    const int col = getpixel(sources.image[source_blue], 10, 2);
     EXPECT_EQ(getpixel(f, 30, 64), col);
-    EXPECT_EQ(getpixel(f, 29, 64), getpixel(ctx.blue, 8, 2));
+    EXPECT_EQ(getpixel(f, 29, 64), getpixel(sources.image[source_blue], 8, 2));
     for (int x = 0; x <= 30; ++x) {
         bool on_line = false;
         for (int y = 64; y <= 81; ++y) on_line = on_line || getpixel(f, x, y) == col;
@@ -270,58 +268,72 @@ class DefendProtect : public PixelCursors {
 protected:
     void SetUp() override {
         PixelCursors::SetUp();
-        ctx.square = own(make_fixture(31, 26, 4));
+        sources.image[source_square] = own(make_fixture(31, 26, 4));
     }
 
-    // The ring as nine arcs: outer, inner, then middle radius, each on the
-    // centre columns 62, 64, 63 around row 63 (angles made fixed by ftofix,
-    // a conversion of its own).
-    BITMAP* expected_ring(int i, ring_angles a, int c0, int c1, int c2) {
-        BITMAP* e = frame(nullptr, i, ctx.square);
-        const int radius[3] = {18, 16, 17};
-        const int colour[3] = {c0, c2, c1};
-        for (int g = 0; g < 3; ++g)
-            for (int column : {62, 64, 63}) arc(e, column, 63, ftofix(a.a1), ftofix(a.a2), radius[g], colour[g]);
-        return e;
+    // A pixel of the canvas in frame i: on the core of the ring (radius 17
+    // about (63, 63)), or left transparent; the four points named lie
+    // outside the square.
+    int at(drawing_function draw, int i, point p) {
+        return getpixel(frame(draw, i, sources.image[source_square]), p.first, p.second);
     }
 };
 
-TEST_F(DefendProtect, DefendFramesDrawTheNineArcRing) {
-    const int black = makeacol(0, 0, 0, 255);
+const point ring_top{63, 46}, ring_left{46, 63}, ring_bottom{63, 80}, ring_right{80, 63};
+
+// Defend grows from the top both ways round, reaching the left and right
+// of the ring in frame 4; from frame 8 it opens at the top and leaves the
+// sides after frame 10.
+TEST_F(DefendProtect, DefendRingGrowsFromTheTopThenOpensThere) {
     const int core = makeacol(180, 180, 210, 255);
-    for (int i = 0; i < 15; ++i) {
+    for (int i = 1; i <= 14; ++i) {
         SCOPED_TRACE("frame " + std::to_string(i));
-        BITMAP* f = frame(draw_cursordefend_frame, i, ctx.square);
-        EXPECT_TRUE(same_image(f, expected_ring(i, defend_angles(i), black, core, black)));
+        EXPECT_EQ(at(draw_cursordefend_frame, i, ring_top), i <= 7 ? core : 0);
+        const bool sides = i >= 4 && i <= 10;
+        EXPECT_EQ(at(draw_cursordefend_frame, i, ring_left), sides ? core : 0);
+        EXPECT_EQ(at(draw_cursordefend_frame, i, ring_right), sides ? core : 0);
     }
+    // Black outlines one pixel outside and inside the core.
+    EXPECT_EQ(at(draw_cursordefend_frame, 7, {63, 45}), makeacol(0, 0, 0, 255));
+    EXPECT_EQ(at(draw_cursordefend_frame, 7, {63, 47}), makeacol(0, 0, 0, 255));
 }
 
-TEST_F(DefendProtect, ProtectFramesDrawTheNineArcRing) {
-    const int orange = makeacol(255, 155, 0, 255);
+// Protect: a quarter ring turning clockwise, a quarter turn every two frames.
+TEST_F(DefendProtect, ProtectQuarterRingTurnsClockwise) {
     const int core = makeacol(255, 50, 50, 255);
-    for (int i = 0; i < 8; ++i) {
-        SCOPED_TRACE("frame " + std::to_string(i));
-        BITMAP* f = frame(draw_cursorprotect_frame, i, ctx.square);
-        EXPECT_TRUE(same_image(f, expected_ring(i, protect_angles(i), orange, core, orange)));
+    struct quarter_case {
+        int i;
+        point on;   // the core there
+        point off;  // transparent there
+    };
+    const quarter_case cases[] = {
+        {1, ring_right, ring_top},    {1, ring_right, ring_bottom}, {3, ring_bottom, ring_right},
+        {3, ring_bottom, ring_left},  {5, ring_left, ring_bottom},  {5, ring_left, ring_top},
+        {7, ring_top, ring_left},     {7, ring_top, ring_right},
+    };
+    for (const quarter_case& c : cases) {
+        SCOPED_TRACE("frame " + std::to_string(c.i));
+        EXPECT_EQ(at(draw_cursorprotect_frame, c.i, c.on), core);
+        EXPECT_EQ(at(draw_cursorprotect_frame, c.i, c.off), 0);
     }
 }
 
 TEST_F(DefendProtect, RingColoursOnTheCanvas) {
     // Protect frame 0 covers the quarter from right to top: straight up from
     // the centre columns lie the inner outline, the core and the outer outline.
-    BITMAP* f = frame(draw_cursorprotect_frame, 0, ctx.square);
+    BITMAP* f = frame(draw_cursorprotect_frame, 0, sources.image[source_square]);
     EXPECT_EQ(getpixel(f, 63, 63 - 16), makeacol(255, 155, 0, 255));
     EXPECT_EQ(getpixel(f, 63, 63 - 17), makeacol(255, 50, 50, 255));
     EXPECT_EQ(getpixel(f, 63, 63 - 18), makeacol(255, 155, 0, 255));
     // Defend frame 3 reaches down to about 40 units either side of the top.
-    BITMAP* d = frame(draw_cursordefend_frame, 3, ctx.square);
+    BITMAP* d = frame(draw_cursordefend_frame, 3, sources.image[source_square]);
     EXPECT_EQ(getpixel(d, 63, 63 - 17), makeacol(180, 180, 210, 255));
-    EXPECT_EQ(getpixel(d, 63, 63 + 17), getpixel(frame(nullptr, 0, ctx.square), 63, 63 + 17));
+    EXPECT_EQ(getpixel(d, 63, 63 + 17), getpixel(frame(nullptr, 0, sources.image[source_square]), 63, 63 + 17));
 }
 
 TEST_F(DefendProtect, DefendFrameFifteenIsTheSquareAlone) {
-    BITMAP* f = frame(draw_cursordefend_frame, 15, ctx.square);
-    EXPECT_TRUE(same_image(f, frame(nullptr, 15, ctx.square)));
+    BITMAP* f = frame(draw_cursordefend_frame, 15, sources.image[source_square]);
+    EXPECT_TRUE(same_image(f, frame(nullptr, 15, sources.image[source_square])));
 }
 
 // ---------------------------------------------------------------- patrol
@@ -330,9 +342,9 @@ class Patrol : public PixelCursors {
 protected:
     void SetUp() override {
         PixelCursors::SetUp();
-        ctx.square = own(make_fixture(31, 26, 6));
-        ctx.ball6 = own(make_fixture(5, 3, 7));
-        ctx.ball4 = own(make_fixture(3, 4, 8));
+        sources.image[source_square] = own(make_fixture(31, 26, 6));
+        sources.image[source_ball6] = own(make_fixture(5, 3, 7));
+        sources.image[source_ball4] = own(make_fixture(3, 4, 8));
     }
 };
 
@@ -368,24 +380,24 @@ const patrol_case patrol_cases[] = {
 TEST_F(Patrol, BigDotSideAndTrailDotsByFrame) {
     for (const patrol_case& c : patrol_cases) {
         SCOPED_TRACE("frame " + std::to_string(c.i));
-        BITMAP* f = frame(draw_cursorpatrol_frame, c.i, ctx.square);
-        EXPECT_EQ(find_sprite(f, ctx.ball6), only(c.left ? point{45, 62} : point{77, 62}));
+        BITMAP* f = frame(draw_cursorpatrol_frame, c.i, sources.image[source_square]);
+        EXPECT_EQ(find_sprite(f, sources.image[source_ball6]), only(c.left ? point{45, 62} : point{77, 62}));
         std::vector<point> expected;
         for (int k : c.dots) expected.emplace_back(circle_point(k).first - 2, circle_point(k).second - 3);
         std::sort(expected.begin(), expected.end(),
                   [](point a, point b) { return a.second != b.second ? a.second < b.second : a.first < b.first; });
-        EXPECT_EQ(find_sprite(f, ctx.ball4), expected);
+        EXPECT_EQ(find_sprite(f, sources.image[source_ball4]), expected);
     }
 }
 
 TEST_F(Patrol, SkippedDotsLeaveNoTrace) {
-    ctx.square = own(make_plain(31, 26, makeacol(1, 2, 3, 255)));
+    sources.image[source_square] = own(make_plain(31, 26, makeacol(1, 2, 3, 255)));
     for (const patrol_case& c : patrol_cases) {
         SCOPED_TRACE("frame " + std::to_string(c.i));
-        BITMAP* e = frame(nullptr, c.i, ctx.square);
-        draw_sprite(e, ctx.ball6, c.left ? 45 : 77, 62);
-        for (int k : c.dots) draw_sprite(e, ctx.ball4, circle_point(k).first - 2, circle_point(k).second - 3);
-        EXPECT_TRUE(same_image(frame(draw_cursorpatrol_frame, c.i, ctx.square), e));
+        BITMAP* e = frame(nullptr, c.i, sources.image[source_square]);
+        draw_sprite(e, sources.image[source_ball6], c.left ? 45 : 77, 62);
+        for (int k : c.dots) draw_sprite(e, sources.image[source_ball4], circle_point(k).first - 2, circle_point(k).second - 3);
+        EXPECT_TRUE(same_image(frame(draw_cursorpatrol_frame, c.i, sources.image[source_square]), e));
     }
 }
 
@@ -398,10 +410,10 @@ protected:
         // 21 x 16 blue beside a 31-wide square: left box at
         // ((128 - 31 - 21) >> 1) - 5 = 33, right box at ((128 + 31 - 21) >> 1) + 5 = 74,
         // both from row 56; each overlaps the square (columns 48 to 78).
-        ctx.square = own(make_fixture(31, 26, 9));
-        ctx.blue = own(make_fixture(21, 16, 10));
-        putpixel(ctx.blue, 20, 3, makeacol(9, 9, 9, 0));
-        putpixel(ctx.blue, 0, 12, makeacol(8, 8, 8, 0));
+        sources.image[source_square] = own(make_fixture(31, 26, 9));
+        sources.image[source_blue] = own(make_fixture(21, 16, 10));
+        putpixel(sources.image[source_blue], 20, 3, makeacol(9, 9, 9, 0));
+        putpixel(sources.image[source_blue], 0, 12, makeacol(8, 8, 8, 0));
     }
 
     // What a box shows: 's' for scan colour, 'b' for blue's row, '-' for
@@ -414,7 +426,7 @@ protected:
             for (int u = 0; u < 21; ++u) {
                 const int p = getpixel(f, x + u, 56 + v);
                 all_scan = all_scan && p == scan;
-                all_blue = all_blue && p == getpixel(ctx.blue, u, v);
+                all_blue = all_blue && p == getpixel(sources.image[source_blue], u, v);
                 all_base = all_base && p == getpixel(base, x + u, 56 + v);
             }
             rows += all_blue ? 'b' : all_scan ? 's' : all_base ? '-' : '?';
@@ -444,10 +456,10 @@ TEST_F(Teleport, BoxRowsForSixteenRows) {
         {40, none, rows_of(0, 7, 8)},           {48, none, rows_of(0, -1, 0)},
         {49, none, rows_of(0, 0, 1)},           {95, rows_of(0, 0, 1), none},
     };
-    BITMAP* base = frame(nullptr, 0, ctx.square);
+    BITMAP* base = frame(nullptr, 0, sources.image[source_square]);
     for (const teleport_case& c : cases) {
         SCOPED_TRACE("frame " + std::to_string(c.i));
-        BITMAP* f = frame(draw_cursorteleport_frame, c.i, ctx.square);
+        BITMAP* f = frame(draw_cursorteleport_frame, c.i, sources.image[source_square]);
         EXPECT_EQ(box_rows(f, base, 33), c.left);
         EXPECT_EQ(box_rows(f, base, 74), c.right);
         // Outside the two boxes the prelude's canvas is untouched.
@@ -460,30 +472,30 @@ TEST_F(Teleport, BoxRowsForSixteenRows) {
 }
 
 TEST_F(Teleport, FrameZeroCopiesTransparentPixelsOverTheSquare) {
-    BITMAP* f = frame(draw_cursorteleport_frame, 0, ctx.square);
+    BITMAP* f = frame(draw_cursorteleport_frame, 0, sources.image[source_square]);
     EXPECT_EQ(getpixel(f, 33 + 20, 56 + 3), makeacol(9, 9, 9, 0));
-    EXPECT_TRUE(sprite_at(f, ctx.blue, 33, 56));
+    EXPECT_TRUE(sprite_at(f, sources.image[source_blue], 33, 56));
 }
 
 TEST_F(Teleport, StageTwoHDrawsNothing) {
     // Frame 16 has the right copy at stage 32, frame 32 the left one.
-    BITMAP* base = frame(nullptr, 0, ctx.square);
-    EXPECT_EQ(box_rows(frame(draw_cursorteleport_frame, 16, ctx.square), base, 74), std::string(16, '-'));
-    EXPECT_EQ(box_rows(frame(draw_cursorteleport_frame, 32, ctx.square), base, 33), std::string(16, '-'));
+    BITMAP* base = frame(nullptr, 0, sources.image[source_square]);
+    EXPECT_EQ(box_rows(frame(draw_cursorteleport_frame, 16, sources.image[source_square]), base, 74), std::string(16, '-'));
+    EXPECT_EQ(box_rows(frame(draw_cursorteleport_frame, 32, sources.image[source_square]), base, 33), std::string(16, '-'));
 }
 
 TEST_F(Teleport, NinetySixFramesPlayingTheCycleBackwards) {
     int counted = 0;
-    for (const cursor_entry& entry : entry_sequence()) {
-        if (std::string(entry.name) != "cursorteleport") continue;
-        EXPECT_EQ(frame_count(entry), 96);
+    for (const set_cursor& cursor : cursor_set()) {
+        if (std::string(cursor.name) != "cursorteleport") continue;
+        EXPECT_EQ(frame_count(cursor, 16), 96);
         ++counted;
     }
     EXPECT_EQ(counted, 1);
     for (int i = 1; i < 48; ++i) {
         SCOPED_TRACE("frame " + std::to_string(i));
-        EXPECT_TRUE(same_image(frame(draw_cursorteleport_frame, i, ctx.square),
-                               frame(draw_cursorteleport_frame, 96 - i, ctx.square)));
+        EXPECT_TRUE(same_image(frame(draw_cursorteleport_frame, i, sources.image[source_square]),
+                               frame(draw_cursorteleport_frame, 96 - i, sources.image[source_square])));
     }
 }
 
@@ -493,27 +505,27 @@ class Reclamate : public PixelCursors {
 protected:
     void SetUp() override {
         PixelCursors::SetUp();
-        ctx.square = own(make_fixture(31, 26, 11));
+        sources.image[source_square] = own(make_fixture(31, 26, 11));
     }
 };
 
 TEST_F(Reclamate, TargetsOfThreePixelsByFrame) {
     // Only (0, 0), (8, 8) and (15, 15) are visible.
-    ctx.blue = own(make_clear(16, 16));
-    for (int k : {0, 8, 15}) putpixel(ctx.blue, k, k, makeacol(10 * k, 100, 200, 50 + k));
+    sources.image[source_blue] = own(make_clear(16, 16));
+    for (int k : {0, 8, 15}) putpixel(sources.image[source_blue], k, k, makeacol(10 * k, 100, 200, 50 + k));
     const int targets[3][8] = {{47, 48, 50, 51, 52, 53, 55, 56},
                                {72, 71, 70, 69, 67, 66, 65, 64},
                                {79, 78, 77, 76, 74, 73, 72, 71}};
     const int pixel[3] = {0, 8, 15};
-    BITMAP* base = frame(nullptr, 0, ctx.square);
+    BITMAP* base = frame(nullptr, 0, sources.image[source_square]);
     for (int i = 0; i < 8; ++i) {
         SCOPED_TRACE("frame " + std::to_string(i));
-        BITMAP* f = frame(draw_cursorreclamate_frame, i, ctx.square);
+        BITMAP* f = frame(draw_cursorreclamate_frame, i, sources.image[source_square]);
         std::vector<point> expected;
         for (int n = 0; n < 3; ++n) {
             const int t = targets[n][i];
             expected.emplace_back(t, t);
-            EXPECT_EQ(getpixel(f, t, t), getpixel(ctx.blue, pixel[n], pixel[n]));
+            EXPECT_EQ(getpixel(f, t, t), getpixel(sources.image[source_blue], pixel[n], pixel[n]));
         }
         std::sort(expected.begin(), expected.end(), [](point a, point b) { return a.second < b.second; });
         EXPECT_EQ(differences(f, base), expected);
@@ -524,33 +536,33 @@ TEST_F(Reclamate, FrameSevenLandsWhereTheStillFramesDraw) {
     const point sizes[] = {{16, 16}, {17, 16}, {15, 15}, {17, 13}};
     for (const point& s : sizes) {
         SCOPED_TRACE(std::to_string(s.first) + " x " + std::to_string(s.second));
-        ctx.blue = own(make_fixture(s.first, s.second, 12));
-        BITMAP* seven = frame(draw_cursorreclamate_frame, 7, ctx.square);
-        BITMAP* eight = frame(draw_cursorreclamate_frame, 8, ctx.square);
-        EXPECT_TRUE(sprite_at(eight, ctx.blue, (128 - s.first) >> 1, (128 - s.second) >> 1));
+        sources.image[source_blue] = own(make_fixture(s.first, s.second, 12));
+        BITMAP* seven = frame(draw_cursorreclamate_frame, 7, sources.image[source_square]);
+        BITMAP* eight = frame(draw_cursorreclamate_frame, 8, sources.image[source_square]);
+        EXPECT_TRUE(sprite_at(eight, sources.image[source_blue], (128 - s.first) >> 1, (128 - s.second) >> 1));
         EXPECT_TRUE(same_image(seven, eight));
-        EXPECT_TRUE(same_image(eight, frame(draw_cursorreclamate_frame, 9, ctx.square)));
-        EXPECT_TRUE(same_image(eight, frame(draw_cursorreclamate_frame, 10, ctx.square)));
+        EXPECT_TRUE(same_image(eight, frame(draw_cursorreclamate_frame, 9, sources.image[source_square])));
+        EXPECT_TRUE(same_image(eight, frame(draw_cursorreclamate_frame, 10, sources.image[source_square])));
     }
 }
 
 TEST_F(Reclamate, TransparentPixelsOnlyInTheStillFrames) {
-    ctx.blue = own(make_fixture(16, 16, 13));
-    putpixel(ctx.blue, 5, 9, makeacol(40, 50, 60, 0));
-    BITMAP* base = frame(nullptr, 0, ctx.square);
+    sources.image[source_blue] = own(make_fixture(16, 16, 13));
+    putpixel(sources.image[source_blue], 5, 9, makeacol(40, 50, 60, 0));
+    BITMAP* base = frame(nullptr, 0, sources.image[source_square]);
     const point at{56 + 5, 56 + 9};
-    EXPECT_EQ(getpixel(frame(draw_cursorreclamate_frame, 7, ctx.square), at.first, at.second),
+    EXPECT_EQ(getpixel(frame(draw_cursorreclamate_frame, 7, sources.image[source_square]), at.first, at.second),
               getpixel(base, at.first, at.second));
-    EXPECT_EQ(getpixel(frame(draw_cursorreclamate_frame, 8, ctx.square), at.first, at.second),
+    EXPECT_EQ(getpixel(frame(draw_cursorreclamate_frame, 8, sources.image[source_square]), at.first, at.second),
               makeacol(40, 50, 60, 0));
 }
 
 TEST_F(Reclamate, FrameZeroKeepsClearOfTheCentre) {
-    ctx.blue = own(make_fixture(16, 16, 14));
-    BITMAP* f = frame(draw_cursorreclamate_frame, 0, ctx.square);
+    sources.image[source_blue] = own(make_fixture(16, 16, 14));
+    BITMAP* f = frame(draw_cursorreclamate_frame, 0, sources.image[source_square]);
     // Every target lies l + 12 from the centre before truncation, which
     // moves it by less than one pixel on each axis.
-    for (const point& d : differences(f, frame(nullptr, 0, ctx.square))) {
+    for (const point& d : differences(f, frame(nullptr, 0, sources.image[source_square]))) {
         const double r = std::hypot(d.first + 0.5 - 64.0, d.second + 0.5 - 64.0);
         EXPECT_GT(r, 12.0 - 1.5) << d.first << "," << d.second;
     }

@@ -2,9 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "fixtures.h"
+#include "formats/cursor_set.h"
 #include "formats/tga_check.h"
+#include "generator/run.h"
 
 namespace {
 
@@ -67,8 +72,9 @@ std::vector<std::string> expected_heads(int teleport_frames) {
 }
 
 bool is_static_image(const std::string& name) {
-    for (const char* s : {"cursorgrn0", "cursorselect", "cursorred0", "cursornormal0", "cursortoofar", "pathicon0"})
-        if (name.rfind(s, 0) == 0) return true;
+    for (const set_cursor& cursor : cursor_set())
+        for (const static_frame& frame : cursor.fixed)
+            if (name == frame.filename) return true;
     return false;
 }
 
@@ -190,6 +196,61 @@ TEST_F(Run, DefaultSpritesGiveThePinnedBytes) {
     ASSERT_EQ(run_in(dir_, headless, &err), 0) << err;
     const std::string sums = std::string(CURSORS_SOURCE_DIR) + "/tests/data/default_run.sha256";
     EXPECT_EQ(run_in(dir_, "sha256sum --quiet --strict -c '" + sums + "'", &err), 0) << err;
+}
+
+}  // namespace
+
+namespace {
+
+// The run keeps nothing from one run to the next: runs in one process, on
+// the default sprites, then on a set of odd sizes, then on the default
+// sprites again, each write the bytes the cursors program writes for that
+// set on its own.
+class RunInProcess : public Run {
+protected:
+    void TearDown() override {
+        EXPECT_EQ(chdir(cwd_), 0);
+        // A run ends the graphics library; the other tests draw with it.
+        install_allegro(SYSTEM_NONE, &errno, atexit);
+        set_color_depth(32);
+        Run::TearDown();
+    }
+    int run_in_process(const std::string& dir) {
+        EXPECT_EQ(chdir(dir.c_str()), 0);
+        const int status = run_cursors({true, true});
+        EXPECT_EQ(chdir(cwd_), 0);
+        return status;
+    }
+    char cwd_[4096] = {};
+};
+
+TEST_F(RunInProcess, EachRunWritesWhatASeparateRunWrites) {
+    ASSERT_NE(getcwd(cwd_, sizeof cwd_), nullptr);
+    std::string err;
+    ASSERT_EQ(run_in(dir_, std::string(CURSORS_STARTER_EXE) + " default", &err), 0) << err;
+    write_fixture_set(path("odd"), 9, 7);
+    for (const char* set : {"default", "odd"}) {
+        ASSERT_EQ(run_in(dir_, std::string("cp -a ") + set + " " + set + "-program && cp -a " + set + " " + set +
+                                   "-first && cp -a " + set + " " + set + "-again"),
+                  0);
+        ASSERT_EQ(run_in(path(set + std::string("-program")), headless + " --quiet", &err), 0) << err;
+    }
+    for (const char* run : {"default-first", "odd-first", "default-again", "odd-again"}) {
+        SCOPED_TRACE(run);
+        EXPECT_EQ(run_in_process(path(run)), 0);
+    }
+    for (const char* set : {"default", "odd"}) {
+        SCOPED_TRACE(set);
+        const auto program = folder_contents(path(set + std::string("-program")));
+        // images/ and its 22 sources, the static images (only in the default
+        // set), the frames and the description.
+        const bool odd = std::string(set) == "odd";
+        EXPECT_EQ(program.size(), 1u + 22 + (odd ? 0 : 8) + 190 + 6 * (odd ? 7 : 16) + 1);
+        EXPECT_TRUE(folder_contents(path(set + std::string("-first"))) == program);
+        EXPECT_TRUE(folder_contents(path(set + std::string("-again"))) == program);
+    }
+    const std::string sums = std::string(CURSORS_SOURCE_DIR) + "/tests/data/default_run.sha256";
+    EXPECT_EQ(run_in(path("default-again"), "sha256sum --quiet --strict -c '" + sums + "'", &err), 0) << err;
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ protected:
     std::vector<unsigned char> library_bytes(int x, int y, int w, int h) {
         const std::string dir = make_temp_dir();
         const std::string path = dir + "/library.tga";
-        BITMAP* sub = create_sub_bitmap(ctx.buf, x, y, w, h);
+        BITMAP* sub = create_sub_bitmap(canvas, x, y, w, h);
         EXPECT_EQ(save_bitmap(path.c_str(), sub, nullptr), 0);
         destroy_bitmap(sub);
         std::vector<unsigned char> bytes = read_bytes(path);
@@ -28,7 +28,7 @@ protected:
     void expect_library_bytes();
     std::vector<unsigned char> own_bytes(int x, int y, int w, int h) {
         std::vector<unsigned char> bytes = {0xee};  // what was there before stays
-        encode_tga(ctx.buf, x, y, w, h, bytes);
+        encode_tga(canvas, x, y, w, h, bytes);
         EXPECT_EQ(bytes[0], 0xee);
         return std::vector<unsigned char>(bytes.begin() + 1, bytes.end());
     }
@@ -53,10 +53,10 @@ TEST_F(TgaWriter, WritesTheLibrarysBytesInAnotherPixelLayout) {
 
 void TgaWriter::expect_library_bytes() {
     BITMAP* pattern = own(make_fixture(128, 128, 5));
-    blit(pattern, ctx.buf, 0, 0, 0, 0, 128, 128);
+    blit(pattern, canvas, 0, 0, 0, 0, 128, 128);
     // A transparent band with colour bits, and one wholly clear pixel.
-    for (int x = 0; x < 128; ++x) putpixel(ctx.buf, x, 40, makeacol(x, 255 - x, 3, 0));
-    putpixel(ctx.buf, 9, 9, 0);
+    for (int x = 0; x < 128; ++x) putpixel(canvas, x, 40, makeacol(x, 255 - x, 3, 0));
+    putpixel(canvas, 9, 9, 0);
     const box cases[] = {
         {"whole canvas", 0, 0, 128, 128},   {"odd box", 3, 17, 57, 31},     {"one column", 127, 2, 1, 77},
         {"one row", 0, 127, 128, 1},        {"one pixel", 70, 50, 1, 1},    {"transparent row", 5, 40, 19, 1},
@@ -69,8 +69,8 @@ void TgaWriter::expect_library_bytes() {
 }
 
 TEST_F(TgaWriter, HeaderRowsAndChannels) {
-    putpixel(ctx.buf, 20, 30, makeacol(1, 2, 3, 4));
-    putpixel(ctx.buf, 22, 31, makeacol(5, 6, 7, 0));
+    putpixel(canvas, 20, 30, makeacol(1, 2, 3, 4));
+    putpixel(canvas, 22, 31, makeacol(5, 6, 7, 0));
     const std::vector<unsigned char> bytes = own_bytes(20, 30, 3, 2);
     const std::vector<unsigned char> header = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 2, 0, 32, 8};
     ASSERT_EQ(bytes.size(), 18u + 4 * 3 * 2);

@@ -18,19 +18,13 @@
 #include "command_line/arguments.h"
 #include "command_line/exit_status.h"
 #include "command_line/report.h"
+#include "formats/cursor_set.h"
 #include "formats/png_writer.h"
 #include "formats/tga_check.h"
-#include "generator/run.h"
 
 namespace {
 
 constexpr int scale = 3;
-
-const char* const source_names[] = {
-    "carre",     "circle",    "blue",      "red",        "yellow",        "boule6",        "boule4",    "bigblue",
-    "broken0",   "broken1",   "hourglass", "attack_y0",  "attack_r0",     "attack_y1",     "attack_r1", "attack_y2",
-    "attack_r2", "attack_y3", "attack_r3", "move_arrow", "bombes_jaunes", "bombes_rouges",
-};
 
 const char usage_line[] = "Usage: guide-pictures SET DOCS\n";
 
@@ -97,8 +91,8 @@ file_problem draw_static_images(const std::string& set, const std::string& docs)
     const file_problem made = make_dir(docs + "/static");
     if (!made.problem.empty()) return made;
     std::set<std::string> done;
-    for (const cursor_entry& entry : entry_sequence())
-        for (const static_frame& frame : entry.fixed) {
+    for (const set_cursor& cursor : cursor_set())
+        for (const static_frame& frame : cursor.fixed) {
             const std::string name = frame.filename;
             if (!done.insert(name).second) continue;
             const std::string picture = docs + "/static/" + name.substr(0, name.size() - 4) + ".png";

@@ -18,6 +18,7 @@
 #include "command_line/arguments.h"
 #include "command_line/exit_status.h"
 #include "command_line/report.h"
+#include "formats/cursor_set.h"
 
 namespace {
 
@@ -299,7 +300,7 @@ void path_icon(BITMAP* b)
 }
 
 struct image {
-    const char* name;
+    std::string name;
     int w, h;
     void (*draw)(BITMAP*);
 };
@@ -308,7 +309,7 @@ const rgb yellow_dark = {100, 75, 0}, yellow_bright = {255, 225, 40};
 const rgb red_dark = {90, 0, 0}, red_bright = {255, 55, 40};
 
 const image images[] = {
-    {"images/carre.tga", 32, 32,
+    {source_tga(source_square), 32, 32,
      [](BITMAP* b) {
          auto fold = [](float x, float y, float t, float len) {
              float fx = std::min(x, 32 - x), fy = std::min(y, 32 - y);
@@ -317,31 +318,31 @@ const image images[] = {
          paint(b, {50, 220, 50}, [&](float x, float y) { return fold(x, y, 2, 32); });
          paint(b, {180, 255, 180}, [&](float x, float y) { return fold(x, y, 3, 8); });
      }},
-    {"images/circle.tga", 40, 40,
+    {source_tga(source_circle), 40, 40,
      [](BITMAP* b) {
          paint(b, {190, 40, 10}, ring(20, 20, 16.2f, 19.6f));
          paint(b, {255, 125, 40}, ring(20, 20, 17.1f, 18.7f));
      }},
-    {"images/blue.tga", 16, 16, [](BITMAP* b) { gem(b, {10, 30, 120}, {40, 110, 255}, {200, 225, 255}); }},
-    {"images/red.tga", 12, 12, [](BITMAP* b) { gem(b, {120, 0, 0}, {240, 40, 30}, {255, 190, 180}); }},
-    {"images/yellow.tga", 12, 12, [](BITMAP* b) { gem(b, {140, 100, 0}, {255, 215, 0}, {255, 250, 200}); }},
-    {"images/boule6.tga", 9, 9, dot},
-    {"images/boule4.tga", 5, 5, dot},
-    {"images/bigblue.tga", 24, 24, big_blue},
-    {"images/broken0.tga", 24, 24, [](BITMAP* b) { broken(b, 0); }},
-    {"images/broken1.tga", 24, 24, [](BITMAP* b) { broken(b, 1); }},
-    {"images/bombes_jaunes.tga", 11, 17, [](BITMAP* b) { bomb(b, {130, 95, 0}, {245, 205, 30}, {255, 250, 200}); }},
-    {"images/bombes_rouges.tga", 11, 17, [](BITMAP* b) { bomb(b, {110, 10, 10}, {225, 40, 30}, {255, 190, 180}); }},
-    {"images/hourglass.tga", 20, 30, hourglass},
-    {"images/attack_y0.tga", 10, 10, [](BITMAP* b) { corner(b, 0, yellow_dark, yellow_bright); }},
-    {"images/attack_y1.tga", 10, 10, [](BITMAP* b) { corner(b, 1, yellow_dark, yellow_bright); }},
-    {"images/attack_y2.tga", 10, 10, [](BITMAP* b) { corner(b, 2, yellow_dark, yellow_bright); }},
-    {"images/attack_y3.tga", 10, 10, [](BITMAP* b) { corner(b, 3, yellow_dark, yellow_bright); }},
-    {"images/attack_r0.tga", 10, 10, [](BITMAP* b) { corner(b, 0, red_dark, red_bright); }},
-    {"images/attack_r1.tga", 10, 10, [](BITMAP* b) { corner(b, 1, red_dark, red_bright); }},
-    {"images/attack_r2.tga", 10, 10, [](BITMAP* b) { corner(b, 2, red_dark, red_bright); }},
-    {"images/attack_r3.tga", 10, 10, [](BITMAP* b) { corner(b, 3, red_dark, red_bright); }},
-    {"images/move_arrow.tga", 11, 9, move_arrow},
+    {source_tga(source_blue), 16, 16, [](BITMAP* b) { gem(b, {10, 30, 120}, {40, 110, 255}, {200, 225, 255}); }},
+    {source_tga(source_red), 12, 12, [](BITMAP* b) { gem(b, {120, 0, 0}, {240, 40, 30}, {255, 190, 180}); }},
+    {source_tga(source_yellow), 12, 12, [](BITMAP* b) { gem(b, {140, 100, 0}, {255, 215, 0}, {255, 250, 200}); }},
+    {source_tga(source_ball6), 9, 9, dot},
+    {source_tga(source_ball4), 5, 5, dot},
+    {source_tga(source_bigblue), 24, 24, big_blue},
+    {source_tga(source_broken0), 24, 24, [](BITMAP* b) { broken(b, 0); }},
+    {source_tga(source_broken1), 24, 24, [](BITMAP* b) { broken(b, 1); }},
+    {source_tga(source_bomb_yellow), 11, 17, [](BITMAP* b) { bomb(b, {130, 95, 0}, {245, 205, 30}, {255, 250, 200}); }},
+    {source_tga(source_bomb_red), 11, 17, [](BITMAP* b) { bomb(b, {110, 10, 10}, {225, 40, 30}, {255, 190, 180}); }},
+    {source_tga(source_hourglass), 20, 30, hourglass},
+    {source_tga(source_attack_y0), 10, 10, [](BITMAP* b) { corner(b, 0, yellow_dark, yellow_bright); }},
+    {source_tga(source_attack_y1), 10, 10, [](BITMAP* b) { corner(b, 1, yellow_dark, yellow_bright); }},
+    {source_tga(source_attack_y2), 10, 10, [](BITMAP* b) { corner(b, 2, yellow_dark, yellow_bright); }},
+    {source_tga(source_attack_y3), 10, 10, [](BITMAP* b) { corner(b, 3, yellow_dark, yellow_bright); }},
+    {source_tga(source_attack_r0), 10, 10, [](BITMAP* b) { corner(b, 0, red_dark, red_bright); }},
+    {source_tga(source_attack_r1), 10, 10, [](BITMAP* b) { corner(b, 1, red_dark, red_bright); }},
+    {source_tga(source_attack_r2), 10, 10, [](BITMAP* b) { corner(b, 2, red_dark, red_bright); }},
+    {source_tga(source_attack_r3), 10, 10, [](BITMAP* b) { corner(b, 3, red_dark, red_bright); }},
+    {source_tga(source_move_arrow), 11, 9, move_arrow},
     {"cursorgrn0.tga", 14, 20, [](BITMAP* b) { pointer(b, {0, 40, 0}, {60, 230, 60}); }},
     {"cursorred0.tga", 14, 20, [](BITMAP* b) { pointer(b, {50, 0, 0}, {235, 45, 35}); }},
     {"cursornormal0.tga", 14, 20, [](BITMAP* b) { pointer(b, {0, 0, 0}, {255, 255, 255}); }},

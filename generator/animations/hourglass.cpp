@@ -1,8 +1,6 @@
 #include <allegro.h>
 
 #include "generator/animations/animations.h"
-#include "generator/context.h"
-#include "generator/image_ops.h"
 
 namespace {
 
@@ -17,26 +15,23 @@ void rotate_about_centre(BITMAP* bmp, BITMAP* sprite, int x, int y, fixed angle)
 
 }  // namespace
 
-void make_hourglass_rev() { ctx.hourglass_rev = symetry_c(ctx.hourglass); }
-
 // Frames 0-4: the hourglass with top and bottom bands from the turned
 // image, i + 3 rows deep; frames 5-7: the turned image rotated by 1/8, 1/4
 // and 3/8 of a turn about its centre.
-void draw_cursorhourglass_frame(int i) {
-    BITMAP* buf = ctx.buf;
-    BITMAP* hg = ctx.hourglass;
-    BITMAP* rev = ctx.hourglass_rev;
+void draw_cursorhourglass_frame(BITMAP* canvas, const source_images& sources, int i) {
+    BITMAP* hg = sources.image[source_hourglass];
+    BITMAP* rev = sources.hourglass_half_turned;
     const int w = hg->w;
     const int h = hg->h;
-    const int x0 = (buf->w - w) >> 1;
-    const int y0 = (buf->h - h) >> 1;
+    const int x0 = (canvas->w - w) >> 1;
+    const int y0 = (canvas->h - h) >> 1;
     if (i <= 4) {
         int p = i + 3;
-        blit(rev, buf, 0, 0, x0, y0, w, p);
-        blit(hg, buf, 0, p, x0, y0 + p, w, h - p);
+        blit(rev, canvas, 0, 0, x0, y0, w, p);
+        blit(hg, canvas, 0, p, x0, y0 + p, w, h - p);
         p = h - i - 3;
-        blit(rev, buf, 0, p, x0, y0 + p, w, h - p);
+        blit(rev, canvas, 0, p, x0, y0 + p, w, h - p);
     } else {
-        rotate_about_centre(buf, rev, x0, y0, itofix(((i - 4) * 128) / 4));
+        rotate_about_centre(canvas, rev, x0, y0, itofix(((i - 4) * 128) / 4));
     }
 }

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "generator/animations/animations.h"
-#include "generator/context.h"
 
 namespace {
 
@@ -17,22 +16,21 @@ int hop_s(int e) { return iround(std::sin(hop_angle(e)) * amp); }
 
 }  // namespace
 
-void draw_cursorload_frame(int i) {
-    BITMAP* buf = ctx.buf;
-    BITMAP* blue = ctx.blue;
-    const int y = (buf->h - blue->h) >> 1;
+void draw_cursorload_frame(BITMAP* canvas, const source_images& sources, int i) {
+    BITMAP* blue = sources.image[source_blue];
+    const int y = (canvas->h - blue->h) >> 1;
 
-    int x = (buf->w - ctx.square->w - blue->w) >> 1;
+    int x = (canvas->w - sources.image[source_square]->w - blue->w) >> 1;
     int e = i < steps ? i : steps;
-    draw_sprite(buf, blue, x - hop_c(e), y - hop_s(e));
+    draw_sprite(canvas, blue, x - hop_c(e), y - hop_s(e));
 
     // The right copy starts its hop late enough to land on the last frame.
-    x = (buf->w + ctx.square->w - 2 - blue->w) >> 1;
-    e = i < 15 - steps ? 0 : i + steps - 15;
-    draw_sprite_h_flip(buf, blue, x + hop_c(e), y - hop_s(e));
+    const int last = load_frames - 1;
+    x = (canvas->w + sources.image[source_square]->w - 2 - blue->w) >> 1;
+    e = i < last - steps ? 0 : i + steps - last;
+    draw_sprite_h_flip(canvas, blue, x + hop_c(e), y - hop_s(e));
 }
 
-void draw_cursorunload_frame(int i) {
-    const int f = 15 - i;
-    draw_cursorload_frame(f);
+void draw_cursorunload_frame(BITMAP* canvas, const source_images& sources, int i) {
+    draw_cursorload_frame(canvas, sources, unload_frames - 1 - i);
 }
