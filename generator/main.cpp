@@ -8,6 +8,7 @@
 #include "command_line/report.h"
 #include "generator/options.h"
 #include "generator/run.h"
+#include "platform/stop_signals.h"
 
 namespace {
 
@@ -24,6 +25,8 @@ file_problem enter_folders(const options& given) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before the graphics library starts its threads and handlers.
+    hold_stop_signals();
     const options given = parse_options(argc, argv);
     if (!given.problem.empty()) return report_bad_command_line("cursors", given.problem, usage_line);
     if (given.help) {

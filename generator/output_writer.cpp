@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "generator/commit_record.h"
 #include "platform/file_system.h"
 
 const char* const staging_folder = ".cursors-staging";
@@ -35,16 +36,35 @@ file_problem stage(staging& files, const std::string& name, const void* data, st
     return {};
 }
 
+// An earlier run that stopped during its moves left their record: its set
+// is made whole before anything else.
+file_problem finish_earlier_commit(bool& finished) {
+    const recorded_commit record = read_commit_record(staging_folder);
+    if (!record.found) return {};
+    if (!record.problem.empty())
+        return {std::string(staging_folder) + "/commit",
+                record.problem + " (remove the folder " + staging_folder + " to go on)"};
+    std::string name;
+    const std::string problem = finish_commit(staging_folder, record.names, name);
+    if (!problem.empty())
+        return {name, "cannot be moved into place: " + problem + " (finishing the moves of an earlier run)"};
+    finished = true;
+    return {};
+}
+
 }  // namespace
 
-file_problem lock_output_folder() {
+locked_folder lock_output_folder() {
+    locked_folder locked;
     bool busy = false;
     const std::string problem = lock_folder(".", busy);
-    if (busy) return {working_folder(), "another run of cursors is writing into this folder"};
-    if (!problem.empty()) return {working_folder(), "cannot be locked: " + problem};
+    if (busy) return {{working_folder(), "another run of cursors is writing into this folder"}, false};
+    if (!problem.empty()) return {{working_folder(), "cannot be locked: " + problem}, false};
+    locked.problem = finish_earlier_commit(locked.finished_earlier_commit);
+    if (failed(locked.problem)) return locked;
     const std::string leftover = remove_tree(staging_folder);
-    if (!leftover.empty()) return {staging_folder, "cannot be removed: " + leftover};
-    return {};
+    if (!leftover.empty()) locked.problem = {staging_folder, "cannot be removed: " + leftover};
+    return locked;
 }
 
 file_problem open_staging(staging& files) {
@@ -65,6 +85,22 @@ file_problem stage_description(staging& files, const std::string& text) {
     return stage(files, description_name, text.data(), text.size(), "cannot be written: ");
 }
 
+namespace {
+
+// Puts the earlier files back after a move failed; where that cannot be
+// done the staging folder keeps the rest of the set and its record, for the
+// next run to finish.
+file_problem undo_failed_move(staging& files, std::size_t moved, const file_problem& failure) {
+    const std::string undone = undo_moves(staging_folder, files.staged, moved);
+    if (undone.empty()) return failure;
+    files.keep = true;
+    return {failure.file, failure.problem + "; the earlier files cannot be put back (" + undone +
+                              "), so the folder holds a mix of two sets: mend that and run cursors there again "
+                              "to finish the new one"};
+}
+
+}  // namespace
+
 file_problem commit_output(staging& files) {
     const file_problem unclosed = close_staged_files();
     if (failed(unclosed)) return unclosed;
@@ -72,9 +108,12 @@ file_problem commit_output(staging& files) {
         const std::string problem = replace_problem(name);
         if (!problem.empty()) return {name, target_fault(name) + problem};
     }
-    for (const std::string& name : files.staged) {
+    const std::string unrecorded = record_commit(staging_folder, files.staged);
+    if (!unrecorded.empty()) return {description_name, "cannot be written: " + unrecorded};
+    for (std::size_t moved = 0; moved < files.staged.size(); ++moved) {
+        const std::string& name = files.staged[moved];
         const std::string problem = replace_file(staged_path(name), name);
-        if (!problem.empty()) return {name, "cannot be moved into place: " + problem};
+        if (!problem.empty()) return undo_failed_move(files, moved, {name, "cannot be moved into place: " + problem});
     }
     files.staged.clear();
     files.open = false;
@@ -91,6 +130,6 @@ void discard_staging(staging& files) {
     std::string ignored;
     close_written_files(ignored);
     files.staged.clear();
-    if (files.open) remove_tree(staging_folder);
+    if (files.open && !files.keep) remove_tree(staging_folder);
     files.open = false;
 }

@@ -9,8 +9,10 @@
 // each existing target is checked and then all are moved into place by
 // rename, the description last. A run that fails or is killed before the
 // moves leaves every earlier file as it was, and at most the staging folder,
-// which the next run clears. Every step returns the problem that ends the
-// run, or none.
+// which the next run clears. Before the first move the run records its
+// commit (commit_record.h): a run killed during the moves leaves that
+// record, and the next run finishes the commit first. A move that fails is
+// undone. Every step returns the problem that ends the run, or none.
 
 // The staging folder, inside the working folder.
 extern const char* const staging_folder;
@@ -19,12 +21,19 @@ extern const char* const staging_folder;
 // staged so far, in the order they will be moved.
 struct staging {
     bool open = false;
+    bool keep = false;  // a commit that could neither finish nor be undone
     std::vector<std::string> staged;
 };
 
+struct locked_folder {
+    file_problem problem;
+    bool finished_earlier_commit = false;  // an earlier run's moves were finished first
+};
+
 // Takes the working folder's lock for the rest of the process (a second run
-// stops here) and clears a staging folder that an earlier run left behind.
-file_problem lock_output_folder();
+// stops here), finishes the commit of an earlier run that stopped during its
+// moves, and clears a staging folder that an earlier run left behind.
+locked_folder lock_output_folder();
 
 // Creates an empty staging folder.
 file_problem open_staging(staging& files);

@@ -18,6 +18,7 @@
 #include "generator/output_writer.h"
 #include "generator/source_image.h"
 #include "platform/display.h"
+#include "platform/stop_signals.h"
 
 namespace {
 
@@ -30,7 +31,14 @@ struct run_state {
     run_notices notes;
     frame_buffers buffers;
     staging files;
+    int stopped_by = 0;  // the signal that asked the run to stop before its moves
 };
+
+// A stop asked for from outside ends the run here, before its moves.
+bool stop_asked(run_state& run) {
+    run.stopped_by = stop_signal();
+    return run.stopped_by != 0;
+}
 
 void print_notice(const run_notices& notes, const std::string& text) {
     if (!notes.quiet) std::cerr << "cursors: " << text << std::endl;
@@ -70,7 +78,7 @@ file_problem run_animated(run_state& run, int number, const set_cursor& cursor) 
     BITMAP* base = base_image(run.sources, cursor.base);
     const int frames = frame_count(cursor, blue_rows(run));
     run.description.gadgets.push_back({number, cursor.name, {}});
-    for (int i = 0; i < frames; ++i) {
+    for (int i = 0; i < frames && !stop_asked(run); ++i) {
         start_frame(run.canvas, base);
         draw(run.canvas, run.sources, i);
         if (run.preview) show_frame(run.canvas);
@@ -92,9 +100,11 @@ void run_static(run_state& run, int number, const set_cursor& cursor) {
 // description last (output_writer.h); the description is collected in memory
 // until then.
 std::vector<file_problem> generate(run_state& run, const run_options& options) {
-    file_problem problem = lock_output_folder();
-    if (failed(problem)) return {problem};
-    problem = start_library(run, options);
+    const locked_folder locked = lock_output_folder();
+    if (failed(locked.problem)) return {locked.problem};
+    if (locked.finished_earlier_commit)
+        print_notice(run.notes, "an earlier run stopped while moving its files into place; its set is now whole");
+    file_problem problem = start_library(run, options);
     if (failed(problem)) return {problem};
     const std::vector<file_problem> bad_sources = load_source_images(run.sources, run.notes);
     if (!bad_sources.empty()) return bad_sources;
@@ -104,6 +114,7 @@ std::vector<file_problem> generate(run_state& run, const run_options& options) {
     if (failed(problem)) return {problem};
     int number = 1;
     for (const set_cursor& cursor : cursor_set()) {
+        if (stop_asked(run)) return {};
         if (cursor.rule == drawing_rule::none)
             run_static(run, number, cursor);
         else
@@ -113,6 +124,8 @@ std::vector<file_problem> generate(run_state& run, const run_options& options) {
     }
     problem = stage_description(run.files, description_text(run.description));
     if (failed(problem)) return {problem};
+    if (stop_asked(run)) return {};
+    // From here on a stop waits until every file is in place.
     problem = commit_output(run.files);
     if (failed(problem)) return {problem};
     return {};
@@ -125,12 +138,22 @@ void end_run(run_state& run) {
     allegro_exit();
 }
 
+int stopped_run(run_state& run) {
+    discard_staging(run.files);
+    std::cerr << problem_line("cursors", "stopped by " + stop_signal_name(run.stopped_by) +
+                                             " before writing anything: every earlier file is as it was")
+              << std::endl;
+    end_run(run);
+    return exit_signal_base + run.stopped_by;
+}
+
 }  // namespace
 
 int run_cursors(const run_options& options) {
     run_state run;
     run.notes.quiet = options.quiet;
     const std::vector<file_problem> problems = generate(run, options);
+    if (run.stopped_by) return stopped_run(run);
     if (!problems.empty()) {
         discard_staging(run.files);
         for (const file_problem& found : problems) report_problem("cursors", found.file, found.problem);
@@ -143,5 +166,10 @@ int run_cursors(const run_options& options) {
     if (failed(leftover)) report_problem("cursors", leftover.file, leftover.problem);
     std::cerr << notices_text(run.notes, blue_rows(run)) << std::flush;
     end_run(run);
+    if (const int stopped_by = stop_signal()) {
+        std::cerr << problem_line("cursors", "stopped by " + stop_signal_name(stopped_by) + " once the set was written")
+                  << std::endl;
+        return exit_signal_base + stopped_by;
+    }
     return exit_done;
 }

@@ -78,3 +78,12 @@ void hold_stop_signals() {
 }
 
 int stop_signal() { return first_signal().load(); }
+
+std::string stop_signal_name(int number) {
+    switch (number) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case 1: return "SIGHUP";
+    default: return "signal " + std::to_string(number);
+    }
+}

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 
 // A request to stop from outside (Ctrl-C, SIGTERM, SIGHUP; on Windows the
 // console's Ctrl-C, Ctrl-Break and close events) never ends the process
@@ -14,3 +15,6 @@ void hold_stop_signals();
 // asked (SIGINT 2, SIGTERM 15, SIGHUP 1; the console's events count as
 // SIGINT, and its close as SIGHUP).
 int stop_signal();
+
+// "SIGINT", "SIGTERM", "SIGHUP", else "signal N".
+std::string stop_signal_name(int number);

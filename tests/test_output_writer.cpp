@@ -8,7 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
+#include <iostream>
+#include <random>
 #include <functional>
 #include <cstdlib>
 #include <map>
@@ -323,6 +326,90 @@ TEST_F(OutputWriter, KilledRunLeavesTheEarlierSet) {
         }
     }
     expect_good_run();
+}
+
+// Signals at moments spread over whole runs, the final moves among them.
+// After each the folder is the earlier set or the new one, whole; or, after
+// a SIGKILL during the moves, the record of the unfinished commit, which the
+// next run finishes, saying so.
+class StoppedRun : public OutputWriter {
+protected:
+    void SetUp() override {
+        OutputWriter::SetUp();
+        make_earlier_set();
+        earlier_ = without_staging(snapshot(dir_));
+        ASSERT_EQ(shell(outside_, "cp -a '" + dir_ + "/.' ."), 0);
+        std::string err;
+        ASSERT_EQ(run_in(dir_, headless, &err), 0) << err;
+        later_ = snapshot(dir_);
+        lay_earlier_set();
+    }
+    void lay_earlier_set() {
+        ASSERT_EQ(shell(dir_, "rm -rf ./* .cursors-staging && cp -a '" + outside_ + "/.' ."), 0);
+    }
+    // A run stopped by signal after delay microseconds: its exit status.
+    int stopped_run(int signal, useconds_t delay) {
+        const pid_t run = start_run(dir_);
+        usleep(delay);
+        kill(run, signal);
+        int status = 0;
+        waitpid(run, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    // How long a whole run takes here, in microseconds.
+    useconds_t run_time() {
+        const auto start = std::chrono::steady_clock::now();
+        wait_for_exit(start_run(dir_));
+        const auto took = std::chrono::steady_clock::now() - start;
+        lay_earlier_set();
+        return static_cast<useconds_t>(std::chrono::duration_cast<std::chrono::microseconds>(took).count());
+    }
+    std::map<std::string, std::string> earlier_, later_;
+};
+
+TEST_F(StoppedRun, SignalsAtAnyMomentLeaveOneWholeSet) {
+    const useconds_t whole = run_time();
+    std::mt19937 random(20261224);
+    std::map<std::string, int> seen;
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        for (int round = 0; round < 20; ++round) {
+            const useconds_t delay = std::uniform_int_distribution<useconds_t>(0, whole + whole / 5)(random);
+            SCOPED_TRACE("signal " + std::to_string(signal) + " after " + std::to_string(delay) + " us");
+            const int status = stopped_run(signal, delay);
+            const auto now = snapshot(dir_);
+            EXPECT_TRUE(now == earlier_ || now == later_) << "a mix of two sets";
+            EXPECT_TRUE(status == 0 || status == 128 + signal) << status;
+            if (status == 128 + signal) ++seen[now == earlier_ ? "stopped before the moves" : "stopped once written"];
+            lay_earlier_set();
+        }
+    }
+    for (const auto& [what, count] : seen) std::cout << what << ": " << count << "\n";
+}
+
+TEST_F(StoppedRun, KillsAtAnyMomentLeaveOneWholeSetOrAnUnfinishedCommitTheNextRunFinishes) {
+    const useconds_t whole = run_time();
+    std::mt19937 random(1224);
+    std::map<std::string, int> seen;
+    for (int round = 0; round < 60; ++round) {
+        const useconds_t delay = std::uniform_int_distribution<useconds_t>(0, whole + whole / 5)(random);
+        SCOPED_TRACE("SIGKILL after " + std::to_string(delay) + " us");
+        stopped_run(SIGKILL, delay);
+        const bool unfinished = file_exists(path(staging_folder) + "/commit");
+        const auto now = without_staging(snapshot(dir_));
+        if (!unfinished) {
+            EXPECT_TRUE(now == earlier_ || now == without_staging(later_)) << "a mix of two sets without a record";
+            ++seen[now == earlier_ ? "the earlier set" : "the new set"];
+        } else {
+            ++seen["an unfinished commit"];
+            std::string err;
+            ASSERT_EQ(run_in(dir_, headless, &err), 0) << err;
+            EXPECT_EQ(err, "cursors: an earlier run stopped while moving its files into place; its set is now whole\n" +
+                               notice);
+            EXPECT_EQ(snapshot(dir_), later_);
+        }
+        lay_earlier_set();
+    }
+    for (const auto& [what, count] : seen) std::cout << what << ": " << count << "\n";
 }
 
 TEST_F(OutputWriter, SecondRunStopsAtOnceWhileOneHoldsTheLock) {
