@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "formats/png_source.h"
-#include "formats/tga_check.h"
+#include "formats/tga_reader.h"
 
 namespace {
 
@@ -60,7 +60,9 @@ source_image load_source_image(const std::string& stem) {
         source.image = load_checked_png(png, source.problem);
     } else {
         source.file = tga;
-        source.image = load_checked_tga(tga, source.problem);
+        const tga_image loaded = load_tga(tga, tga_kind::generated);
+        source.image = loaded.image;
+        source.problem = loaded.problem;
     }
     return source;
 }

@@ -10,7 +10,7 @@
 #include "generator/frame_pipeline.h"
 #include "generator/output_writer.h"
 #include "formats/description.h"
-#include "formats/tga_check.h"
+#include "formats/tga_reader.h"
 
 namespace {
 
@@ -38,10 +38,9 @@ protected:
         x = 64;
         y = 64;
         save_image(ctx.buf, "frame.tga", x, y);
-        std::string problem;
-        BITMAP* saved = load_checked_tga(staged("frame.tga"), problem);
-        EXPECT_EQ(problem, "");
-        return saved;
+        const tga_image saved = load_tga(staged("frame.tga"), tga_kind::generated);
+        EXPECT_EQ(saved.problem, "");
+        return saved.image;
     }
     gaf_file description_{"cursors.gaf", {}};
     std::string dir_;

@@ -17,7 +17,7 @@
 
 #include "formats/png_writer.h"
 #include "generator/run.h"
-#include "formats/tga_check.h"
+#include "formats/tga_reader.h"
 
 namespace {
 
@@ -42,10 +42,9 @@ void make_dir(const std::string& path) {
 }
 
 BITMAP* load(const std::string& path) {
-    std::string problem;
-    BITMAP* image = load_checked_tga(path, problem);
-    if (!image) fail(path, problem);
-    return image;
+    const tga_image loaded = load_tga(path, tga_kind::generated);
+    if (!loaded.image) fail(path, loaded.problem);
+    return loaded.image;
 }
 
 // The image at scale times its size, each pixel a scale x scale block.
