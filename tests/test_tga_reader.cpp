@@ -363,7 +363,7 @@ TEST_F(TgaFiles, NamesWhatIsWrongWithTheFile) {
 }
 
 // Each variant of one encoding holds the same picture, whatever its origin,
-// image ID or footer.
+// image ID or footer; each hand-made kind the same raw or run-length encoded.
 TEST_F(TgaFiles, FuzzSeedImagesLoadAlike) {
     ASSERT_EQ(run_in(dir_, std::string(MAKE_SEEDS_EXE) + " ."), 0);
     for (const char* kind : {"raw", "rle"}) {
@@ -376,6 +376,12 @@ TEST_F(TgaFiles, FuzzSeedImagesLoadAlike) {
                 ASSERT_TRUE(b);
                 EXPECT_TRUE(same_image(first.get(), b.get())) << name;
             }
+    }
+    for (const char* kind : {"24", "map24", "map32"}) {
+        const bitmap_ptr raw = load(std::string("hand-") + kind + "-raw.tga", tga_kind::hand_made);
+        const bitmap_ptr rle = load(std::string("hand-") + kind + "-rle.tga", tga_kind::hand_made);
+        ASSERT_TRUE(raw && rle);
+        EXPECT_TRUE(same_image(raw.get(), rle.get())) << kind;
     }
 }
 
