@@ -8,15 +8,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "formats/image_limits.h"
 #include "formats/image_signature.h"
 #include "formats/read_file.h"
 
 namespace {
 
-constexpr int max_side = 4096;
 // Room for the largest image stored uncompressed at 16 bits a channel (8
 // bytes a pixel), with room for other chunks; a larger file is not read.
-constexpr long long max_file_size = 8LL * max_side * max_side + (8 << 20);
+constexpr long long max_file_size = 8LL * max_image_side * max_image_side + (8 << 20);
 
 // What the decoder works on. libpng reports errors through a callback that
 // must not return: it keeps the message here and jumps back to decode, so
@@ -60,8 +60,9 @@ const char* colour_type_name(int colour_type) {
 std::string check_header(png_structp png, png_infop info) {
     const png_uint_32 w = png_get_image_width(png, info);
     const png_uint_32 h = png_get_image_height(png, info);
-    if (w < 1 || w > max_side || h < 1 || h > max_side)
-        return "bad PNG size " + std::to_string(w) + " x " + std::to_string(h) + " (1 to 4096 each way)";
+    if (w < 1 || w > max_image_side || h < 1 || h > max_image_side)
+        return "bad PNG size " + std::to_string(w) + " x " + std::to_string(h) + " (1 to " +
+               std::to_string(max_image_side) + " each way)";
     const int colour_type = png_get_color_type(png, info);
     if (!(colour_type & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, info, PNG_INFO_tRNS))
         return std::string("not a PNG image with alpha (") + colour_type_name(colour_type) +
@@ -151,7 +152,8 @@ BITMAP* load_png_bytes(const std::vector<unsigned char>& data, std::string& prob
 
 BITMAP* load_checked_png(const std::string& path, std::string& problem) {
     std::vector<unsigned char> data;
-    problem = read_regular_file(path, max_file_size, "file too large for a PNG image of at most 4096 x 4096 pixels",
-                                data);
+    const std::string side = std::to_string(max_image_side);
+    problem = read_regular_file(path, max_file_size,
+                                "file too large for a PNG image of at most " + side + " x " + side + " pixels", data);
     return problem.empty() ? load_png_bytes(data, problem) : nullptr;
 }

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes as a PNG source image through the decoder a run
 // uses: it either gives a 32-bit bitmap of the size the file's header gives,
-// 1 to 4096 pixels each way, or names a problem; never both, never neither.
+// 1 to max_image_side pixels each way, or names a problem; never both, never neither.
 #include <allegro.h>
 
 #include <cerrno>
@@ -8,8 +8,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "fuzz_library.h"
+#include "formats/image_limits.h"
 #include "formats/png_source.h"
+#include "fuzz_library.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (header == 0) std::abort();
     const long w = word_at(bytes, header);
     const long h = word_at(bytes, header + 4);
-    if (w < 1 || w > 4096 || h < 1 || h > 4096) std::abort();
+    if (w < 1 || w > max_image_side || h < 1 || h > max_image_side) std::abort();
     if (bitmap_color_depth(bmp) != 32 || bmp->w != w || bmp->h != h) std::abort();
     destroy_bitmap(bmp);
     return 0;

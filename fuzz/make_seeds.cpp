@@ -1,12 +1,14 @@
 // Writes the seed corpora of the image fuzzers: valid 32-bit TGAs, raw and
 // run-length encoded, of both origins, with and without image ID and footer;
-// and a PNG of each kind, those a run reads and those it refuses.
+// the other kinds of hand-made images (24-bit, colour-mapped); and a PNG of
+// each kind, those a run reads and those it refuses.
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "png_fixture.h"
+#include "tga_fixtures.h"
 
 namespace {
 
@@ -68,6 +70,26 @@ void write(const std::string& dir, const std::string& name, int type, bool top, 
     save(dir + "/" + name, d);
 }
 
+// 6 x 4, raw and run-length encoded: 24-bit true colour, and indices into
+// maps of 24- and 32-bit entries that start past index 0.
+void write_hand_made_seeds(const std::string& dir) {
+    std::vector<std::uint32_t> colours;
+    std::vector<std::uint32_t> indices;
+    std::vector<std::uint32_t> map;
+    for (int n = 0; n < 24; ++n) {
+        colours.push_back(0xff000000u | static_cast<std::uint32_t>(n * 0x0b0703 + 0x102030));
+        indices.push_back(static_cast<std::uint32_t>(3 + (n / 4 + n % 4) % 7));
+    }
+    for (int n = 0; n < 7; ++n) map.push_back(static_cast<std::uint32_t>((40 + n * 30) << 24 | n * 0x1d0b05));
+    for (int type : {2, 10}) {
+        const std::string kind = type == 2 ? "raw" : "rle";
+        save(dir + "/hand-24-" + kind + ".tga", tga_file(6, 4, {type, 24, false, 0, 24, {}, ""}, colours));
+        for (int bits : {24, 32})
+            save(dir + "/hand-map" + std::to_string(bits) + "-" + kind + ".tga",
+                 tga_file(6, 4, {type - 1, 8, true, 3, bits, map, ""}, indices));
+    }
+}
+
 // 5 x 3 (few enough colours for a 4-bit palette), no two pixels alike.
 void write_png_seeds(const std::string& dir) {
     std::vector<std::uint32_t> argb;
@@ -100,6 +122,7 @@ int main(int argc, char** argv) {
                                          (extras & 1 ? "-id" : "") + (extras & 2 ? "-footer" : "") + ".tga";
                 write(dir, name, type, top, extras & 1, extras & 2);
             }
+    write_hand_made_seeds(dir);
     write_png_seeds(dir);
     return 0;
 }

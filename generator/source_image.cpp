@@ -10,7 +10,7 @@
 #include <allegro.h>
 
 #include "formats/png_source.h"
-#include "formats/tga_check.h"
+#include "formats/tga_reader.h"
 #include "generator/image_ops.h"
 #include "generator/notices.h"
 
@@ -73,7 +73,9 @@ source_image load_source_image(const std::string& stem) {
         source.image = load_checked_png(png, source.problem);
     } else {
         source.file = tga;
-        source.image = load_checked_tga(tga, source.problem);
+        const tga_image loaded = load_tga(tga, tga_kind::generated);
+        source.image = loaded.image;
+        source.problem = loaded.problem;
     }
     return source;
 }

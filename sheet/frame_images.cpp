@@ -1,9 +1,6 @@
 #include "sheet/frame_images.h"
 
 #include <allegro.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <functional>
@@ -11,29 +8,20 @@
 #include <string_view>
 
 #include "formats/cursor_set.h"
-#include "formats/tga_decoder.h"
+#include "formats/tga_reader.h"
+#include "platform/read_start.h"
 
 namespace {
 
-constexpr int header_size = 18;
-constexpr int max_side = 4096;
-
 // The size the header of the file at path gives, when it can be read and
-// gives 1 to 4096 pixels each way.
+// gives a size an image may have.
 bool read_header_size(const std::string& path, image_size& size) {
-#ifdef _WIN32
-    const int fd = open(path.c_str(), O_RDONLY | O_BINARY);
-#else
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-#endif
-    if (fd < 0) return false;
-    struct stat st {};
-    unsigned char header[header_size];
-    const bool read_whole = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && read(fd, header, header_size) == header_size;
-    close(fd);
-    if (!read_whole) return false;
-    size = {header[12] | header[13] << 8, header[14] | header[15] << 8};
-    return size.w >= 1 && size.w <= max_side && size.h >= 1 && size.h <= max_side;
+    const file_start start = read_file_start(path, tga_header_size);
+    if (!start.problem.empty()) return false;
+    const tga_header_read read = read_tga_header(start.bytes.data(), start.bytes.size());
+    if (!read.problem.empty() || !tga_size_problem(read.header).empty()) return false;
+    size = {read.header.width, read.header.height};
+    return true;
 }
 
 // Files named only by static frames get the wider reading.
@@ -77,9 +65,10 @@ std::shared_ptr<BITMAP> shared_image(bitmap_ptr image, images_by_pixels& seen) {
 
 void load_one(const std::string& dir, const std::string& name, bool hand_made, frame_images& images,
               images_by_pixels& seen) {
-    std::string problem;
     const std::string path = path_in(dir, name);
-    bitmap_ptr image(hand_made ? load_static_tga(path, problem) : load_generated_tga(path, problem));
+    const tga_image loaded = load_tga(path, hand_made ? tga_kind::hand_made : tga_kind::generated);
+    bitmap_ptr image(loaded.image);
+    std::string problem = loaded.problem;
     const auto size = images.sizes.find(name);
     if (image && size != images.sizes.end() && (image->w != size->second.w || image->h != size->second.h)) {
         image.reset();

@@ -31,12 +31,12 @@ struct frame_images {
 
 // Whether a frame is one of the hand-made images of the static cursors: a
 // file the generator names for a static cursor, named by that cursor. Those
-// are read more widely (see tga_decoder.h); every other frame is a
+// are read more widely (see tga_reader.h); every other frame is a
 // generated one and must pass the strict check of the generator's own TGAs.
 bool is_static_frame(const std::string& gadget_name, const std::string& filename);
 
 // Reads the 18-byte header of every file the description names and keeps the
-// size of each whose header gives 1 to 4096 pixels each way. Reads no pixels
+// size of each whose header gives 1 to max_image_side pixels each way. Reads no pixels
 // and reports nothing: a file without a size is looked at in full by
 // load_images.
 frame_images read_frame_sizes(const std::string& dir, const gaf_file& file);

@@ -7,7 +7,7 @@
 
 #include "fixtures.h"
 #include "formats/description.h"
-#include "formats/tga_check.h"
+#include "formats/tga_reader.h"
 #include "generator/frame_pipeline.h"
 #include "generator/notices.h"
 #include "generator/output_writer.h"
@@ -34,10 +34,9 @@ protected:
         x = 64;
         y = 64;
         EXPECT_FALSE(failed(save_image(canvas_, "frame.tga", x, y, buffers_, files_)));
-        std::string problem;
-        BITMAP* saved = load_checked_tga(staged("frame.tga"), problem);
-        EXPECT_EQ(problem, "");
-        return saved;
+        const tga_image saved = load_tga(staged("frame.tga"), tga_kind::generated);
+        EXPECT_EQ(saved.problem, "");
+        return saved.image;
     }
     BITMAP* canvas_ = nullptr;
     frame_buffers buffers_;

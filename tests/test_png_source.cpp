@@ -7,7 +7,7 @@
 #include "fixtures.h"
 #include "png_fixture.h"
 #include "formats/png_source.h"
-#include "formats/tga_check.h"
+#include "formats/tga_reader.h"
 
 namespace {
 
@@ -26,10 +26,9 @@ std::vector<std::uint32_t> picture(int w, int h) {
 }
 
 BITMAP* tga_twin(int w, int h, const std::vector<std::uint32_t>& argb, png_kind kind) {
-    std::string problem;
-    BITMAP* b = load_tga_bytes(tga_bytes(w, h, as_png_holds(argb, kind)), problem);
-    EXPECT_NE(b, nullptr) << problem;
-    return b;
+    const tga_image b = tga_bitmap(tga_bytes(w, h, as_png_holds(argb, kind)), tga_kind::generated);
+    EXPECT_NE(b.image, nullptr) << b.problem;
+    return b.image;
 }
 
 struct kind_case {

@@ -8,7 +8,7 @@
 
 #include "fixtures.h"
 #include "formats/cursor_set.h"
-#include "formats/tga_check.h"
+#include "formats/tga_reader.h"
 #include "generator/run.h"
 
 namespace {
@@ -103,10 +103,9 @@ protected:
         for (const std::string& name : named_files(lines)) {
             if (is_static_image(name) && !with_static_images) continue;
             generated += !is_static_image(name);
-            std::string problem;
-            BITMAP* b = load_checked_tga(path(name), problem);
-            EXPECT_NE(b, nullptr) << name << ": " << problem;
-            if (b) destroy_bitmap(b);
+            const tga_image b = load_tga(path(name), tga_kind::generated);
+            EXPECT_NE(b.image, nullptr) << name << ": " << b.problem;
+            if (b.image) destroy_bitmap(b.image);
         }
         EXPECT_EQ(generated, frames);
         EXPECT_EQ(count_tga_files(dir_), frames + (with_static_images ? 8 : 0));
@@ -119,9 +118,9 @@ TEST_F(Run, DefaultSpritesGiveTheWholeSet) {
     ASSERT_EQ(run_in(dir_, std::string(CURSORS_STARTER_EXE) + " .", &err), 0) << err;
     ASSERT_EQ(run_in(dir_, headless, &err), 0) << err;
     EXPECT_EQ(err, "cursors: no display, preview is off\n");
-    std::string problem;
-    BITMAP* blue = load_checked_tga(path("images/blue.tga"), problem);
-    ASSERT_NE(blue, nullptr) << problem;
+    const tga_image loaded = load_tga(path("images/blue.tga"), tga_kind::generated);
+    BITMAP* blue = loaded.image;
+    ASSERT_NE(blue, nullptr) << loaded.problem;
     expect_complete_output(blue->h, true);
     destroy_bitmap(blue);
 }

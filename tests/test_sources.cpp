@@ -9,7 +9,7 @@
 
 #include "fixtures.h"
 #include "png_fixture.h"
-#include "formats/tga_check.h"
+#include "formats/tga_reader.h"
 
 namespace {
 
@@ -102,9 +102,9 @@ TEST_F(Sources, HourglassWiderThanTheCanvas) {
     std::string err;
     ASSERT_EQ(run_in(dir_, headless, &err), 0) << err;
     for (int i = 5; i <= 7; ++i) {
-        std::string problem;
-        BITMAP* frame = load_checked_tga(path("cursorhourglass" + std::to_string(i) + ".tga"), problem);
-        ASSERT_NE(frame, nullptr) << problem;
+        const tga_image loaded = load_tga(path("cursorhourglass" + std::to_string(i) + ".tga"), tga_kind::generated);
+        BITMAP* frame = loaded.image;
+        ASSERT_NE(frame, nullptr) << loaded.problem;
         // Turned, the 16 rows stand across the canvas's height.
         EXPECT_GT(frame->h, 64) << i;
         if (i == 6) {

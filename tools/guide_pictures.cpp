@@ -20,7 +20,7 @@
 #include "command_line/report.h"
 #include "formats/cursor_set.h"
 #include "formats/png_writer.h"
-#include "formats/tga_check.h"
+#include "formats/tga_reader.h"
 
 namespace {
 
@@ -63,11 +63,11 @@ void mark_hotspot(BITMAP* picture, int x, int y) {
 // Loads the image at source and writes it, scaled, to picture; with the
 // hotspot's pixel framed when hotspot is given.
 file_problem draw_picture(const std::string& source, const std::string& picture, const static_frame* hotspot) {
+    const tga_image loaded = load_tga(source, tga_kind::generated);
+    if (!loaded.image) return {source, loaded.problem};
+    BITMAP* big = scaled(loaded.image);
+    destroy_bitmap(loaded.image);
     std::string problem;
-    BITMAP* image = load_checked_tga(source, problem);
-    if (!image) return {source, problem};
-    BITMAP* big = scaled(image);
-    destroy_bitmap(image);
     if (!big) return {source, "cannot create the bitmap"};
     if (hotspot) mark_hotspot(big, hotspot->x_pos, hotspot->y_pos);
     const bool written = write_png_file(picture, big, true, problem);

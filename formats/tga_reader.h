@@ -1,0 +1,79 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct BITMAP;
+
+// The 18 bytes every TGA file starts with; numbers of two bytes are
+// little-endian. The byte offset of each field is given before it.
+struct tga_header {
+    int id_length;       //  0: bytes of the image ID that follows the header
+    int map_type;        //  1: 1 when a colour map follows the ID, else 0
+    int image_type;      //  2: 1 colour-mapped, 2 true colour; 9 and 10 the same run-length encoded
+    int map_first;       //  3: the index of the colour map's first entry
+    int map_length;      //  5: entries in the colour map
+    int map_entry_bits;  //  7: bits of one colour map entry
+                         //  8: the image's place on a screen (4 bytes, unused)
+    int width;           // 12
+    int height;          // 14
+    int bits_per_pixel;  // 16: of one stored pixel (an index when colour-mapped)
+    int descriptor;      // 17: 0x0f alpha bits, 0x10 rows right to left, 0x20 rows from the top
+};
+
+constexpr std::size_t tga_header_size = 18;
+
+struct tga_header_read {
+    tga_header header;
+    std::string problem;
+};
+
+// The header at the start of size bytes at data; a problem when they are
+// fewer than a header.
+tga_header_read read_tga_header(const unsigned char* data, std::size_t size);
+
+// "" when the header gives 1 to max_image_side (image_limits.h) pixels each
+// way, else the problem.
+std::string tga_size_problem(const tga_header& header);
+
+// How widely a TGA file is read.
+enum class tga_kind {
+    // The generator's sources and the frames it writes: true colour of 32
+    // bits with alpha, no colour map, raw or run-length encoded, rows from
+    // the top or the bottom, left to right.
+    generated,
+    // The images of the static cursors, made by hand and saved as the artist
+    // likes: also 24-bit true colour (opaque), and colour-mapped with 8-bit
+    // indices into a map of 24- or 32-bit entries.
+    hand_made,
+};
+
+// Pixels 0xAARRGGBB in reading order, or what is wrong with the file.
+struct tga_pixels {
+    int w = 0;
+    int h = 0;
+    std::vector<std::uint32_t> argb;
+    std::string problem;
+};
+
+// A new 32-bit bitmap the caller destroys, or nullptr and what is wrong.
+struct tga_image {
+    BITMAP* image = nullptr;
+    std::string problem;
+};
+
+// Checks and decodes bytes of a TGA file of the given kind, 1 to
+// max_image_side pixels each way. The colour map and every pixel must lie
+// inside the file, every index inside the map, and each run-length packet
+// inside its row; nothing is decoded from a file with a fault.
+tga_pixels decode_tga(const std::vector<unsigned char>& data, tga_kind kind);
+
+// Checks and decodes bytes into a new 32-bit bitmap, each pixel made by the
+// library's colour call (makeacol32), as the library's own TGA loader makes
+// them.
+tga_image tga_bitmap(const std::vector<unsigned char>& data, tga_kind kind);
+
+// Reads the regular file at path, if its size fits an image of at most
+// max_image_side pixels each way, and decodes it into a new 32-bit bitmap.
+tga_image load_tga(const std::string& path, tga_kind kind);
