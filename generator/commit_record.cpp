@@ -11,7 +11,7 @@ const char record_end[] = "end\n";
 const char earlier_folder[] = "earlier";
 
 std::string in(const std::string& staging, const std::string& name) { return staging + "/" + name; }
-std::string earlier(const std::string& staging, const std::string& name) {
+std::string earlier_path(const std::string& staging, const std::string& name) {
     return staging + "/" + earlier_folder + "/" + name;
 }
 
@@ -37,27 +37,31 @@ bool parse_record(const std::string& text, std::vector<std::string>& names) {
     return true;
 }
 
-// Links the earlier file of each name that has one. Where a file system
-// takes no hard links the moves go on without a way back: the folder of
-// earlier files is then removed, and an undo says so.
-void keep_earlier_files(const std::string& staging, const std::vector<std::string>& names) {
-    const std::string folder = in(staging, earlier_folder);
-    bool kept = make_folder(folder).empty();
-    for (std::size_t i = 0; i < names.size() && kept; ++i)
-        if (entry_exists(names[i])) kept = link_file(names[i], earlier(staging, names[i])).empty();
-    if (!kept) remove_tree(folder);
+std::vector<earlier_file> keep_earlier_files(const std::string& staging, const std::vector<std::string>& names) {
+    const bool folder_made = make_folder(in(staging, earlier_folder)).empty();
+    std::vector<earlier_file> earlier;
+    for (const std::string& name : names) {
+        if (!entry_exists(name))
+            earlier.push_back(earlier_file::none);
+        else if (folder_made && link_file(name, earlier_path(staging, name)).empty())
+            earlier.push_back(earlier_file::kept);
+        else
+            earlier.push_back(earlier_file::not_kept);
+    }
+    return earlier;
 }
 
 }  // namespace
 
-std::string record_commit(const std::string& staging, const std::vector<std::string>& names) {
-    keep_earlier_files(staging, names);
+recorded_moves record_commit(const std::string& staging, const std::vector<std::string>& names) {
+    recorded_moves recorded{"", keep_earlier_files(staging, names)};
     const std::string text = record_text(names);
     const std::string written = in(staging, std::string(record_name) + ".new");
-    std::string problem = write_whole_file(written, text.data(), text.size());
+    recorded.problem = write_whole_file(written, text.data(), text.size());
     std::string unclosed;
-    if (problem.empty()) problem = close_written_files(unclosed);
-    return problem.empty() ? replace_file(written, in(staging, record_name)) : problem;
+    if (recorded.problem.empty()) recorded.problem = close_written_files(unclosed);
+    if (recorded.problem.empty()) recorded.problem = replace_file(written, in(staging, record_name));
+    return recorded;
 }
 
 recorded_commit read_commit_record(const std::string& staging) {
@@ -85,11 +89,16 @@ std::string finish_commit(const std::string& staging, const std::vector<std::str
     return "";
 }
 
-std::string undo_moves(const std::string& staging, const std::vector<std::string>& names, std::size_t moved) {
-    if (!entry_exists(in(staging, earlier_folder))) return "the earlier files could not be kept (no hard links here)";
+std::string undo_moves(const std::string& staging, const std::vector<std::string>& names,
+                       const std::vector<earlier_file>& earlier, std::size_t moved) {
+    // All or nothing: a partial undo would leave the folder neither set, and
+    // the commit could no longer be finished either.
+    for (std::size_t i = 0; i < moved && i < names.size(); ++i)
+        if (earlier[i] == earlier_file::not_kept) return names[i] + ": its earlier file could not be kept";
     for (std::size_t i = 0; i < moved && i < names.size(); ++i) {
-        const std::string kept = earlier(staging, names[i]);
-        const std::string problem = entry_exists(kept) ? replace_file(kept, names[i]) : remove_file(names[i]);
+        const std::string problem = earlier[i] == earlier_file::kept
+                                        ? replace_file(earlier_path(staging, names[i]), names[i])
+                                        : remove_file(names[i]);
         if (!problem.empty()) return names[i] + ": " + problem;
     }
     return "";

@@ -10,10 +10,19 @@
 // before it does anything else, so the folder never stays a mix of two sets.
 // A move that fails is undone from the earlier files.
 
+// What there was at a name before the moves.
+enum class earlier_file { none, kept, not_kept };
+
+struct recorded_moves {
+    std::string problem;                // the record could not be written
+    std::vector<earlier_file> earlier;  // one for each name
+};
+
 // Writes the record of names, in order, into staging and links the earlier
-// file of each name (where there is one) beside it. The record appears
-// whole or not at all.
-std::string record_commit(const std::string& staging, const std::vector<std::string>& names);
+// file of each name (where there is one) beside it; a file that cannot be
+// linked (another file system mounted there, or one without hard links) is
+// moved over without a way back. The record appears whole or not at all.
+recorded_moves record_commit(const std::string& staging, const std::vector<std::string>& names);
 
 struct recorded_commit {
     bool found = false;
@@ -31,4 +40,5 @@ std::string finish_commit(const std::string& staging, const std::vector<std::str
 
 // Puts back the earlier files of the first `moved` names (removing those that
 // had none). "" when the folder holds the earlier set again.
-std::string undo_moves(const std::string& staging, const std::vector<std::string>& names, std::size_t moved);
+std::string undo_moves(const std::string& staging, const std::vector<std::string>& names,
+                       const std::vector<earlier_file>& earlier, std::size_t moved);

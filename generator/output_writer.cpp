@@ -91,7 +91,7 @@ namespace {
 // done the staging folder keeps the rest of the set and its record, for the
 // next run to finish.
 file_problem undo_failed_move(staging& files, std::size_t moved, const file_problem& failure) {
-    const std::string undone = undo_moves(staging_folder, files.staged, moved);
+    const std::string undone = undo_moves(staging_folder, files.staged, files.earlier, moved);
     if (undone.empty()) return failure;
     files.keep = true;
     return {failure.file, failure.problem + "; the earlier files cannot be put back (" + undone +
@@ -108,8 +108,9 @@ file_problem commit_output(staging& files) {
         const std::string problem = replace_problem(name);
         if (!problem.empty()) return {name, target_fault(name) + problem};
     }
-    const std::string unrecorded = record_commit(staging_folder, files.staged);
-    if (!unrecorded.empty()) return {description_name, "cannot be written: " + unrecorded};
+    const recorded_moves recorded = record_commit(staging_folder, files.staged);
+    if (!recorded.problem.empty()) return {description_name, "cannot be written: " + recorded.problem};
+    files.earlier = recorded.earlier;
     for (std::size_t moved = 0; moved < files.staged.size(); ++moved) {
         const std::string& name = files.staged[moved];
         const std::string problem = replace_file(staged_path(name), name);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "command_line/report.h"
+#include "generator/commit_record.h"
 
 // How a run's files reach the disk. Every file is first written whole into
 // the staging folder inside the working folder; when all of them are there,
@@ -23,6 +24,7 @@ struct staging {
     bool open = false;
     bool keep = false;  // a commit that could neither finish nor be undone
     std::vector<std::string> staged;
+    std::vector<earlier_file> earlier;  // what each staged name held before the moves
 };
 
 struct locked_folder {

@@ -31,7 +31,10 @@ protected:
 
 TEST_F(CommitRecord, IsReadBackWholeOrNotAtAll) {
     EXPECT_FALSE(read_commit_record("staging").found);
-    ASSERT_EQ(record_commit("staging", names_), "");
+    const recorded_moves recorded = record_commit("staging", names_);
+    EXPECT_EQ(recorded.problem, "");
+    EXPECT_EQ(recorded.earlier,
+              (std::vector<earlier_file>{earlier_file::kept, earlier_file::none, earlier_file::kept}));
     const recorded_commit record = read_commit_record("staging");
     EXPECT_TRUE(record.found);
     EXPECT_EQ(record.problem, "");
@@ -47,7 +50,7 @@ TEST_F(CommitRecord, IsReadBackWholeOrNotAtAll) {
 // A run stopped after its first move: the next finishes the rest, and moves
 // nothing twice.
 TEST_F(CommitRecord, FinishingAnInterruptedCommitMovesWhatIsLeft) {
-    ASSERT_EQ(record_commit("staging", names_), "");
+    ASSERT_EQ(record_commit("staging", names_).problem, "");
     ASSERT_EQ(replace_file("staging/a.tga", "a.tga"), "");
     std::string failed;
     EXPECT_EQ(finish_commit("staging", read_commit_record("staging").names, failed), "");
@@ -55,10 +58,14 @@ TEST_F(CommitRecord, FinishingAnInterruptedCommitMovesWhatIsLeft) {
 }
 
 TEST_F(CommitRecord, UndoPutsBackTheEarlierFilesAndRemovesNewOnes) {
-    ASSERT_EQ(record_commit("staging", names_), "");
+    const recorded_moves recorded = record_commit("staging", names_);
     ASSERT_EQ(replace_file("staging/a.tga", "a.tga"), "");
     ASSERT_EQ(replace_file("staging/b.tga", "b.tga"), "");
-    EXPECT_EQ(undo_moves("staging", names_, 2), "");
+    std::vector<earlier_file> unkept = recorded.earlier;
+    unkept[0] = earlier_file::not_kept;
+    EXPECT_EQ(undo_moves("staging", names_, unkept, 2), "a.tga: its earlier file could not be kept");
+    EXPECT_EQ(read_text("b.tga"), "new b.tga");
+    EXPECT_EQ(undo_moves("staging", names_, recorded.earlier, 2), "");
     EXPECT_EQ(read_text("a.tga"), "earlier a, 17 byt");
     EXPECT_FALSE(file_exists("b.tga"));
     EXPECT_EQ(read_text("cursors.gaf.txt"), "earlier description");

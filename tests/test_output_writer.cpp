@@ -241,6 +241,24 @@ TEST_F(OutputWriter, StickyFolderEntryOfAnotherUserStopsTheRunBeforeAnyMove) {
     EXPECT_EQ(run_in(dir_, "sha256sum --quiet --strict -c '" + sums + "'", &err), 0) << err;
 }
 
+// A move refused although every check passed (a file mounted over a
+// frame: rename gives EBUSY) is undone: the frames moved before it get their
+// earlier bytes back, and a frame the earlier set did not have goes again.
+TEST_F(OutputWriter, MoveThatFailsHalfWayIsUndone) {
+    make_earlier_set();
+    ASSERT_EQ(shell(dir_, "rm cursorpatrol2.tga"), 0);
+    const auto before = snapshot(dir_);
+    write_file(outside_ + "/mounted.tga", std::string("mounted over"));
+    if (shell(dir_, "mount --bind '" + outside_ + "/mounted.tga' cursorunload0.tga 2> /dev/null") != 0)
+        GTEST_SKIP() << "mount --bind was refused (the test needs root)";
+    std::string err;
+    EXPECT_EQ(run_in(dir_, headless, &err), 1);
+    shell(dir_, "umount cursorunload0.tga");
+    EXPECT_EQ(err, notice + "cursors: cursorunload0.tga: cannot be moved into place: Device or resource busy\n");
+    EXPECT_EQ(snapshot(dir_), before);
+    expect_good_run();
+}
+
 TEST_F(OutputWriter, SymbolicLinkAtATargetIsReplacedNotWrittenThrough) {
     make_earlier_set();
     write_file(outside_ + "/kept.txt", std::string("kept text"));
