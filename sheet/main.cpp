@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "sheet/contact_sheet.h"
+#include "command_line/report.h"
 #include "page/preview_page.h"
+#include "sheet/contact_sheet.h"
 
 namespace {
 
@@ -50,6 +51,25 @@ bool ends_with(const std::string& s, const std::string& end) {
     return s.size() > end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
 }
 
+const char program[] = "cursors-sheet";
+
+// A description that cannot be read is told as any file; a malformed one by
+// its line, as "cursors.gaf.txt:LINE: problem".
+void tell_description_problem(const description_read& description) {
+    if (description.line == 0)
+        report_problem(program, description.path, description.problem);
+    else
+        std::cerr << "cursors.gaf.txt:" << description.line << ": " << description.problem << std::endl;
+}
+
+// Writes the sheet, telling its notice at once; returns its problem.
+std::string write_sheet_told(const gaf_file& file, const set_view& view, const frame_images& images,
+                             const std::string& path) {
+    const sheet_written written = write_sheet(file, view, images, path);
+    if (!written.notice.empty()) report_problem(program, path, written.notice);
+    return written.problem;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -87,19 +107,28 @@ int main(int argc, char** argv) {
         return 1;
     }
     set_color_depth(32);
-    gaf_file file;
-    if (!read_description(dir, file, std::cerr)) return 1;
+    const description_read description = read_description(dir);
+    if (!description.problem.empty()) {
+        tell_description_problem(description);
+        return 1;
+    }
+    const gaf_file& file = description.file;
     // Sizes first: only the frames an output shows are decoded (the page
-    // shows them all).
+    // shows them all). The page's strip shows what the sheet shows, or every
+    // frame when no sheet holds the set.
     frame_images images = read_frame_sizes(dir, file);
+    const std::vector<frame_selection> on_sheet = sheet_frames(file, view_of_set(file, images));
     const bool page = std::any_of(outputs.begin(), outputs.end(), [](const output& o) { return o.what == kind::page; });
-    load_images(dir, file, page ? every_frame(file) : sheet_frames(file, images), images);
-    report_problems(dir, file, images, std::cerr);
+    load_images(dir, file, page ? every_frame(file) : on_sheet, images);
+    for (const file_problem& problem : image_problems(dir, file, images))
+        report_problem(program, problem.file, problem.problem);
+    const set_view view = view_of_set(file, images, on_sheet);
     bool written = true;
     for (const output& out : outputs) {
-        const bool ok = out.what == kind::sheet ? write_sheet(file, images, out.path, std::cerr)
-                                                : write_preview_page(file, images, out.path, std::cerr);
-        written = written && ok;
+        const std::string problem = out.what == kind::sheet ? write_sheet_told(file, view, images, out.path)
+                                                            : write_preview_page(file, view, images, out.path);
+        if (!problem.empty()) report_problem(program, out.path, problem);
+        written = written && problem.empty();
     }
     if (!written) return 1;
     return images.problems.empty() ? 0 : 2;

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <set>
 #include <unistd.h>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -66,9 +65,9 @@ protected:
     void read_layout() {
         gaf_error error;
         ASSERT_TRUE(read_gaf(read_text(dir + "/cursors.gaf.txt"), file, error)) << error.message;
-        std::ostringstream quiet;
-        images = load_frame_images(dir, file, quiet);
-        layout = layout_sheet(file, images);
+        images = read_frame_sizes(dir, file);
+        load_images(dir, file, every_frame(file), images);
+        layout = layout_sheet(file, view_of_set(file, images));
     }
 
     void expect_crosshair(BITMAP* sheet, const cell_layout& cell) {
@@ -493,7 +492,7 @@ TEST_F(SheetTest, LeavesOutMiddleFramesItCannotHoldAndNeverDecodesThem) {
     write_file(dir + "/real.tga", tga_bytes(3, 2, real));
     gaf_error error;
     ASSERT_TRUE(read_gaf(read_text(dir + "/cursors.gaf.txt"), file, error)) << error.message;
-    const sheet_layout planned = layout_sheet(file, read_frame_sizes(dir, file));
+    const sheet_layout planned = layout_sheet(file, view_of_set(file, read_frame_sizes(dir, file)));
     ASSERT_TRUE(planned.fits);
     ASSERT_EQ(planned.rows.size(), 2u);
     const frame_selection shown = planned.rows[1].shown;
@@ -565,7 +564,7 @@ TEST_F(SheetTest, LayoutArithmeticDoesNotOverflow) {
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
     gaf_error error;
     ASSERT_TRUE(read_gaf(read_text(dir + "/cursors.gaf.txt"), file, error));
-    const sheet_layout planned = layout_sheet(file, read_frame_sizes(dir, file));
+    const sheet_layout planned = layout_sheet(file, view_of_set(file, read_frame_sizes(dir, file)));
     ASSERT_TRUE(planned.fits);
     EXPECT_EQ(png_size(dir + "/cursors-sheet.png"), (std::array<int, 2>{planned.width, planned.height}));
     EXPECT_LE(planned.width, max_sheet_side);
