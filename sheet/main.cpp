@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "command_line/report.h"
-#include "page/preview_page.h"
 #include "sheet/contact_sheet.h"
+#include "page/preview_page.h"
+#include "command_line/report.h"
 
 namespace {
 
@@ -51,25 +51,6 @@ bool ends_with(const std::string& s, const std::string& end) {
     return s.size() > end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
 }
 
-const char program[] = "cursors-sheet";
-
-// A description that cannot be read is told as any file; a malformed one by
-// its line, as "cursors.gaf.txt:LINE: problem".
-void tell_description_problem(const description_read& description) {
-    if (description.line == 0)
-        report_problem(program, description.path, description.problem);
-    else
-        std::cerr << "cursors.gaf.txt:" << description.line << ": " << description.problem << std::endl;
-}
-
-// Writes the sheet, telling its notice at once; returns its problem.
-std::string write_sheet_told(const gaf_file& file, const set_view& view, const frame_images& images,
-                             const std::string& path) {
-    const sheet_written written = write_sheet(file, view, images, path);
-    if (!written.notice.empty()) report_problem(program, path, written.notice);
-    return written.problem;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -107,9 +88,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     set_color_depth(32);
+    const char* const program = "cursors-sheet";
     const description_read description = read_description(dir);
+    // a malformed text is told by its line, as "cursors.gaf.txt:LINE: problem"
+    if (description.line > 0) {
+        std::cerr << "cursors.gaf.txt:" << description.line << ": " << description.problem << std::endl;
+        return 1;
+    }
     if (!description.problem.empty()) {
-        tell_description_problem(description);
+        report_problem(program, description.path, description.problem);
         return 1;
     }
     const gaf_file& file = description.file;
@@ -125,8 +112,14 @@ int main(int argc, char** argv) {
     const set_view view = view_of_set(file, images, on_sheet);
     bool written = true;
     for (const output& out : outputs) {
-        const std::string problem = out.what == kind::sheet ? write_sheet_told(file, view, images, out.path)
-                                                            : write_preview_page(file, view, images, out.path);
+        std::string problem;
+        if (out.what == kind::sheet) {
+            const sheet_written sheet = write_sheet(file, view, images, out.path);
+            if (!sheet.notice.empty()) report_problem(program, out.path, sheet.notice);
+            problem = sheet.problem;
+        } else {
+            problem = write_preview_page(file, view, images, out.path);
+        }
         if (!problem.empty()) report_problem(program, out.path, problem);
         written = written && problem.empty();
     }
