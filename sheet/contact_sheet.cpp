@@ -26,7 +26,7 @@ constexpr int margin = 12;
 // sheet keeps within its limits.
 constexpr long long wrap_widths[] = {1240, 2480, 4960, 9920, max_sheet_side - 2 * margin};
 constexpr long long max_description_bytes = 64LL << 20;
-constexpr std::size_t every_frame = static_cast<std::size_t>(-1);
+constexpr std::size_t no_budget = static_cast<std::size_t>(-1);  // every frame shown
 
 BITMAP* image_of(const frame_images& images, const std::string& name) {
     const auto found = images.loaded.find(name);
@@ -132,8 +132,8 @@ bool within_limits(const sheet_size& s) {
 bool find_plan(const std::vector<cursor_plan>& cursors, sheet_plan& plan) {
     for (const int scale : {sheet_scale, 1})
         for (const long long wrap : wrap_widths)
-            if (within_limits(size_under(cursors, {scale, wrap, every_frame}))) {
-                plan = {scale, wrap, every_frame};
+            if (within_limits(size_under(cursors, {scale, wrap, no_budget}))) {
+                plan = {scale, wrap, no_budget};
                 return true;
             }
     std::size_t most = 0;

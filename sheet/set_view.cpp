@@ -49,12 +49,12 @@ int placeholder_colour() { return makeacol32(235, 40, 40, 255); }
 set_view view_of_set(const gaf_file& file, const frame_images& images, const std::vector<frame_selection>& shown) {
     set_view view;
     for (std::size_t g = 0; g < file.gadgets.size(); ++g) {
-        const gaf_gadget& gadget = file.gadgets[g];
+        const std::vector<gaf_frame>& frames = file.gadgets[g].frames;
         cursor_view cursor{};
-        for (const gaf_frame& frame : gadget.frames) cursor.frames.push_back(view_of_frame(frame, images));
+        for (const gaf_frame& frame : frames) cursor.frames.push_back(view_of_frame(frame, images));
         cursor.box = box_of(cursor.frames, [](const frame_view& f) { return f.sized; });
         cursor.image_box = box_of(cursor.frames, [](const frame_view& f) { return !f.placeholder; });
-        cursor.shown = g < shown.size() ? shown[g] : frame_selection{gadget.frames.size(), 0, 0};
+        cursor.shown = g < shown.size() ? shown[g] : frame_selection{frames.size(), 0, 0};
         view.cursors.push_back(std::move(cursor));
     }
     return view;

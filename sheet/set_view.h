@@ -45,7 +45,7 @@ struct set_view {
 int placeholder_colour();
 
 // The view of the set from what is known of its images, one cursor_view per
-// gadget of the description. Cursor g shows the frames shown[g], every frame
-// when shown holds no selection for it.
+// cursor of the description (a gaf_gadget). Cursor g shows the frames
+// shown[g], or every frame when shown holds no selection for it.
 set_view view_of_set(const gaf_file& file, const frame_images& images,
                      const std::vector<frame_selection>& shown = {});
