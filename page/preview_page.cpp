@@ -3,10 +3,6 @@
 #include <allegro.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <functional>
 #include <map>
 #include <string_view>
 #include <tuple>

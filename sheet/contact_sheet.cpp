@@ -3,10 +3,8 @@
 #include <allegro.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 #include "formats/png_writer.h"
 #include "formats/read_file.h"
