@@ -3,60 +3,23 @@
 #include <allegro.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <functional>
 #include <map>
 #include <string_view>
 #include <tuple>
 #include <vector>
 
-#include "platform/output_file.h"
 #include "formats/png_writer.h"
 #include "page/preview_page_assets.h"
+#include "platform/output_file.h"
 
 namespace {
 
-constexpr int hotspot_limit = 64;                 // as on the sheet: a hotspot further out is drawn clamped
 constexpr long long max_box_pixels = 1LL << 22;   // a larger box is not drawn (no valid run comes near it)
-constexpr int empty_box_reach = 8;                // the box of a gadget without any image: 16 x 16
-
-// A gadget's box around its hotspot, in image pixels; right and bottom are
-// exclusive. Every frame of the gadget is padded to it.
-struct box {
-    int left, top, right, bottom;
-    int width() const { return right - left; }
-    int height() const { return bottom - top; }
-};
+constexpr int small_box_reach = 8;                // the box drawn in its place: 16 x 16
 
 const BITMAP* image_of(const frame_images& images, const std::string& name) {
     const auto found = images.loaded.find(name);
     return found == images.loaded.end() ? nullptr : found->second.get();
-}
-
-int shown_x(const gaf_frame& frame, const BITMAP* image) {
-    return std::clamp(frame.x_pos, -hotspot_limit, image->w - 1 + hotspot_limit);
-}
-
-int shown_y(const gaf_frame& frame, const BITMAP* image) {
-    return std::clamp(frame.y_pos, -hotspot_limit, image->h - 1 + hotspot_limit);
-}
-
-box gadget_box(const gaf_gadget& gadget, const frame_images& images) {
-    box b{0, 0, 1, 1};
-    bool any_image = false;
-    for (const gaf_frame& frame : gadget.frames) {
-        const BITMAP* image = image_of(images, frame.filename);
-        if (!image) continue;
-        const int hx = shown_x(frame, image);
-        const int hy = shown_y(frame, image);
-        b = {std::min(b.left, -hx), std::min(b.top, -hy), std::max(b.right, image->w - hx),
-             std::max(b.bottom, image->h - hy)};
-        any_image = true;
-    }
-    if (!any_image) b = {-empty_box_reach, -empty_box_reach, empty_box_reach, empty_box_reach};
-    return b;
 }
 
 void append_json_string(std::string& out, std::string_view s) {
@@ -182,17 +145,17 @@ void append_field(std::string& out, const char* key, std::string_view value) {
     out += ',';
 }
 
-void append_frame(std::string& out, const gaf_frame& frame, const frame_images& images, int index) {
-    const BITMAP* image = image_of(images, frame.filename);
+void append_frame(std::string& out, const gaf_frame& frame, const frame_view& view, const frame_images& images,
+                  int index) {
     out += '{';
     append_field(out, "number", frame.number);
     append_field(out, "x", frame.x_pos);
     append_field(out, "y", frame.y_pos);
     append_field(out, "file", frame.filename);
-    if (image) {
-        append_field(out, "w", image->w);
-        append_field(out, "h", image->h);
-        append_field(out, "clamped", shown_x(frame, image) != frame.x_pos || shown_y(frame, image) != frame.y_pos);
+    if (!view.placeholder) {
+        append_field(out, "w", view.size.w);
+        append_field(out, "h", view.size.h);
+        append_field(out, "clamped", view.clamped);
     } else {
         const auto problem = images.problems.find(frame.filename);
         append_field(out, "problem", problem == images.problems.end() ? "not loaded" : problem->second);
@@ -201,52 +164,54 @@ void append_frame(std::string& out, const gaf_frame& frame, const frame_images& 
     out.back() = '}';
 }
 
-// The strip shows the frames the sheet shows; stepping reaches the rest.
-void append_gadget(std::string& out, const gaf_gadget& gadget, const frame_selection& strip,
-                   const frame_images& images, image_table& table) {
-    box b = gadget_box(gadget, images);
+// Every frame is padded to the cursor's box. The strip shows the frames the
+// view shows; stepping reaches the rest.
+void append_cursor(std::string& out, const gaf_gadget& cursor, const cursor_view& view, const frame_images& images,
+                   image_table& table) {
+    view_box b = view.image_box;
     const bool too_large = static_cast<long long>(b.width()) * b.height() > max_box_pixels;
-    if (too_large) b = {-empty_box_reach, -empty_box_reach, empty_box_reach, empty_box_reach};
+    if (too_large) b = {-small_box_reach, -small_box_reach, small_box_reach, small_box_reach};
     out += '{';
-    append_field(out, "number", gadget.number);
-    append_field(out, "name", gadget.name);
+    append_field(out, "number", cursor.number);
+    append_field(out, "name", cursor.name);
     append_field(out, "w", b.width());
     append_field(out, "h", b.height());
     append_field(out, "hot_x", -b.left);
     append_field(out, "hot_y", -b.top);
-    append_field(out, "head", static_cast<long long>(strip.head));
-    append_field(out, "tail", static_cast<long long>(strip.tail));
+    append_field(out, "head", static_cast<long long>(view.shown.head));
+    append_field(out, "tail", static_cast<long long>(view.shown.tail));
     append_field(out, "too_large", too_large);
     out += "\"frames\":[";
-    for (const gaf_frame& frame : gadget.frames) {
+    for (std::size_t i = 0; i < cursor.frames.size(); ++i) {
+        const gaf_frame& frame = cursor.frames[i];
+        const frame_view& shown = view.frames[i];
         const BITMAP* image = too_large ? nullptr : image_of(images, frame.filename);
-        const int index = image ? table.padded(image, b.width(), b.height(), -b.left - shown_x(frame, image),
-                                               -b.top - shown_y(frame, image))
+        const int index = image ? table.padded(image, b.width(), b.height(), -b.left - shown.hot_x, -b.top - shown.hot_y)
                                 : table.placeholder(b.width(), b.height());
-        append_frame(out, frame, images, index);
+        append_frame(out, frame, shown, images, index);
         out += ',';
     }
-    if (!gadget.frames.empty()) out.pop_back();
+    if (!cursor.frames.empty()) out.pop_back();
     out += "]}";
 }
 
-std::string page_data(const gaf_file& file, const frame_images& images, std::string& problem) {
+std::string page_data(const gaf_file& file, const set_view& view, const frame_images& images, std::string& problem) {
     image_table table(problem);
-    const std::vector<frame_selection> strips = sheet_frames(file, images);
-    std::string gadgets = "[";
+    // The page's data names its cursors "gadgets", as the description does.
+    std::string cursors = "[";
     for (std::size_t g = 0; g < file.gadgets.size(); ++g) {
-        append_gadget(gadgets, file.gadgets[g], strips[g], images, table);
-        gadgets += ',';
+        append_cursor(cursors, file.gadgets[g], view.cursors[g], images, table);
+        cursors += ',';
         if (!problem.empty()) return "";
     }
-    if (!file.gadgets.empty()) gadgets.pop_back();
-    gadgets += ']';
-    std::size_t size = gadgets.size() + 64;
+    if (!file.gadgets.empty()) cursors.pop_back();
+    cursors += ']';
+    std::size_t size = cursors.size() + 64;
     for (const std::string& url : table.urls()) size += url.size() + 3;
     std::string out;
     out.reserve(size);
     out += "{\"gadgets\":";
-    out += gadgets;
+    out += cursors;
     out += ",\"images\":[";
     for (const std::string& url : table.urls()) {
         out += '"';
@@ -266,10 +231,9 @@ bool fill(std::string& page, std::string_view marker, std::string_view text) {
     return true;
 }
 
-}  // namespace
-
-std::string preview_page(const gaf_file& file, const frame_images& images, std::string& problem) {
-    const std::string data = page_data(file, images, problem);
+std::string preview_page(const gaf_file& file, const set_view& view, const frame_images& images,
+                         std::string& problem) {
+    const std::string data = page_data(file, view, images, problem);
     if (!problem.empty()) return "";
     std::string page(preview_page_html());
     if (!fill(page, "/*@style@*/", preview_page_css()) || !fill(page, "/*@script@*/", preview_page_js()) ||
@@ -280,12 +244,11 @@ std::string preview_page(const gaf_file& file, const frame_images& images, std::
     return page;
 }
 
-bool write_preview_page(const gaf_file& file, const frame_images& images, const std::string& output,
-                        std::ostream& err) {
+}  // namespace
+
+std::string write_preview_page(const gaf_file& file, const set_view& view, const frame_images& images,
+                               const std::string& output) {
     std::string problem;
-    const std::string page = preview_page(file, images, problem);
-    if (problem.empty()) problem = write_output_file(output, page.data(), page.size());
-    if (problem.empty()) return true;
-    err << "cursors-sheet: " << output << ": " << problem << std::endl;
-    return false;
+    const std::string page = preview_page(file, view, images, problem);
+    return problem.empty() ? write_output_file(output, page.data(), page.size()) : problem;
 }

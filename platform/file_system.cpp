@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/background_close.h"
@@ -50,23 +51,10 @@ bool sticky_refuses(const std::string& folder, const struct stat& entry, uid_t u
 std::string write_whole_file(const std::string& path, const void* data, std::size_t size) {
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return std::strerror(errno);
-    const char* at = static_cast<const char*>(data);
-    std::string problem;
-    while (size > 0 && problem.empty()) {
-        const ssize_t written = write(fd, at, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written < 0)
-            problem = std::strerror(errno);
-        else if (written == 0)
-            problem = "nothing could be written";
-        else {
-            at += written;
-            size -= static_cast<std::size_t>(written);
-        }
-    }
-    if (!problem.empty()) {
+    const int error = write_all(fd, data, size);
+    if (error) {
         close(fd);
-        return problem;
+        return error == write_stalled ? "nothing could be written" : std::strerror(error);
     }
     close_in_background(fd, path);
     return "";
@@ -134,4 +122,28 @@ std::string lock_folder(const std::string& path, bool& busy) {
 std::string working_folder() {
     char path[PATH_MAX];
     return getcwd(path, sizeof path) ? path : ".";
+}
+
+int write_all(int fd, const void* data, std::size_t size) {
+    const char* at = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t written = write(fd, at, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0) return errno;
+        if (written == 0) return write_stalled;
+        at += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return 0;
+}
+
+int create_temporary(const std::string& path, std::string& temporary) {
+    temporary = path + ".tmp-XXXXXX";
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0) return -1;
+    // mkstemp makes the file for its owner alone
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    return fd;
 }

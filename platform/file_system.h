@@ -2,9 +2,11 @@
 #include <cstddef>
 #include <string>
 
-// The operating system's file calls that the output writer needs, and only
-// those. Every function returns "" on success, else the system's reason.
-// Files are written as bytes, unchanged (binary on every platform).
+// The operating system's file calls that the output writers need, and only
+// those. Every function returns "" on success, else the system's reason, but
+// for the two on open files at the end, which speak the C library's error
+// numbers as its calls do. Files are written as bytes, unchanged (binary on
+// every platform).
 
 // Creates or truncates path (new files get the usual 0666 less the umask)
 // and writes size bytes of data to it, checking every call. The file may be
@@ -51,3 +53,14 @@ std::string lock_folder(const std::string& path, bool& busy);
 
 // The current working folder's full path ("." when it cannot be told).
 std::string working_folder();
+
+// Writes the size bytes of data to the open file fd, in as many calls as it
+// takes. Returns 0 when all are written, else the error number of the call
+// that failed, or write_stalled when a call wrote nothing.
+constexpr int write_stalled = -1;
+int write_all(int fd, const void* data, std::size_t size);
+
+// Creates a new file path.tmp-XXXXXX (the Xs made unique, the name left in
+// temporary) open for writing, with the mode a plain create would give.
+// Returns its descriptor, or -1 with errno set.
+int create_temporary(const std::string& path, std::string& temporary);

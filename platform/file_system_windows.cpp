@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -83,20 +84,9 @@ std::string remove_folder(const std::wstring& folder) {
 std::string write_whole_file(const std::string& path, const void* data, std::size_t size) {
     const int fd = _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
     if (fd < 0) return std::strerror(errno);
-    const char* at = static_cast<const char*>(data);
+    const int error = write_all(fd, data, size);
     std::string problem;
-    while (size > 0 && problem.empty()) {
-        const unsigned int chunk = size < INT_MAX ? static_cast<unsigned int>(size) : INT_MAX;
-        const int written = _write(fd, at, chunk);
-        if (written < 0)
-            problem = std::strerror(errno);
-        else if (written == 0)
-            problem = "nothing could be written";
-        else {
-            at += written;
-            size -= static_cast<std::size_t>(written);
-        }
-    }
+    if (error) problem = error == write_stalled ? "nothing could be written" : std::strerror(error);
     if (_close(fd) != 0 && problem.empty()) problem = std::strerror(errno);
     return problem;
 }
@@ -186,4 +176,24 @@ std::string lock_folder(const std::string& path, bool& busy) {
 std::string working_folder() {
     std::vector<char> path(MAX_PATH + 1);
     return _getcwd(path.data(), static_cast<int>(path.size())) ? path.data() : ".";
+}
+
+// One call writes at most INT_MAX bytes.
+int write_all(int fd, const void* data, std::size_t size) {
+    const char* at = static_cast<const char*>(data);
+    while (size > 0) {
+        const unsigned int chunk = size < INT_MAX ? static_cast<unsigned int>(size) : INT_MAX;
+        const int written = _write(fd, at, chunk);
+        if (written < 0) return errno;
+        if (written == 0) return write_stalled;
+        at += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return 0;
+}
+
+// Windows files have no mode bits: mkstemp's file is as a plain create makes it.
+int create_temporary(const std::string& path, std::string& temporary) {
+    temporary = path + ".tmp-XXXXXX";
+    return mkstemp(temporary.data());
 }

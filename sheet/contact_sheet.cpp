@@ -1,23 +1,18 @@
 #include "sheet/contact_sheet.h"
 
 #include <allegro.h>
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 #include "formats/png_writer.h"
 #include "formats/read_file.h"
+#include "platform/memory_hint.h"
 
 namespace {
 
 constexpr int hotspot_reach = 6;    // image pixels the marker needs around the hotspot
-constexpr int hotspot_limit = 64;   // how far outside its image a hotspot is still drawn in place
 constexpr int checker_size = 8;     // sheet pixels per checkerboard square
 constexpr int cell_pad = 4;
 constexpr int cell_gap = 8;
@@ -29,79 +24,53 @@ constexpr int margin = 12;
 // sheet keeps within its limits.
 constexpr long long wrap_widths[] = {1240, 2480, 4960, 9920, max_sheet_side - 2 * margin};
 constexpr long long max_description_bytes = 64LL << 20;
-constexpr std::size_t every_frame = static_cast<std::size_t>(-1);
-
-// Image pixels around the hotspot that every cell of a gadget shows;
-// right and bottom are exclusive.
-struct extent {
-    int left, top, right, bottom;
-};
-
-const image_size* size_of(const frame_images& images, const std::string& name) {
-    const auto found = images.sizes.find(name);
-    return found == images.sizes.end() ? nullptr : &found->second;
-}
+constexpr std::size_t no_budget = static_cast<std::size_t>(-1);  // every frame shown
 
 BITMAP* image_of(const frame_images& images, const std::string& name) {
     const auto found = images.loaded.find(name);
     return found == images.loaded.end() ? nullptr : found->second.get();
 }
 
-// The hotspot as drawn: clamped to hotspot_limit pixels around the image.
-void shown_hotspot(const gaf_frame& frame, const image_size& image, int& x, int& y) {
-    x = std::clamp(frame.x_pos, -hotspot_limit, image.w - 1 + hotspot_limit);
-    y = std::clamp(frame.y_pos, -hotspot_limit, image.h - 1 + hotspot_limit);
+// Image pixels around the hotspot that every cell of a cursor shows: its
+// box, with room for the marker.
+view_box cell_extent(const cursor_view& cursor) {
+    const view_box& b = cursor.box;
+    return {std::min(b.left, -hotspot_reach), std::min(b.top, -hotspot_reach), std::max(b.right, hotspot_reach + 1),
+            std::max(b.bottom, hotspot_reach + 1)};
 }
 
-extent gadget_extent(const gaf_gadget& gadget, const frame_images& images) {
-    extent e{-hotspot_reach, -hotspot_reach, hotspot_reach + 1, hotspot_reach + 1};
-    bool any_image = false;
-    for (const gaf_frame& frame : gadget.frames) {
-        const image_size* image = size_of(images, frame.filename);
-        if (!image) continue;
-        int hx = 0;
-        int hy = 0;
-        shown_hotspot(frame, *image, hx, hy);
-        e = {std::min(e.left, -hx), std::min(e.top, -hy), std::max(e.right, image->w - hx),
-             std::max(e.bottom, image->h - hy)};
-        any_image = true;
-    }
-    if (!any_image) e = {std::min(e.left, -8), std::min(e.top, -8), std::max(e.right, 8), std::max(e.bottom, 8)};
-    return e;
-}
-
-std::string row_label(const gaf_gadget& gadget) {
-    const std::size_t n = gadget.frames.size();
-    return std::to_string(gadget.number) + "  " + gadget.name + "  " + std::to_string(n) +
+std::string row_label(const gaf_gadget& cursor) {
+    const std::size_t n = cursor.frames.size();
+    return std::to_string(cursor.number) + "  " + cursor.name + "  " + std::to_string(n) +
            (n == 1 ? " frame" : " frames");
 }
 
 std::string gap_text(std::size_t count) { return "... " + std::to_string(count) + " more"; }
 
-// What the layout needs to know of a gadget, whatever the scale and width.
-struct gadget_plan {
-    extent e;
+// What the layout needs to know of a cursor, whatever the scale and width.
+struct cursor_plan {
+    view_box e;
     long long label_w;
     long long number_w;  // the widest frame number
     std::size_t frames;
 };
 
-gadget_plan plan_gadget(const gaf_gadget& gadget, const frame_images& images) {
+cursor_plan plan_cursor(const gaf_gadget& cursor, const cursor_view& view) {
     int widest = 0;
-    for (const gaf_frame& frame : gadget.frames) widest = std::max(widest, frame.number);
-    return {gadget_extent(gadget, images), text_length(font, row_label(gadget).c_str()),
-            text_length(font, std::to_string(widest).c_str()), gadget.frames.size()};
+    for (const gaf_frame& frame : cursor.frames) widest = std::max(widest, frame.number);
+    return {cell_extent(view), text_length(font, row_label(cursor).c_str()),
+            text_length(font, std::to_string(widest).c_str()), cursor.frames.size()};
 }
 
 // How a whole sheet is laid out: the scale, the width cells wrap at and how
-// many frames a gadget shows at most.
+// many frames a cursor shows at most.
 struct sheet_plan {
     int scale;
     long long wrap;
     std::size_t budget;
 };
 
-// A gadget's row under a plan, in numbers wide enough never to overflow.
+// A cursor's row under a plan, in numbers wide enough never to overflow.
 // Cells sit in slots, per_line to a line; the gap takes gap_slots slots of
 // one line from gap_start.
 struct row_geometry {
@@ -111,7 +80,7 @@ struct row_geometry {
     long long right, height;
 };
 
-row_geometry row_geometry_of(const gadget_plan& g, const sheet_plan& p) {
+row_geometry row_geometry_of(const cursor_plan& g, const sheet_plan& p) {
     row_geometry r{};
     r.cell_w = std::max(p.scale * static_cast<long long>(g.e.right - g.e.left) + 2 * cell_pad, g.number_w + 2);
     r.cell_h = p.scale * static_cast<long long>(g.e.bottom - g.e.top) + 2 * cell_pad;
@@ -139,16 +108,16 @@ struct sheet_size {
     long long width, height;
 };
 
-sheet_size size_under(const std::vector<gadget_plan>& gadgets, const sheet_plan& plan) {
+sheet_size size_under(const std::vector<cursor_plan>& cursors, const sheet_plan& plan) {
     long long right = margin;
     long long bottom = margin;
-    for (const gadget_plan& g : gadgets) {
+    for (const cursor_plan& g : cursors) {
         const row_geometry r = row_geometry_of(g, plan);
         right = std::max(right, r.right);
         bottom += r.height + row_gap;
         if (bottom > max_sheet_side) break;  // too tall already; and the sum stays small
     }
-    return {right + margin, (gadgets.empty() ? bottom : bottom - row_gap) + margin};
+    return {right + margin, (cursors.empty() ? bottom : bottom - row_gap) + margin};
 }
 
 bool within_limits(const sheet_size& s) {
@@ -156,26 +125,26 @@ bool within_limits(const sheet_size& s) {
 }
 
 // The first plan that fits every frame: wider lines first, then 1x. Else,
-// at 1x, the width at which the most frames of each gadget fit. False when
-// not even the first and last frames of each gadget fit.
-bool find_plan(const std::vector<gadget_plan>& gadgets, sheet_plan& plan) {
+// at 1x, the width at which the most frames of each cursor fit. False when
+// not even the first and last frames of each cursor fit.
+bool find_plan(const std::vector<cursor_plan>& cursors, sheet_plan& plan) {
     for (const int scale : {sheet_scale, 1})
         for (const long long wrap : wrap_widths)
-            if (within_limits(size_under(gadgets, {scale, wrap, every_frame}))) {
-                plan = {scale, wrap, every_frame};
+            if (within_limits(size_under(cursors, {scale, wrap, no_budget}))) {
+                plan = {scale, wrap, no_budget};
                 return true;
             }
     std::size_t most = 0;
-    for (const gadget_plan& g : gadgets) most = std::max(most, g.frames);
+    for (const cursor_plan& g : cursors) most = std::max(most, g.frames);
     bool found = false;
     for (const long long wrap : wrap_widths) {
         // a budget of lo frames fits, one of hi (all of them) does not
         std::size_t lo = 2;
         std::size_t hi = most;
-        if (lo >= hi || !within_limits(size_under(gadgets, {1, wrap, lo}))) continue;
+        if (lo >= hi || !within_limits(size_under(cursors, {1, wrap, lo}))) continue;
         while (hi - lo > 1) {
             const std::size_t mid = lo + (hi - lo) / 2;
-            (within_limits(size_under(gadgets, {1, wrap, mid})) ? lo : hi) = mid;
+            (within_limits(size_under(cursors, {1, wrap, mid})) ? lo : hi) = mid;
         }
         if (!found || lo > plan.budget) plan = {1, wrap, lo};
         found = true;
@@ -183,8 +152,7 @@ bool find_plan(const std::vector<gadget_plan>& gadgets, sheet_plan& plan) {
     return found;
 }
 
-cell_layout place_cell(const gaf_frame& frame, const image_size* image, const extent& e, const row_geometry& r,
-                       int scale, int x, int y) {
+cell_layout place_cell(const frame_view& frame, const view_box& e, const row_geometry& r, int scale, int x, int y) {
     cell_layout cell{};
     cell.x = x;
     cell.y = y;
@@ -192,31 +160,23 @@ cell_layout place_cell(const gaf_frame& frame, const image_size* image, const ex
     cell.h = static_cast<int>(r.cell_h);
     cell.hot_x = x + cell_pad - scale * e.left;
     cell.hot_y = y + cell_pad - scale * e.top;
-    cell.placeholder = !image;
-    if (!image) {
-        cell.image_x = cell.hot_x;
-        cell.image_y = cell.hot_y;
-        return cell;
-    }
-    int hx = 0;
-    int hy = 0;
-    shown_hotspot(frame, *image, hx, hy);
-    cell.hotspot_clamped = hx != frame.x_pos || hy != frame.y_pos;
-    cell.image_x = cell.hot_x - scale * hx;
-    cell.image_y = cell.hot_y - scale * hy;
+    cell.placeholder = frame.placeholder;
+    cell.hotspot_clamped = frame.sized && frame.clamped;
+    cell.image_x = frame.sized ? cell.hot_x - scale * frame.hot_x : cell.hot_x;
+    cell.image_y = frame.sized ? cell.hot_y - scale * frame.hot_y : cell.hot_y;
     return cell;
 }
 
-// Lays out one gadget's row from top under a plan that fits, so every
+// Lays out one cursor's row from top under a plan that fits, so every
 // position lies on the sheet.
-row_layout layout_row(const gaf_gadget& gadget, const frame_images& images, const gadget_plan& g,
+row_layout layout_row(const gaf_gadget& cursor, const cursor_view& view, const cursor_plan& g,
                       const sheet_plan& plan, int top) {
     const row_geometry r = row_geometry_of(g, plan);
     row_layout row{};
     row.top = top;
     row.label_x = margin;
     row.label_y = top;
-    row.label = row_label(gadget);
+    row.label = row_label(cursor);
     row.shown = r.shown;
     row.height = static_cast<int>(r.height);
     const auto slot_x = [&](long long slot) { return static_cast<int>(margin + slot % r.per_line * r.step); };
@@ -224,9 +184,7 @@ row_layout layout_row(const gaf_gadget& gadget, const frame_images& images, cons
         return static_cast<int>(top + label_height + slot / r.per_line * (r.cell_h + number_height + cell_gap));
     };
     const auto add_cell = [&](std::size_t i, long long slot) {
-        const gaf_frame& frame = gadget.frames[i];
-        row.cells.push_back(place_cell(frame, size_of(images, frame.filename), g.e, r, plan.scale, slot_x(slot),
-                                       slot_y(slot)));
+        row.cells.push_back(place_cell(view.frames[i], g.e, r, plan.scale, slot_x(slot), slot_y(slot)));
         row.cells.back().frame = i;
     };
     for (std::size_t i = 0; i < r.shown.head; ++i) add_cell(i, static_cast<long long>(i));
@@ -285,10 +243,9 @@ void draw_crosshair(BITMAP* sheet, int x, int y, int s) {
 }
 
 // An arrow from the clamped place toward the hotspot far outside.
-void draw_arrow(BITMAP* sheet, const cell_layout& cell, const gaf_frame& frame, const BITMAP* image, int scale) {
-    int hx = 0;
-    int hy = 0;
-    shown_hotspot(frame, {image->w, image->h}, hx, hy);
+void draw_arrow(BITMAP* sheet, const cell_layout& cell, const gaf_frame& frame, const frame_view& view, int scale) {
+    const int hx = view.hot_x;
+    const int hy = view.hot_y;
     const double dx = frame.x_pos > hx ? 1 : frame.x_pos < hx ? -1 : 0;
     const double dy = frame.y_pos > hy ? 1 : frame.y_pos < hy ? -1 : 0;
     const double len = std::sqrt(dx * dx + dy * dy);
@@ -323,8 +280,8 @@ void draw_placeholder(BITMAP* sheet, const cell_layout& cell) {
     }
 }
 
-void draw_cell(BITMAP* sheet, const cell_layout& cell, const gaf_frame& frame, const frame_images& images,
-               int scale) {
+void draw_cell(BITMAP* sheet, const cell_layout& cell, const gaf_frame& frame, const frame_view& view,
+               const frame_images& images, int scale) {
     BITMAP* image = image_of(images, frame.filename);
     if (!image) {
         draw_placeholder(sheet, cell);
@@ -332,7 +289,7 @@ void draw_cell(BITMAP* sheet, const cell_layout& cell, const gaf_frame& frame, c
         rectfill(sheet, cell.x, cell.y, cell.x + cell.w - 1, cell.y + cell.h - 1, makeacol32(58, 62, 72, 255));
         draw_frame(sheet, cell, image, scale);
         if (cell.hotspot_clamped)
-            draw_arrow(sheet, cell, frame, image, scale);
+            draw_arrow(sheet, cell, frame, view, scale);
         else
             draw_crosshair(sheet, cell.hot_x, cell.hot_y, scale);
     }
@@ -342,7 +299,7 @@ void draw_cell(BITMAP* sheet, const cell_layout& cell, const gaf_frame& frame, c
 
 // The left-out frames: a dashed box saying how many, the first and last
 // frame numbers left out under it.
-void draw_gap(BITMAP* sheet, const gap_layout& gap, const gaf_gadget& gadget, const frame_selection& shown) {
+void draw_gap(BITMAP* sheet, const gap_layout& gap, const gaf_gadget& cursor, const frame_selection& shown) {
     const int x2 = gap.x + gap.w - 1;
     const int y2 = gap.y + gap.h - 1;
     rectfill(sheet, gap.x, gap.y, x2, y2, makeacol32(46, 42, 34, 255));
@@ -360,25 +317,17 @@ void draw_gap(BITMAP* sheet, const gap_layout& gap, const gaf_gadget& gadget, co
     }
     textout_centre_ex(sheet, font, gap_text(shown.gap).c_str(), gap.x + gap.w / 2, gap.y + (gap.h - text_height(font)) / 2,
                       gap_colour(), -1);
-    const std::string range = std::to_string(gadget.frames[shown.head].number) + "-" +
-                              std::to_string(gadget.frames[shown.head + shown.gap - 1].number);
+    const std::string range = std::to_string(cursor.frames[shown.head].number) + "-" +
+                              std::to_string(cursor.frames[shown.head + shown.gap - 1].number);
     textout_centre_ex(sheet, font, range.c_str(), gap.x + gap.w / 2, gap.y + gap.h + 2, gap_colour(), -1);
 }
 
 // A large sheet is written all over once it is made: on huge pages the
 // system sets up its memory in a few steps instead of thousands.
-void prefer_huge_pages(BITMAP* bmp) {
-    constexpr std::uintptr_t huge = 2 << 20;
-    const auto start = reinterpret_cast<std::uintptr_t>(bmp->line[0]);
-    const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(bmp->line[bmp->h - 1]) + 4 * static_cast<std::uintptr_t>(bmp->w);
-    const std::uintptr_t first = (start + huge - 1) & ~(huge - 1);
-    const std::uintptr_t last = end & ~(huge - 1);
-#ifdef __linux__  // a hint other systems go without
-    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#else
-    (void)first;
-    (void)last;
-#endif
+void hint_sheet_memory(BITMAP* bmp) {
+    const char* start = reinterpret_cast<const char*>(bmp->line[0]);
+    const char* end = reinterpret_cast<const char*>(bmp->line[bmp->h - 1]) + 4 * static_cast<std::size_t>(bmp->w);
+    prefer_huge_pages(start, static_cast<std::size_t>(end - start));
 }
 
 std::string read_description_text(const std::string& path, std::string& text) {
@@ -389,50 +338,7 @@ std::string read_description_text(const std::string& path, std::string& text) {
     return problem;
 }
 
-}  // namespace
-
-int checker_light() { return makeacol32(204, 204, 204, 255); }
-int checker_dark() { return makeacol32(150, 150, 150, 255); }
-int hotspot_colour() { return makeacol32(255, 0, 255, 255); }
-int placeholder_colour() { return makeacol32(235, 40, 40, 255); }
-int gap_colour() { return makeacol32(240, 180, 60, 255); }
-
-int checker_at(const cell_layout& cell, int x, int y) {
-    const int square = (x - cell.image_x) / checker_size + (y - cell.image_y) / checker_size;
-    return square % 2 == 0 ? checker_light() : checker_dark();
-}
-
-sheet_layout layout_sheet(const gaf_file& file, const frame_images& images) {
-    std::vector<gadget_plan> gadgets;
-    for (const gaf_gadget& gadget : file.gadgets) gadgets.push_back(plan_gadget(gadget, images));
-    sheet_plan plan{};
-    if (!find_plan(gadgets, plan)) return {false, 0, 0, 1, {}};
-    sheet_layout layout{true, 0, 0, plan.scale, {}};
-    int top = margin;
-    long long right = margin;
-    for (std::size_t g = 0; g < gadgets.size(); ++g) {
-        layout.rows.push_back(layout_row(file.gadgets[g], images, gadgets[g], plan, top));
-        right = std::max(right, row_geometry_of(gadgets[g], plan).right);
-        top += layout.rows.back().height + row_gap;
-    }
-    layout.width = static_cast<int>(right) + margin;
-    layout.height = (layout.rows.empty() ? top : top - row_gap) + margin;
-    mark_placeholders(layout, file, images);
-    return layout;
-}
-
-void mark_placeholders(sheet_layout& layout, const gaf_file& file, const frame_images& images) {
-    for (std::size_t r = 0; r < layout.rows.size(); ++r)
-        for (cell_layout& cell : layout.rows[r].cells)
-            cell.placeholder = !image_of(images, file.gadgets[r].frames[cell.frame].filename);
-}
-
-std::vector<frame_selection> shown_frames(const sheet_layout& layout) {
-    std::vector<frame_selection> shown;
-    for (const row_layout& row : layout.rows) shown.push_back(row.shown);
-    return shown;
-}
-
+// The one notice about frames left out ("" when none are).
 std::string elision_notice(const gaf_file& file, const sheet_layout& layout) {
     constexpr int named = 3;
     std::string list;
@@ -451,79 +357,99 @@ std::string elision_notice(const gaf_file& file, const sheet_layout& layout) {
            " pixels each way (the first and last of each cursor are shown): " + list;
 }
 
-bitmap_ptr draw_sheet(const gaf_file& file, const frame_images& images, const sheet_layout& layout) {
+// Draws the sheet on a new 32-bit bitmap of the layout's size.
+bitmap_ptr draw_sheet(const gaf_file& file, const set_view& view, const frame_images& images,
+                      const sheet_layout& layout) {
     bitmap_ptr sheet(layout.fits ? create_bitmap_ex(32, layout.width, layout.height) : nullptr);
     if (!sheet) return sheet;
-    prefer_huge_pages(sheet.get());
+    hint_sheet_memory(sheet.get());
     clear_to_color(sheet.get(), makeacol32(34, 36, 42, 255));
     for (std::size_t r = 0; r < layout.rows.size(); ++r) {
         const row_layout& row = layout.rows[r];
-        const gaf_gadget& gadget = file.gadgets[r];
+        const gaf_gadget& cursor = file.gadgets[r];
         if (r > 0)
             hline(sheet.get(), margin, row.top - row_gap / 2, layout.width - margin - 1,
                   makeacol32(70, 74, 84, 255));
         bool complete = true;
         for (const cell_layout& cell : row.cells) {
-            draw_cell(sheet.get(), cell, gadget.frames[cell.frame], images, layout.scale);
+            draw_cell(sheet.get(), cell, cursor.frames[cell.frame], view.cursors[r].frames[cell.frame], images,
+                      layout.scale);
             complete = complete && !cell.placeholder;
         }
-        if (row.shown.gap > 0) draw_gap(sheet.get(), row.gap, gadget, row.shown);
+        if (row.shown.gap > 0) draw_gap(sheet.get(), row.gap, cursor, row.shown);
         textout_ex(sheet.get(), font, row.label.c_str(), row.label_x, row.label_y,
                    complete ? makeacol32(236, 238, 242, 255) : placeholder_colour(), -1);
     }
     return sheet;
 }
 
-bool read_description(const std::string& dir, gaf_file& file, std::ostream& err) {
-    const std::string description = path_in(dir, "cursors.gaf.txt");
+}  // namespace
+
+int checker_light() { return makeacol32(204, 204, 204, 255); }
+int checker_dark() { return makeacol32(150, 150, 150, 255); }
+int hotspot_colour() { return makeacol32(255, 0, 255, 255); }
+int gap_colour() { return makeacol32(240, 180, 60, 255); }
+
+int checker_at(const cell_layout& cell, int x, int y) {
+    const int square = (x - cell.image_x) / checker_size + (y - cell.image_y) / checker_size;
+    return square % 2 == 0 ? checker_light() : checker_dark();
+}
+
+sheet_layout layout_sheet(const gaf_file& file, const set_view& view) {
+    std::vector<cursor_plan> cursors;
+    for (std::size_t g = 0; g < file.gadgets.size(); ++g) cursors.push_back(plan_cursor(file.gadgets[g], view.cursors[g]));
+    sheet_plan plan{};
+    if (!find_plan(cursors, plan)) return {false, 0, 0, 1, {}};
+    sheet_layout layout{true, 0, 0, plan.scale, {}};
+    int top = margin;
+    long long right = margin;
+    for (std::size_t g = 0; g < cursors.size(); ++g) {
+        layout.rows.push_back(layout_row(file.gadgets[g], view.cursors[g], cursors[g], plan, top));
+        right = std::max(right, row_geometry_of(cursors[g], plan).right);
+        top += layout.rows.back().height + row_gap;
+    }
+    layout.width = static_cast<int>(right) + margin;
+    layout.height = (layout.rows.empty() ? top : top - row_gap) + margin;
+    return layout;
+}
+
+description_read read_description(const std::string& dir) {
+    description_read read{};
+    read.path = path_in(dir, "cursors.gaf.txt");
     std::string text;
-    const std::string problem = read_description_text(description, text);
-    if (!problem.empty()) {
-        err << "cursors-sheet: " << description << ": " << problem << std::endl;
-        return false;
-    }
+    read.problem = read_description_text(read.path, text);
+    if (!read.problem.empty()) return read;
     gaf_error error;
-    if (!read_gaf(text, file, error)) {
-        err << "cursors.gaf.txt:" << error.line << ": " << error.message << std::endl;
-        return false;
+    if (!read_gaf(text, read.file, error)) {
+        read.line = error.line;
+        read.problem = error.message;
     }
-    return true;
+    return read;
 }
 
-std::vector<frame_selection> sheet_frames(const gaf_file& file, const frame_images& images) {
-    return shown_frames(layout_sheet(file, images));
+std::vector<frame_selection> sheet_frames(const gaf_file& file, const set_view& view) {
+    std::vector<frame_selection> shown;
+    for (const row_layout& row : layout_sheet(file, view).rows) shown.push_back(row.shown);
+    return shown;
 }
 
-bool write_sheet(const gaf_file& file, const frame_images& images, const std::string& output, std::ostream& err) {
-    sheet_layout layout = layout_sheet(file, images);
+sheet_written write_sheet(const gaf_file& file, const set_view& view, const frame_images& images,
+                          const std::string& output) {
+    const sheet_layout layout = layout_sheet(file, view);
+    sheet_written written{};
     if (!layout.fits) {
-        err << "cursors-sheet: " << output << ": the sheet would be too large (more than " << max_sheet_side
-            << " pixels each way or " << max_sheet_pixels << " pixels, even at 1x with frames left out)" << std::endl;
-        return false;
+        written.problem = "the sheet would be too large (more than " + std::to_string(max_sheet_side) +
+                          " pixels each way or " + std::to_string(max_sheet_pixels) +
+                          " pixels, even at 1x with frames left out)";
+        return written;
     }
-    const std::string notice = elision_notice(file, layout);
-    if (!notice.empty()) err << "cursors-sheet: " << output << ": " << notice << std::endl;
-    const bitmap_ptr sheet = draw_sheet(file, images, layout);
+    written.notice = elision_notice(file, layout);
+    const bitmap_ptr sheet = draw_sheet(file, view, images, layout);
     if (!sheet) {
-        err << "cursors-sheet: " << output << ": cannot create the sheet bitmap" << std::endl;
-        return false;
+        written.problem = "cannot create the sheet bitmap";
+        return written;
     }
-    std::string write_problem;
-    if (!write_png_file(output, sheet.get(), false, write_problem)) {
-        err << "cursors-sheet: " << output << ": " << write_problem << std::endl;
-        return false;
-    }
-    return true;
-}
-
-int make_sheet(const std::string& dir, const std::string& output, std::ostream& err) {
-    gaf_file file;
-    if (!read_description(dir, file, err)) return 1;
-    // Sizes first: the layout decides which frames are shown, and only
-    // those are read and decoded.
-    frame_images images = read_frame_sizes(dir, file);
-    load_images(dir, file, sheet_frames(file, images), images);
-    report_problems(dir, file, images, err);
-    if (!write_sheet(file, images, output, err)) return 1;
-    return images.problems.empty() ? 0 : 2;
+    std::string problem;
+    if (!write_png_file(output, sheet.get(), false, problem)) written.problem = problem;
+    return written;
 }

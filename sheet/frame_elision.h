@@ -1,7 +1,7 @@
 #pragma once
 #include <cstddef>
 
-// Which frames of a gadget are shown when only some of them fit: the first
+// Which frames of a cursor are shown when only some of them fit: the first
 // head frames and the last tail frames, with the gap frames between them left
 // out (frames head to head + gap - 1). When all fit, gap and tail are 0.
 struct frame_selection {
@@ -10,7 +10,7 @@ struct frame_selection {
     std::size_t tail;
 };
 
-// The selection of a gadget of count frames of which at most budget are
+// The selection of a cursor of count frames of which at most budget are
 // shown: all of them when they fit, else about half from each end, and never
 // fewer than the first and the last.
 frame_selection select_frames(std::size_t count, std::size_t budget);

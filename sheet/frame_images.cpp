@@ -24,13 +24,26 @@ bool read_header_size(const std::string& path, image_size& size) {
     return true;
 }
 
+// Whether a frame is one of the hand-made images of the static cursors: a
+// file the generator names for a static cursor, named by that cursor. Those
+// are read more widely (see tga_reader.h); every other frame is a
+// generated one and must pass the strict check of the generator's own TGAs.
+bool is_static_frame(const std::string& cursor_name, const std::string& filename) {
+    for (const set_cursor& entry : cursor_set()) {
+        if (entry.rule != drawing_rule::none || entry.name != cursor_name) continue;
+        for (const auto& fixed : entry.fixed)
+            if (filename == fixed.filename) return true;
+    }
+    return false;
+}
+
 // Files named only by static frames get the wider reading.
 std::set<std::string> static_files(const gaf_file& file) {
     std::set<std::string> named_static;
     std::set<std::string> named_generated;
-    for (const gaf_gadget& gadget : file.gadgets)
-        for (const gaf_frame& frame : gadget.frames)
-            (is_static_frame(gadget.name, frame.filename) ? named_static : named_generated).insert(frame.filename);
+    for (const gaf_gadget& cursor : file.gadgets)
+        for (const gaf_frame& frame : cursor.frames)
+            (is_static_frame(cursor.name, frame.filename) ? named_static : named_generated).insert(frame.filename);
     for (const std::string& name : named_generated) named_static.erase(name);
     return named_static;
 }
@@ -84,15 +97,6 @@ void load_one(const std::string& dir, const std::string& name, bool hand_made, f
 
 void bitmap_deleter::operator()(BITMAP* bmp) const { destroy_bitmap(bmp); }
 
-bool is_static_frame(const std::string& gadget_name, const std::string& filename) {
-    for (const set_cursor& entry : cursor_set()) {
-        if (entry.rule != drawing_rule::none || entry.name != gadget_name) continue;
-        for (const auto& fixed : entry.fixed)
-            if (filename == fixed.filename) return true;
-    }
-    return false;
-}
-
 std::string path_in(const std::string& dir, const std::string& name) {
     if (dir == "." || dir.empty()) return name;
     std::string d = dir;
@@ -103,8 +107,8 @@ std::string path_in(const std::string& dir, const std::string& name) {
 frame_images read_frame_sizes(const std::string& dir, const gaf_file& file) {
     frame_images images;
     std::set<std::string> seen;
-    for (const gaf_gadget& gadget : file.gadgets)
-        for (const gaf_frame& frame : gadget.frames) {
+    for (const gaf_gadget& cursor : file.gadgets)
+        for (const gaf_frame& frame : cursor.frames) {
             if (!seen.insert(frame.filename).second) continue;
             image_size size{};
             if (read_header_size(path_in(dir, frame.filename), size)) images.sizes.emplace(frame.filename, size);
@@ -118,9 +122,9 @@ void load_images(const std::string& dir, const gaf_file& file, const std::vector
     images_by_pixels seen;
     for (const auto& [name, image] : images.loaded) seen[pixels_hash(image.get())].push_back(image);
     for (std::size_t g = 0; g < file.gadgets.size(); ++g) {
-        const gaf_gadget& gadget = file.gadgets[g];
-        for (std::size_t i = 0; i < gadget.frames.size(); ++i) {
-            const std::string& name = gadget.frames[i].filename;
+        const gaf_gadget& cursor = file.gadgets[g];
+        for (std::size_t i = 0; i < cursor.frames.size(); ++i) {
+            const std::string& name = cursor.frames[i].filename;
             if (images.loaded.count(name) || images.problems.count(name)) continue;
             const bool wanted = g < shown.size() && frame_shown(shown[g], i);
             if (wanted || !images.sizes.count(name)) load_one(dir, name, hand_made.count(name) > 0, images, seen);
@@ -128,26 +132,20 @@ void load_images(const std::string& dir, const gaf_file& file, const std::vector
     }
 }
 
-void report_problems(const std::string& dir, const gaf_file& file, const frame_images& images, std::ostream& err) {
-    if (images.problems.empty()) return;
-    std::set<std::string> reported;
-    for (const gaf_gadget& gadget : file.gadgets)
-        for (const gaf_frame& frame : gadget.frames) {
+std::vector<file_problem> image_problems(const std::string& dir, const gaf_file& file, const frame_images& images) {
+    std::vector<file_problem> problems;
+    std::set<std::string> told;
+    for (const gaf_gadget& cursor : file.gadgets)
+        for (const gaf_frame& frame : cursor.frames) {
             const auto problem = images.problems.find(frame.filename);
-            if (problem == images.problems.end() || !reported.insert(frame.filename).second) continue;
-            err << "cursors-sheet: " << path_in(dir, frame.filename) << ": " << problem->second << std::endl;
+            if (problem == images.problems.end() || !told.insert(frame.filename).second) continue;
+            problems.push_back({path_in(dir, frame.filename), problem->second});
         }
+    return problems;
 }
 
 std::vector<frame_selection> every_frame(const gaf_file& file) {
     std::vector<frame_selection> all;
-    for (const gaf_gadget& gadget : file.gadgets) all.push_back({gadget.frames.size(), 0, 0});
+    for (const gaf_gadget& cursor : file.gadgets) all.push_back({cursor.frames.size(), 0, 0});
     return all;
-}
-
-frame_images load_frame_images(const std::string& dir, const gaf_file& file, std::ostream& err) {
-    frame_images images = read_frame_sizes(dir, file);
-    load_images(dir, file, every_frame(file), images);
-    report_problems(dir, file, images, err);
-    return images;
 }

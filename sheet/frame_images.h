@@ -1,12 +1,12 @@
 #pragma once
 #include <map>
 #include <memory>
-#include <ostream>
 #include <string>
 #include <vector>
 
-#include "sheet/frame_elision.h"
+#include "command_line/report.h"
 #include "formats/description.h"
+#include "sheet/frame_elision.h"
 
 struct BITMAP;
 
@@ -29,12 +29,6 @@ struct frame_images {
     std::map<std::string, std::string> problems;
 };
 
-// Whether a frame is one of the hand-made images of the static cursors: a
-// file the generator names for a static cursor, named by that cursor. Those
-// are read more widely (see tga_reader.h); every other frame is a
-// generated one and must pass the strict check of the generator's own TGAs.
-bool is_static_frame(const std::string& gadget_name, const std::string& filename);
-
 // Reads the 18-byte header of every file the description names and keeps the
 // size of each whose header gives 1 to max_image_side pixels each way. Reads no pixels
 // and reports nothing: a file without a size is looked at in full by
@@ -42,21 +36,18 @@ bool is_static_frame(const std::string& gadget_name, const std::string& filename
 frame_images read_frame_sizes(const std::string& dir, const gaf_file& file);
 
 // Checks and loads the images of the frames shown (one selection per
-// gadget; a gadget past the end shows none), and every file read_frame_sizes
+// cursor; a cursor past the end shows none), and every file read_frame_sizes
 // found no size for, to learn what is wrong with it. A file whose frames are
 // all left out is not read again.
 void load_images(const std::string& dir, const gaf_file& file, const std::vector<frame_selection>& shown,
                  frame_images& images);
 
-// A selection of every frame of each gadget.
+// A selection of every frame of each cursor.
 std::vector<frame_selection> every_frame(const gaf_file& file);
 
-// Writes one line "cursors-sheet: FILE: problem" to err per file with a
-// problem, in the order the description first names them.
-void report_problems(const std::string& dir, const gaf_file& file, const frame_images& images, std::ostream& err);
-
-// All of the above for every frame: sizes, images and problems, reported.
-frame_images load_frame_images(const std::string& dir, const gaf_file& file, std::ostream& err);
+// One problem per file whose image is missing or bad, in the order the
+// description first names them, each file named as dir/file.
+std::vector<file_problem> image_problems(const std::string& dir, const gaf_file& file, const frame_images& images);
 
 // dir/name, or name alone in the current folder.
 std::string path_in(const std::string& dir, const std::string& name);

@@ -97,19 +97,37 @@ int main(int argc, char** argv) {
         return exit_problem;
     }
     set_color_depth(32);
-    gaf_file file;
-    if (!read_description(dir, file, std::cerr)) return exit_problem;
+    const char* const program = "cursors-sheet";
+    const description_read description = read_description(dir);
+    // a malformed text is told by its line: "cursors-sheet: DIR/cursors.gaf.txt:LINE: problem"
+    if (!description.problem.empty()) {
+        const std::string where = description.line > 0 ? ":" + std::to_string(description.line) : "";
+        report_problem(program, description.path + where, description.problem);
+        return exit_problem;
+    }
+    const gaf_file& file = description.file;
     // Sizes first: only the frames an output shows are decoded (the page
-    // shows them all).
+    // shows them all). The page's strip shows what the sheet shows, or every
+    // frame when no sheet holds the set.
     frame_images images = read_frame_sizes(dir, file);
+    const std::vector<frame_selection> on_sheet = sheet_frames(file, view_of_set(file, images));
     const bool page = std::any_of(outputs.begin(), outputs.end(), [](const output& o) { return o.what == kind::page; });
-    load_images(dir, file, page ? every_frame(file) : sheet_frames(file, images), images);
-    report_problems(dir, file, images, std::cerr);
+    load_images(dir, file, page ? every_frame(file) : on_sheet, images);
+    for (const file_problem& problem : image_problems(dir, file, images))
+        report_problem(program, problem.file, problem.problem);
+    const set_view view = view_of_set(file, images, on_sheet);
     bool written = true;
     for (const output& out : outputs) {
-        const bool ok = out.what == kind::sheet ? write_sheet(file, images, out.path, std::cerr)
-                                                : write_preview_page(file, images, out.path, std::cerr);
-        written = written && ok;
+        std::string problem;
+        if (out.what == kind::sheet) {
+            const sheet_written sheet = write_sheet(file, view, images, out.path);
+            if (!sheet.notice.empty()) report_problem(program, out.path, sheet.notice);
+            problem = sheet.problem;
+        } else {
+            problem = write_preview_page(file, view, images, out.path);
+        }
+        if (!problem.empty()) report_problem(program, out.path, problem);
+        written = written && problem.empty();
     }
     if (!written) return exit_problem;
     return images.problems.empty() ? exit_done : exit_images_missing;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "command_line/exit_status.h"
 #include "fixtures.h"
 
 namespace {
@@ -152,6 +153,43 @@ TEST_F(PreviewPageTest, AFailedWriteLeavesTheEarlierPageAndNoTemporaryFile) {
     after.erase("taken.html");
     EXPECT_EQ(after, before);
     EXPECT_EQ(read_bytes(dir + "/p.html"), earlier);
+}
+
+// A set no sheet can hold still has its page, with every frame in its strips:
+// on its own it is written as asked, beside the sheet only the sheet is told.
+TEST_F(PreviewPageTest, ASetTooLargeForASheetStillHasItsPage) {
+    write_file(dir + "/t.tga", tga_bytes(7, 41, unique_pixels(7, 41, 0x2a4c6e)));
+    struct large_set {
+        std::string what;
+        std::vector<gadget_spec> cursors;
+    };
+    std::vector<gadget_spec> many;
+    for (int g = 0; g < 200; ++g) many.push_back({"c" + std::to_string(g), {{3, 20, "t.tga"}}});
+    const std::vector<large_set> sets = {
+        {"a name wider than any sheet", {{std::string(2000, 'n'), {{1, 1, "a0.tga"}, {0, 0, "a1.tga"}}}}},
+        {"200 cursors of one frame", many},
+    };
+    const std::string too_large = "the sheet would be too large (more than 16000 pixels each way or 67108864 "
+                                  "pixels, even at 1x with frames left out)\n";
+    for (const large_set& set : sets) {
+        SCOPED_TRACE(set.what);
+        write_file(dir + "/cursors.gaf.txt", description_of(set.cursors));
+        std::string err;
+        EXPECT_EQ(run_in(dir, sheet_exe + " -o p.html", &err), exit_done);
+        EXPECT_EQ(err, "");
+        const std::string page = read_text(dir + "/p.html");
+        EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
+        // every cursor of a set has as many frames as the first
+        const std::string strip = "\"head\":" + std::to_string(set.cursors[0].frames.size()) + ",\"tail\":0,";
+        EXPECT_EQ(count_of(page, strip), set.cursors.size());
+
+        std::filesystem::remove(dir + "/p.html");
+        EXPECT_EQ(run_in(dir, sheet_exe, &err), exit_problem);
+        EXPECT_EQ(err, "cursors-sheet: cursors-sheet.png: " + too_large);
+        EXPECT_FALSE(file_exists(dir + "/cursors-sheet.png"));
+        EXPECT_EQ(read_text(dir + "/cursors-preview.html"), page);
+        std::filesystem::remove(dir + "/cursors-preview.html");
+    }
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <set>
 #include <unistd.h>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -66,9 +65,9 @@ protected:
     void read_layout() {
         gaf_error error;
         ASSERT_TRUE(read_gaf(read_text(dir + "/cursors.gaf.txt"), file, error)) << error.message;
-        std::ostringstream quiet;
-        images = load_frame_images(dir, file, quiet);
-        layout = layout_sheet(file, images);
+        images = read_frame_sizes(dir, file);
+        load_images(dir, file, every_frame(file), images);
+        layout = layout_sheet(file, view_of_set(file, images));
     }
 
     void expect_crosshair(BITMAP* sheet, const cell_layout& cell) {
@@ -261,12 +260,12 @@ TEST_F(SheetTest, StopsOnAMalformedDescriptionWithoutWritingASheet) {
     write_file(dir + "/cursors.gaf.txt", std::string("[gadget0]\n(\n"));
     std::string err;
     EXPECT_EQ(run_in(dir, sheet_exe(), &err), 1);
-    EXPECT_EQ(err, "cursors.gaf.txt:2: expected \"{\", found \"(\"\n");
+    EXPECT_EQ(err, "cursors-sheet: cursors.gaf.txt:2: expected \"{\", found \"(\"\n");
     EXPECT_FALSE(file_exists(dir + "/cursors-sheet.png"));
 
     write_file(dir + "/cursors.gaf.txt", description_of({{"one", {{0, 0, "../one.tga"}}}}));
     EXPECT_EQ(run_in(dir, sheet_exe(), &err), 1);
-    EXPECT_EQ(err.rfind("cursors.gaf.txt:14: expected a plain file name", 0), 0u) << err;
+    EXPECT_EQ(err.rfind("cursors-sheet: cursors.gaf.txt:14: expected a plain file name", 0), 0u) << err;
     EXPECT_FALSE(file_exists(dir + "/cursors-sheet.png"));
 }
 
@@ -496,7 +495,7 @@ TEST_F(SheetTest, LeavesOutMiddleFramesItCannotHoldAndNeverDecodesThem) {
     write_file(dir + "/real.tga", tga_bytes(3, 2, real));
     gaf_error error;
     ASSERT_TRUE(read_gaf(read_text(dir + "/cursors.gaf.txt"), file, error)) << error.message;
-    const sheet_layout planned = layout_sheet(file, read_frame_sizes(dir, file));
+    const sheet_layout planned = layout_sheet(file, view_of_set(file, read_frame_sizes(dir, file)));
     ASSERT_TRUE(planned.fits);
     ASSERT_EQ(planned.rows.size(), 2u);
     const frame_selection shown = planned.rows[1].shown;
@@ -568,7 +567,7 @@ TEST_F(SheetTest, LayoutArithmeticDoesNotOverflow) {
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
     gaf_error error;
     ASSERT_TRUE(read_gaf(read_text(dir + "/cursors.gaf.txt"), file, error));
-    const sheet_layout planned = layout_sheet(file, read_frame_sizes(dir, file));
+    const sheet_layout planned = layout_sheet(file, view_of_set(file, read_frame_sizes(dir, file)));
     ASSERT_TRUE(planned.fits);
     EXPECT_EQ(png_size(dir + "/cursors-sheet.png"), (std::array<int, 2>{planned.width, planned.height}));
     EXPECT_LE(planned.width, max_sheet_side);
