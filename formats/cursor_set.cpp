@@ -41,3 +41,6 @@ const std::vector<set_cursor>& cursor_set() {
 int frame_count(const set_cursor& cursor, int blue_rows) {
     return cursor.frames + cursor.frames_per_blue_row * blue_rows;
 }
+
+const char* const staging_folder = ".cursors-staging";
+const char* const commit_record = "commit";

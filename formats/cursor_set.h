@@ -103,3 +103,10 @@ const std::vector<set_cursor>& cursor_set();
 
 // A cursor's frame count for a blue source blue_rows high.
 int frame_count(const set_cursor& cursor, int blue_rows);
+
+// A set folder's own working files: the folder a run stages its files in,
+// and inside it the record of a commit under way (generator/commit_record.h).
+// A record there means a run stopped during its final moves: the folder may
+// hold parts of two sets until the next run finishes them.
+extern const char* const staging_folder;
+extern const char* const commit_record;

@@ -1,11 +1,11 @@
 #include "generator/commit_record.h"
 
+#include "formats/cursor_set.h"
 #include "formats/read_file.h"
 #include "platform/file_system.h"
 
 namespace {
 
-const char record_name[] = "commit";
 const char record_head[] = "cursors commit\n";
 const char record_end[] = "end\n";
 const char earlier_folder[] = "earlier";
@@ -56,17 +56,17 @@ std::vector<earlier_file> keep_earlier_files(const std::string& staging, const s
 recorded_moves record_commit(const std::string& staging, const std::vector<std::string>& names) {
     recorded_moves recorded{"", keep_earlier_files(staging, names)};
     const std::string text = record_text(names);
-    const std::string written = in(staging, std::string(record_name) + ".new");
+    const std::string written = in(staging, std::string(commit_record) + ".new");
     recorded.problem = write_whole_file(written, text.data(), text.size());
     std::string unclosed;
     if (recorded.problem.empty()) recorded.problem = close_written_files(unclosed);
-    if (recorded.problem.empty()) recorded.problem = replace_file(written, in(staging, record_name));
+    if (recorded.problem.empty()) recorded.problem = replace_file(written, in(staging, commit_record));
     return recorded;
 }
 
 recorded_commit read_commit_record(const std::string& staging) {
     recorded_commit record;
-    const std::string path = in(staging, record_name);
+    const std::string path = in(staging, commit_record);
     if (!entry_exists(path)) return record;
     record.found = true;
     std::vector<unsigned char> data;

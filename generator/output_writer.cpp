@@ -5,8 +5,6 @@
 #include "generator/commit_record.h"
 #include "platform/file_system.h"
 
-const char* const staging_folder = ".cursors-staging";
-
 namespace {
 
 const char* const description_name = "cursors.gaf.txt";
@@ -42,7 +40,7 @@ file_problem finish_earlier_commit(bool& finished) {
     const recorded_commit record = read_commit_record(staging_folder);
     if (!record.found) return {};
     if (!record.problem.empty())
-        return {std::string(staging_folder) + "/commit",
+        return {std::string(staging_folder) + "/" + commit_record,
                 record.problem + " (remove the folder " + staging_folder + " to go on)"};
     std::string name;
     const std::string problem = finish_commit(staging_folder, record.names, name);
@@ -56,10 +54,16 @@ file_problem finish_earlier_commit(bool& finished) {
 
 locked_folder lock_output_folder() {
     locked_folder locked;
-    bool busy = false;
-    const std::string problem = lock_folder(".", busy);
-    if (busy) return {{working_folder(), "another run of cursors is writing into this folder"}, false};
-    if (!problem.empty()) return {{working_folder(), "cannot be locked: " + problem}, false};
+    locked.lock = lock_folder_for_writing(".", reader_wait_ms);
+    if (locked.lock.held_by == folder_lock::writer)
+        return {{working_folder(), "another run of cursors is writing into this folder"}, false, locked.lock};
+    if (locked.lock.held_by == folder_lock::reader)
+        return {{working_folder(), "cursors-sheet is still reading this folder after " +
+                                       std::to_string(reader_wait_ms / 1000) + " seconds; try again when it is done"},
+                false,
+                locked.lock};
+    if (!locked.lock.problem.empty())
+        return {{working_folder(), "cannot be locked: " + locked.lock.problem}, false, locked.lock};
     locked.problem = finish_earlier_commit(locked.finished_earlier_commit);
     if (failed(locked.problem)) return locked;
     const std::string leftover = remove_tree(staging_folder);

@@ -3,7 +3,9 @@
 #include <vector>
 
 #include "command_line/report.h"
+#include "formats/cursor_set.h"
 #include "generator/commit_record.h"
+#include "platform/file_system.h"
 
 // How a run's files reach the disk. Every file is first written whole into
 // the staging folder inside the working folder; when all of them are there,
@@ -15,8 +17,8 @@
 // record, and the next run finishes the commit first. A move that fails is
 // undone. Every step returns the problem that ends the run, or none.
 
-// The staging folder, inside the working folder.
-extern const char* const staging_folder;
+// The staging folder, inside the working folder: staging_folder in
+// formats/cursor_set.h.
 
 // What one run staged: whether it made the staging folder, and the files
 // staged so far, in the order they will be moved.
@@ -30,11 +32,16 @@ struct staging {
 struct locked_folder {
     file_problem problem;
     bool finished_earlier_commit = false;  // an earlier run's moves were finished first
+    folder_lock lock;                      // held for this run; release it when the run ends
 };
 
-// Takes the working folder's lock for the rest of the process (a second run
-// stops here), finishes the commit of an earlier run that stopped during its
-// moves, and clears a staging folder that an earlier run left behind.
+// How long a run waits for cursors-sheet to finish reading the folder.
+constexpr int reader_wait_ms = 5000;
+
+// Takes the working folder's lock for the run (a second run stops here at
+// once; a reader is waited for a while), finishes the commit of an earlier
+// run that stopped during its moves, and clears a staging folder that an
+// earlier run left behind.
 locked_folder lock_output_folder();
 
 // Creates an empty staging folder.

@@ -31,6 +31,7 @@ struct run_state {
     run_notices notes;
     frame_buffers buffers;
     staging files;
+    folder_lock lock;
     int stopped_by = 0;  // the signal that asked the run to stop before its moves
 };
 
@@ -101,6 +102,7 @@ void run_static(run_state& run, int number, const set_cursor& cursor) {
 // until then.
 std::vector<file_problem> generate(run_state& run, const run_options& options) {
     const locked_folder locked = lock_output_folder();
+    run.lock = locked.lock;
     if (failed(locked.problem)) return {locked.problem};
     if (locked.finished_earlier_commit)
         print_notice(run.notes, "an earlier run stopped while moving its files into place; its set is now whole");
@@ -132,6 +134,7 @@ std::vector<file_problem> generate(run_state& run, const run_options& options) {
 }
 
 void end_run(run_state& run) {
+    release_folder_lock(run.lock);
     if (run.canvas) destroy_bitmap(run.canvas);
     run.canvas = nullptr;
     destroy_source_images(run.sources);

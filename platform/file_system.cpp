@@ -107,16 +107,58 @@ std::string remove_tree(const std::string& path) {
     return result(nftw(path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS));
 }
 
-std::string lock_folder(const std::string& path, bool& busy) {
-    busy = false;
-    // Left open on purpose: the lock goes with the process.
+namespace {
+
+bool try_lock(int fd, int operation) { return flock(fd, operation | LOCK_NB) == 0; }
+
+// Whether only readers hold the lock: a shared lock is still granted.
+bool only_readers(int fd) {
+    if (!try_lock(fd, LOCK_SH)) return false;
+    flock(fd, LOCK_UN);
+    return true;
+}
+
+// Tries the lock every 10 ms until wait_ms have passed. A writer waits only
+// for readers: another writer refuses it at once.
+folder_lock take_folder_lock(const std::string& path, int operation, int wait_ms) {
+    folder_lock lock;
     const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return std::strerror(errno);
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return "";
-    busy = errno == EWOULDBLOCK;
-    const std::string problem = std::strerror(errno);
+    if (fd < 0) {
+        lock.problem = std::strerror(errno);
+        return lock;
+    }
+    int error = 0;
+    for (int waited = 0;; waited += 10) {
+        if (try_lock(fd, operation)) {
+            lock.handle = fd;
+            lock.held_by = folder_lock::nobody;
+            return lock;
+        }
+        error = errno;
+        if (error != EWOULDBLOCK) break;
+        const bool writing = operation == LOCK_EX;
+        lock.held_by = writing && only_readers(fd) ? folder_lock::reader : folder_lock::writer;
+        if ((writing && lock.held_by == folder_lock::writer) || waited >= wait_ms) break;
+        usleep(10000);
+    }
+    lock.problem = std::strerror(error);
     close(fd);
-    return problem;
+    return lock;
+}
+
+}  // namespace
+
+folder_lock lock_folder_for_writing(const std::string& path, int wait_ms) {
+    return take_folder_lock(path, LOCK_EX, wait_ms);
+}
+
+folder_lock lock_folder_for_reading(const std::string& path, int wait_ms) {
+    return take_folder_lock(path, LOCK_SH, wait_ms);
+}
+
+void release_folder_lock(folder_lock& lock) {
+    if (lock.handle >= 0) close(static_cast<int>(lock.handle));
+    lock.handle = -1;
 }
 
 std::string working_folder() {

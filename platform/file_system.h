@@ -47,9 +47,23 @@ std::string remove_file(const std::string& path);
 // are removed, never followed. "" when path does not exist.
 std::string remove_tree(const std::string& path);
 
-// Takes the lock of the folder at path, held until the process ends. busy
-// tells whether another process holds it.
-std::string lock_folder(const std::string& path, bool& busy);
+// The lock of a set folder: one run of cursors writes into it at a time, and
+// never while cursors-sheet reads it; readers share it. Held until released
+// (or the process ends).
+struct folder_lock {
+    long long handle = -1;  // the system's handle; -1 when not held
+    std::string problem;    // why it is not held
+    enum who { nobody, reader, writer } held_by = nobody;  // who has it, when that is why
+};
+
+// For a run: waits up to wait_ms for readers to finish; another writer
+// refuses it at once.
+folder_lock lock_folder_for_writing(const std::string& path, int wait_ms);
+
+// For a reader: waits up to wait_ms for a writer to finish.
+folder_lock lock_folder_for_reading(const std::string& path, int wait_ms);
+
+void release_folder_lock(folder_lock& lock);
 
 // The current working folder's full path ("." when it cannot be told).
 std::string working_folder();

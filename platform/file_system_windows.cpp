@@ -149,12 +149,27 @@ std::string remove_tree(const std::string& path) {
     return remove_folder(name);
 }
 
+namespace {
+
+bool try_lock(HANDLE file, DWORD flags) {
+    OVERLAPPED at{};
+    return LockFileEx(file, flags | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at);
+}
+
+bool only_readers(HANDLE file) {
+    if (!try_lock(file, 0)) return false;
+    OVERLAPPED at{};
+    UnlockFileEx(file, 0, 1, 0, &at);
+    return true;
+}
+
 // A folder cannot be locked itself: the lock is on a hidden file in it,
-// .cursors-lock, which goes when the last run that opened it ends.
-std::string lock_folder(const std::string& path, bool& busy) {
-    busy = false;
+// .cursors-lock, which goes when the last process that opened it ends.
+// Tried every 10 ms until wait_ms have passed; a writer waits only for
+// readers.
+folder_lock take_folder_lock(const std::string& path, DWORD flags, int wait_ms) {
+    folder_lock lock;
     const std::wstring name = wide(path) + L"\\.cursors-lock";
-    // Left open on purpose: the lock goes with the process.
     const HANDLE file = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                                     FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
@@ -162,15 +177,42 @@ std::string lock_folder(const std::string& path, bool& busy) {
         const DWORD code = GetLastError();
         // A lock file that cannot be opened although it is there is on its
         // way out: a run holds it, and one that found it busy has closed it.
-        busy = code == ERROR_ACCESS_DENIED && GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
-        return reason(code);
+        if (code == ERROR_ACCESS_DENIED && GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES)
+            lock.held_by = folder_lock::writer;
+        lock.problem = reason(code);
+        return lock;
     }
-    OVERLAPPED at{};
-    if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) return "";
-    const DWORD code = GetLastError();
-    busy = code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING;
+    DWORD code = 0;
+    for (int waited = 0;; waited += 10) {
+        if (try_lock(file, flags)) {
+            lock.handle = reinterpret_cast<long long>(file);
+            return lock;
+        }
+        code = GetLastError();
+        if (code != ERROR_LOCK_VIOLATION && code != ERROR_IO_PENDING) break;
+        const bool writing = flags & LOCKFILE_EXCLUSIVE_LOCK;
+        lock.held_by = writing && only_readers(file) ? folder_lock::reader : folder_lock::writer;
+        if ((writing && lock.held_by == folder_lock::writer) || waited >= wait_ms) break;
+        Sleep(10);
+    }
+    lock.problem = reason(code);
     CloseHandle(file);
-    return reason(code);
+    return lock;
+}
+
+}  // namespace
+
+folder_lock lock_folder_for_writing(const std::string& path, int wait_ms) {
+    return take_folder_lock(path, LOCKFILE_EXCLUSIVE_LOCK, wait_ms);
+}
+
+folder_lock lock_folder_for_reading(const std::string& path, int wait_ms) {
+    return take_folder_lock(path, 0, wait_ms);
+}
+
+void release_folder_lock(folder_lock& lock) {
+    if (lock.handle != -1) CloseHandle(reinterpret_cast<HANDLE>(lock.handle));
+    lock.handle = -1;
 }
 
 std::string working_folder() {

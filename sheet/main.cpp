@@ -10,10 +10,15 @@
 #include "command_line/arguments.h"
 #include "command_line/exit_status.h"
 #include "command_line/report.h"
+#include "formats/cursor_set.h"
 #include "page/preview_page.h"
+#include "platform/file_system.h"
 #include "sheet/contact_sheet.h"
 
 namespace {
+
+// How long the sheet waits for a run of cursors to finish writing the folder.
+constexpr int writer_wait_ms = 5000;
 
 const char usage_line[] = "Usage: cursors-sheet [DIR] [-o FILE]...\n";
 
@@ -98,6 +103,20 @@ int main(int argc, char** argv) {
     }
     set_color_depth(32);
     const char* const program = "cursors-sheet";
+    // Read under the folder's shared lock, so that no run rewrites it
+    // meanwhile. A folder that cannot be locked (one of someone else's, a
+    // missing one) is read as it is: the reading tells what is wrong.
+    folder_lock lock = lock_folder_for_reading(dir, writer_wait_ms);
+    if (lock.held_by == folder_lock::writer) {
+        report_problem(program, dir, "a run of cursors is still writing into this folder after " +
+                                         std::to_string(writer_wait_ms / 1000) + " seconds; try again when it is done");
+        return exit_problem;
+    }
+    if (entry_exists(path_in(dir, std::string(staging_folder) + "/" + commit_record))) {
+        report_problem(program, dir, "a run of cursors stopped while moving its files into place, so the folder may "
+                                     "hold parts of two sets: run cursors there to finish it");
+        return exit_problem;
+    }
     const description_read description = read_description(dir);
     // a malformed text is told by its line: "cursors-sheet: DIR/cursors.gaf.txt:LINE: problem"
     if (!description.problem.empty()) {

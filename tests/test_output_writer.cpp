@@ -420,6 +420,11 @@ TEST_F(StoppedRun, KillsAtAnyMomentLeaveOneWholeSetOrAnUnfinishedCommitTheNextRu
         } else {
             ++seen["an unfinished commit"];
             std::string err;
+            EXPECT_EQ(run_in(outside_, std::string(CURSORS_SHEET_EXE) + " -o page.html '" + dir_ + "'", &err), 1);
+            EXPECT_EQ(err, "cursors-sheet: " + dir_ +
+                               ": a run of cursors stopped while moving its files into place, so the folder may hold "
+                               "parts of two sets: run cursors there to finish it\n");
+            EXPECT_FALSE(file_exists(outside_ + "/page.html"));
             ASSERT_EQ(run_in(dir_, headless, &err), 0) << err;
             EXPECT_EQ(err, "cursors: an earlier run stopped while moving its files into place; its set is now whole\n" +
                                notice);
@@ -428,6 +433,54 @@ TEST_F(StoppedRun, KillsAtAnyMomentLeaveOneWholeSetOrAnUnfinishedCommitTheNextRu
         lay_earlier_set();
     }
     for (const auto& [what, count] : seen) std::cout << what << ": " << count << "\n";
+}
+
+// cursors-sheet reads under the folder's shared lock: while runs rewrite the
+// folder with two sets in turn, every page it writes is one set's page.
+TEST_F(OutputWriter, PagesWrittenWhileRunsRewriteTheFolderShowOneSetEach) {
+    ASSERT_EQ(run_in(dir_, std::string(CURSORS_STARTER_EXE) + " ."), 0);
+    const std::string sheet = std::string(CURSORS_SHEET_EXE) + " -o '" + outside_ + "/page.html' '" + dir_ + "'";
+    std::string err;
+    ASSERT_EQ(shell(dir_, "cp -r images other && cp images/circle.tga other/carre.tga"), 0);
+    std::string pages[2];
+    for (std::string& page : pages) {
+        ASSERT_EQ(run_in(dir_, headless, &err), 0) << err;
+        ASSERT_EQ(run_in(dir_, sheet, &err), 0) << err;
+        page = read_text(outside_ + "/page.html");
+        ASSERT_EQ(shell(dir_, "mv images swap && mv other images && mv swap other"), 0);
+    }
+    ASSERT_NE(pages[0], pages[1]);
+    const pid_t writer = fork();
+    if (writer == 0) {
+        for (int i = 0; i < 30; ++i)
+            if (shell(dir_, "mv images swap && mv other images && mv swap other && " + headless + " 2> /dev/null") != 0)
+                _exit(1);
+        _exit(0);
+    }
+    int reads = 0;
+    for (int status = 0; waitpid(writer, &status, WNOHANG) == 0; ++reads) {
+        ASSERT_EQ(run_in(outside_, sheet, &err), 0) << err;
+        const std::string page = read_text(outside_ + "/page.html");
+        EXPECT_TRUE(page == pages[0] || page == pages[1]) << "read " << reads << " shows neither set";
+    }
+    std::cout << reads << " pages written while the folder was rewritten 30 times\n";
+}
+
+// A run waits for a reader that holds the lock, up to five seconds.
+TEST_F(OutputWriter, RunWaitsForAReaderAWhile) {
+    make_earlier_set();
+    std::string err;
+    ASSERT_EQ(shell(dir_, "flock -s . sleep 0.5 & sleep 0.1"), 0);
+    EXPECT_EQ(run_in(dir_, headless, &err), 0) << err;
+    ASSERT_EQ(shell(dir_, mark_every_output), 0);
+    ASSERT_EQ(shell(dir_, "flock -s . sleep 7 & sleep 0.1"), 0);
+    const auto before = snapshot(dir_);
+    EXPECT_EQ(run_in(dir_, headless, &err), 1);
+    char* real = realpath(dir_.c_str(), nullptr);
+    EXPECT_EQ(err, "cursors: " + std::string(real) +
+                       ": cursors-sheet is still reading this folder after 5 seconds; try again when it is done\n");
+    std::free(real);
+    EXPECT_EQ(snapshot(dir_), before);
 }
 
 TEST_F(OutputWriter, SecondRunStopsAtOnceWhileOneHoldsTheLock) {
