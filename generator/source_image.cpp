@@ -11,6 +11,7 @@
 
 #include "formats/png_source.h"
 #include "formats/tga_reader.h"
+#include "platform/file_system.h"
 #include "generator/image_ops.h"
 #include "generator/notices.h"
 
@@ -61,6 +62,12 @@ source_image load_source_image(const std::string& stem) {
     const std::string png = stem + ".png";
     const int tga_error = look_up(tga);
     const int png_error = look_up(png);
+    for (const std::string& name : {tga, png})
+        if (const std::string target = dangling_link_target(name); !target.empty()) {
+            source.file = name;
+            source.problem = "is a link to " + target + ", which does not exist";
+            return source;
+        }
     if (tga_error == 0 && png_error == 0) {
         source.file = stem;
         source.problem = "both .tga and .png exist; keep one";

@@ -94,6 +94,15 @@ bool entry_exists(const std::string& path) {
     return lstat(path.c_str(), &st) == 0;
 }
 
+std::string dangling_link_target(const std::string& path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode) || stat(path.c_str(), &st) == 0 || errno != ENOENT)
+        return "";
+    char target[PATH_MAX];
+    const ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
+    return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : "";
+}
+
 std::string remove_file(const std::string& path) {
     return unlink(path.c_str()) == 0 || errno == ENOENT ? "" : std::strerror(errno);
 }

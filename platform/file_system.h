@@ -40,6 +40,9 @@ std::string link_file(const std::string& from, const std::string& to);
 // Whether anything, even a dangling symbolic link, is at path.
 bool entry_exists(const std::string& path);
 
+// The target of the symbolic link at path when it points to nothing, else "".
+std::string dangling_link_target(const std::string& path);
+
 // Removes the file or symbolic link at path; "" when nothing is there.
 std::string remove_file(const std::string& path);
 

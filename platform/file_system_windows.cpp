@@ -131,6 +131,10 @@ bool entry_exists(const std::string& path) {
     return GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+// Links on Windows are made by administrators, rarely by artists: one that
+// points to nothing is reported as the file it stands for not being there.
+std::string dangling_link_target(const std::string&) { return ""; }
+
 std::string remove_file(const std::string& path) {
     if (DeleteFileW(wide(path).c_str())) return "";
     const DWORD code = GetLastError();

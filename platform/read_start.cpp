@@ -32,23 +32,45 @@ std::string read_up_to(int fd, std::size_t n, std::vector<unsigned char>& bytes)
     return "";
 }
 
+// Opens path for reading and checks that it is a regular file; -1 and the
+// problem when it is not.
+int open_regular(const std::string& path, struct stat& st, std::string& problem) {
+    const int fd = open(path.c_str(), open_flags);
+    if (fd < 0) {
+        problem = std::strerror(errno);
+        return -1;
+    }
+    if (fstat(fd, &st) != 0)
+        problem = std::strerror(errno);
+    else if (!S_ISREG(st.st_mode))
+        problem = "not a regular file";
+    if (problem.empty()) return fd;
+    close(fd);
+    return -1;
+}
+
 }  // namespace
 
 file_start read_file_start(const std::string& path, std::size_t n) {
     file_start start;
-    const int fd = open(path.c_str(), open_flags);
-    if (fd < 0) {
-        start.problem = std::strerror(errno);
-        return start;
-    }
     struct stat st {};
-    if (fstat(fd, &st) != 0)
-        start.problem = std::strerror(errno);
-    else if (!S_ISREG(st.st_mode))
-        start.problem = "not a regular file";
-    else
-        start.problem = read_up_to(fd, n, start.bytes);
+    const int fd = open_regular(path, st, start.problem);
+    if (fd < 0) return start;
+    start.problem = read_up_to(fd, n, start.bytes);
     close(fd);
     if (!start.problem.empty()) start.bytes.clear();
     return start;
+}
+
+whole_file read_whole_file(const std::string& path, long long max_size) {
+    whole_file file;
+    struct stat st {};
+    const int fd = open_regular(path, st, file.problem);
+    if (fd < 0) return file;
+    file.too_large = st.st_size > max_size;
+    // One read of the size fstat gave (less if the file shrank meanwhile).
+    if (!file.too_large) file.problem = read_up_to(fd, static_cast<std::size_t>(st.st_size), file.bytes);
+    close(fd);
+    if (!file.problem.empty() || file.too_large) file.bytes.clear();
+    return file;
 }

@@ -2,6 +2,8 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -223,6 +225,17 @@ TEST_F(Sources, FaultsAreAllListedAndNothingIsTouched) {
              write_file(images + "/blue.png", png_of(9, 1, png_kind::palette_trns));
          },
          "cursors: images/blue.png: blue must be at least 2 rows high\n"},
+        {"a FIFO and a link to nothing",
+         [](const std::string& images) {
+             remove_file(images + "/red.tga");
+             ASSERT_EQ(mkfifo((images + "/red.tga").c_str(), 0644), 0);
+             remove_file(images + "/broken0.tga");
+             std::filesystem::create_symlink("../elsewhere/broken0.tga", images + "/broken0.tga");
+             std::filesystem::create_symlink("nowhere.png", images + "/boule4.png");
+         },
+         "cursors: images/red.tga: not a regular file\n"
+         "cursors: images/boule4.png: is a link to nowhere.png, which does not exist\n"
+         "cursors: images/broken0.tga: is a link to ../elsewhere/broken0.tga, which does not exist\n"},
         {"an empty images folder",
          [](const std::string& images) {
              std::filesystem::remove_all(images);
