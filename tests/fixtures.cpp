@@ -99,6 +99,17 @@ bool file_exists(const std::string& path) {
     return stat(path.c_str(), &st) == 0;
 }
 
+temp_folder::~temp_folder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+}
+
+void empty_folder(const std::string& path) {
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(path, ignored))
+        std::filesystem::remove_all(entry.path(), ignored);
+}
+
 std::string make_temp_dir() {
     const char* base = std::getenv("TMPDIR");
     std::string tmpl = std::string(base && *base ? base : "/tmp") + "/cursors-test-XXXXXX";

@@ -51,6 +51,19 @@ bool file_exists(const std::string& path);
 // A fresh, empty folder under the system's temporary folder.
 std::string make_temp_dir();
 
+// A fresh, empty folder under the system's temporary folder, removed with
+// everything in it when the object goes.
+struct temp_folder {
+    temp_folder() : path(make_temp_dir()) {}
+    ~temp_folder();
+    temp_folder(const temp_folder&) = delete;
+    temp_folder& operator=(const temp_folder&) = delete;
+    const std::string path;
+};
+
+// Removes everything in the folder at path, hidden entries too.
+void empty_folder(const std::string& path);
+
 // Runs a shell command line in dir, with a time limit of its own; returns the
 // exit status and puts what it printed on stderr into err.
 int run_in(const std::string& dir, const std::string& command, std::string* err = nullptr,

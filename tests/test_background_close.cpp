@@ -31,7 +31,8 @@ std::vector<unsigned char> file_bytes(int i) {
 // Many more files than may wait at once: never more than a few dozen stay
 // open, and once waited for, every one is closed and holds its bytes.
 TEST(BackgroundClose, WrittenFilesAreWholeAndNoneStaysOpen) {
-    const std::string dir = make_temp_dir();
+    const temp_folder dir_folder;
+    const std::string& dir = dir_folder.path;
     const int before = open_descriptors();
     const int files = 1000;
     int most_open = 0;
@@ -46,7 +47,6 @@ TEST(BackgroundClose, WrittenFilesAreWholeAndNoneStaysOpen) {
     EXPECT_LE(most_open, 40);
     EXPECT_EQ(open_descriptors(), before);
     for (int i = 0; i < files; ++i) EXPECT_EQ(read_bytes(dir + "/" + std::to_string(i)), file_bytes(i)) << i;
-    std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 // The first failure is the one reported, once; the files after it are

@@ -138,12 +138,11 @@ TEST(ScanArguments, NoOperands) {
 
 class CommandLine : public testing::Test {
 protected:
-    void SetUp() override { dir_ = make_temp_dir(); }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
     std::string path(const std::string& name) const { return dir_ + "/" + name; }
     // The default set in dir_/FOLDER, ready to run.
     void make_set(const std::string& folder) const { ASSERT_EQ(run_in(dir_, starter + " " + folder), 0) << folder; }
-    std::string dir_;
+    temp_folder temp_;
+    const std::string dir_ = temp_.path;
 };
 
 struct command_case {
@@ -304,7 +303,7 @@ TEST_F(CommandLine, StarterRefusesAndWritesNothing) {
     };
     for (const refusal& c : cases) {
         SCOPED_TRACE(c.what);
-        std::system(("rm -rf '" + dir_ + "'/*").c_str());
+        empty_folder(dir_);
         ASSERT_EQ(run_in(dir_, c.setup), 0);
         const contents before = folder_contents(dir_);
         std::string out, err;

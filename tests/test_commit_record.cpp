@@ -14,7 +14,6 @@ namespace {
 class CommitRecord : public testing::Test {
 protected:
     void SetUp() override {
-        dir_ = make_temp_dir();
         ASSERT_EQ(chdir(dir_.c_str()), 0);
         write_file("a.tga", std::string("earlier a, 17 byt"));
         write_file("cursors.gaf.txt", std::string("earlier description"));
@@ -23,9 +22,9 @@ protected:
     }
     void TearDown() override {
         ASSERT_EQ(chdir("/"), 0);
-        remove_tree(dir_);
     }
-    std::string dir_;
+    temp_folder temp_;
+    const std::string dir_ = temp_.path;
     const std::vector<std::string> names_ = {"a.tga", "b.tga", "cursors.gaf.txt"};
 };
 

@@ -18,7 +18,6 @@ class FramePipeline : public testing::Test {
 protected:
     void SetUp() override {
         canvas_ = make_clear(128, 128);
-        dir_ = make_temp_dir();
         ASSERT_EQ(chdir(dir_.c_str()), 0);
         ASSERT_FALSE(failed(open_staging(files_)));
     }
@@ -26,7 +25,6 @@ protected:
         discard_staging(files_);
         destroy_bitmap(canvas_);
         ASSERT_EQ(chdir("/"), 0);
-        std::system(("rm -rf '" + dir_ + "'").c_str());
     }
     static std::string staged(const std::string& name) { return std::string(staging_folder) + "/" + name; }
     // Saves the canvas and loads the file back, with the hotspot it leaves.
@@ -41,7 +39,8 @@ protected:
     BITMAP* canvas_ = nullptr;
     frame_buffers buffers_;
     staging files_;
-    std::string dir_;
+    temp_folder temp_;
+    const std::string dir_ = temp_.path;
 };
 
 struct pixel {

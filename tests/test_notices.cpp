@@ -42,9 +42,8 @@ struct notice_case {
 
 class Notices : public testing::Test {
 protected:
-    void SetUp() override { dir_ = make_temp_dir(); }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-    std::string dir_;
+    temp_folder temp_;
+    const std::string dir_ = temp_.path;
 };
 
 void run_quietly(const std::string& dir) { ASSERT_EQ(run_in(dir, cursors + " --quiet"), 0); }
@@ -105,7 +104,7 @@ TEST_F(Notices, EachKindIsPrintedAndChangesNoByte) {
     const std::string sums = std::string(CURSORS_SOURCE_DIR) + "/tests/data/default_run.sha256";
     for (const notice_case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::system(("rm -rf '" + dir_ + "'/*").c_str());
+        empty_folder(dir_);
         const std::string plain = dir_ + "/plain", quiet = dir_ + "/quiet";
         ASSERT_EQ(run_in(dir_, std::string(CURSORS_STARTER_EXE) + " plain"), 0);
         c.change(plain);
@@ -148,7 +147,6 @@ class EdgeNotice : public canvas_test {
 protected:
     void SetUp() override {
         canvas_test::SetUp();
-        dir_ = make_temp_dir();
         ASSERT_NE(getcwd(cwd_, sizeof cwd_), nullptr);
         // The static cursors' images are there and there is no earlier frame:
         // only the cut frames are told.
@@ -159,7 +157,6 @@ protected:
     }
     void TearDown() override {
         EXPECT_EQ(chdir(cwd_), 0);
-        std::system(("rm -rf '" + dir_ + "'").c_str());
         canvas_test::TearDown();
     }
     // Frame i of `name` with the one pixel given, or none when x < 0, noted
@@ -171,7 +168,8 @@ protected:
     }
     run_notices notes_;
     std::vector<std::uint32_t> columns_;
-    std::string dir_;
+    temp_folder temp_;
+    const std::string dir_ = temp_.path;
     char cwd_[4096] = {};
 };
 

@@ -104,13 +104,8 @@ int wait_for_exit(pid_t pid) {
 
 class OutputWriter : public testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = make_temp_dir();
-        outside_ = make_temp_dir();
-    }
     void TearDown() override {
         if (mounted_) std::system(("umount '" + dir_ + "'").c_str());
-        std::system(("rm -rf '" + dir_ + "' '" + outside_ + "'").c_str());
     }
     std::string path(const std::string& name) const { return dir_ + "/" + name; }
 
@@ -154,7 +149,8 @@ protected:
         return static_cast<long>((fs.f_blocks - fs.f_bfree) * fs.f_frsize / 1024);
     }
 
-    std::string dir_, outside_;
+    temp_folder temp_, outside_temp_;
+    const std::string dir_ = temp_.path, outside_ = outside_temp_.path;
     bool mounted_ = false;
 };
 
@@ -180,7 +176,7 @@ TEST_F(OutputWriter, TargetThatCannotBeReplacedStopsTheRunBeforeAnyMove) {
     };
     for (const target_fault& c : cases) {
         SCOPED_TRACE(c.what);
-        std::system(("rm -rf '" + dir_ + "'/*").c_str());
+        empty_folder(dir_);
         make_earlier_set();
         ASSERT_EQ(shell(dir_, c.spoil), 0);
         expect_failed_run(c.message);
@@ -208,7 +204,7 @@ TEST_F(OutputWriter, ImmutableOrAppendOnlyTargetStopsTheRunBeforeAnyMove) {
     };
     for (const target_fault& c : cases) {
         SCOPED_TRACE(c.what);
-        std::system(("rm -rf '" + dir_ + "'/* '" + dir_ + "'/.cursors-*").c_str());
+        empty_folder(dir_);
         make_earlier_set();
         const auto before = snapshot(dir_);
         ASSERT_EQ(shell(dir_, c.spoil), 0);

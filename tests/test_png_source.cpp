@@ -128,7 +128,8 @@ TEST(PngSource, RefusesWhatIsNoSourceImage) {
 }
 
 TEST(PngSource, FileTooLargeIsNotRead) {
-    const std::string dir = make_temp_dir();
+    const temp_folder dir_folder;
+    const std::string& dir = dir_folder.path;
     ASSERT_EQ(std::system(("truncate -s 150M '" + dir + "/huge.png'").c_str()), 0);
     std::string problem;
     EXPECT_EQ(load_checked_png(dir + "/huge.png", problem), nullptr);
@@ -137,7 +138,6 @@ TEST(PngSource, FileTooLargeIsNotRead) {
     BITMAP* b = load_checked_png(dir + "/fine.png", problem);
     EXPECT_NE(b, nullptr) << problem;
     if (b) destroy_bitmap(b);
-    std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 }  // namespace
@@ -147,7 +147,8 @@ namespace {
 // The image fuzzer's PNG seeds: those of a kind a run reads load as the
 // 5 x 3 picture, the others are refused for want of transparency.
 TEST(PngSource, FuzzSeedImages) {
-    const std::string dir = make_temp_dir();
+    const temp_folder dir_folder;
+    const std::string& dir = dir_folder.path;
     ASSERT_EQ(run_in(dir, std::string(MAKE_SEEDS_EXE) + " ."), 0);
     int seeds = 0;
     for (const char* name : {"rgba8", "rgba16", "rgba8-interlaced", "grey-alpha8", "grey-alpha16", "palette-trns",
@@ -167,7 +168,6 @@ TEST(PngSource, FuzzSeedImages) {
         ++seeds;
     }
     EXPECT_EQ(run_in(dir, "test $(ls *.png | wc -l) -eq " + std::to_string(seeds)), 0);
-    std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 }  // namespace

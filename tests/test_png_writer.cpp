@@ -16,8 +16,6 @@ namespace {
 
 class PngWriterTest : public testing::Test {
 protected:
-    void SetUp() override { dir = make_temp_dir(); }
-    void TearDown() override { std::filesystem::remove_all(dir); }
 
     std::vector<std::string> names_in_dir() {
         std::vector<std::string> names;
@@ -26,7 +24,8 @@ protected:
         return names;
     }
 
-    std::string dir;
+    temp_folder temp_;
+    const std::string dir = temp_.path;
 };
 
 // Every pixel comes back as it went in, in both layouts, at odd sizes and

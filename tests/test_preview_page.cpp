@@ -34,15 +34,14 @@ std::set<std::string> files_in(const std::string& dir) {
 class PreviewPageTest : public testing::Test {
 protected:
     void SetUp() override {
-        dir = make_temp_dir();
         write_file(dir + "/a0.tga", tga_bytes(5, 3, unique_pixels(5, 3, 0x123456)));
         write_file(dir + "/a1.tga", tga_bytes(3, 4, unique_pixels(3, 4, 0x654321)));
         // the same pixels as a0 in a file of another name
         write_file(dir + "/a2.tga", tga_bytes(5, 3, unique_pixels(5, 3, 0x123456)));
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
 
-    std::string dir;
+    temp_folder temp_;
+    const std::string dir = temp_.path;
 };
 
 const std::string sheet_exe = CURSORS_SHEET_EXE;

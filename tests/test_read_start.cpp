@@ -11,7 +11,8 @@
 namespace {
 
 TEST(ReadStart, ReadsTheFirstBytesOfARegularFileOnly) {
-    const std::string dir = make_temp_dir();
+    const temp_folder dir_folder;
+    const std::string& dir = dir_folder.path;
     write_file(dir + "/long", std::vector<unsigned char>{9, 8, 7, 6, 5, 4, 3});
     write_file(dir + "/short", std::vector<unsigned char>{1, 2});
     std::filesystem::create_directory(dir + "/folder");
@@ -33,7 +34,6 @@ TEST(ReadStart, ReadsTheFirstBytesOfARegularFileOnly) {
         EXPECT_EQ(start.bytes, c.bytes) << c.name;
         EXPECT_EQ(start.problem, c.problem) << c.name;
     }
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -89,8 +89,6 @@ int count_tga_files(const std::string& dir) {
 
 class Run : public testing::Test {
 protected:
-    void SetUp() override { dir_ = make_temp_dir(); }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
     std::string path(const std::string& name) const { return dir_ + "/" + name; }
 
     // The whole output of a run on the set of source images in dir_.
@@ -110,7 +108,8 @@ protected:
         EXPECT_EQ(generated, frames);
         EXPECT_EQ(count_tga_files(dir_), frames + (with_static_images ? 8 : 0));
     }
-    std::string dir_;
+    temp_folder temp_;
+    const std::string dir_ = temp_.path;
 };
 
 TEST_F(Run, DefaultSpritesGiveTheWholeSet) {
@@ -149,7 +148,8 @@ TEST_F(Run, WindowedRunWritesTheSameBytes) {
     std::string err;
     ASSERT_EQ(run_in(dir_, std::string(CURSORS_STARTER_EXE) + " .", &err), 0) << err;
     ASSERT_EQ(run_in(dir_, headless), 0);
-    const std::string other = make_temp_dir();
+    const temp_folder other_folder;
+    const std::string& other = other_folder.path;
     ASSERT_EQ(run_in(other, std::string(CURSORS_STARTER_EXE) + " .", &err), 0) << err;
     ASSERT_EQ(run_in(other, std::string("xvfb-run -a -n 110 -s '-screen 0 1024x768x24' ") + CURSORS_EXE, &err), 0) << err;
     EXPECT_EQ(err, "");
@@ -159,14 +159,13 @@ TEST_F(Run, WindowedRunWritesTheSameBytes) {
         if (!is_static_image(name)) {
             EXPECT_EQ(read_bytes(other + "/" + name), read_bytes(path(name))) << name;
         }
-    std::system(("rm -rf '" + other + "'").c_str());
 }
 
 // A failure on the inputs ends the run before any output is touched.
 TEST_F(Run, BadSourceImageStopsBeforeAnyOutput) {
     for (const bad_source& c : bad_sources) {
         SCOPED_TRACE(c.what);
-        std::system(("rm -rf '" + dir_ + "'/*").c_str());
+        empty_folder(dir_);
         write_fixture_set(dir_, 6, 5);
         ASSERT_EQ(run_in(dir_, headless), 0);
         const std::string earlier = read_text(path("cursors.gaf.txt"));

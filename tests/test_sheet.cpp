@@ -56,8 +56,6 @@ bool near_crosshair(const cell_layout& cell, int x, int y) {
 
 class SheetTest : public testing::Test {
 protected:
-    void SetUp() override { dir = make_temp_dir(); }
-    void TearDown() override { std::filesystem::remove_all(dir); }
 
     bitmap_ptr read_png(const std::string& path) { return bitmap_ptr(load_png_bitmap(path)); }
 
@@ -78,7 +76,8 @@ protected:
         EXPECT_EQ(sheet_rgb(sheet, cell.hot_x, cell.hot_y - 5), magenta);
     }
 
-    std::string dir;
+    temp_folder temp_;
+    const std::string dir = temp_.path;
     gaf_file file;
     frame_images images;
     sheet_layout layout{};
@@ -229,11 +228,11 @@ TEST_F(SheetTest, MarksMissingAndUndecodableImagesAndStillWritesTheSheet) {
     }
 
     // named with their folder when one is given
-    const std::string other = make_temp_dir();
+    const temp_folder other_folder;
+    const std::string& other = other_folder.path;
     EXPECT_EQ(run_in(other, sheet_exe() + " '" + dir + "' -o '" + other + "/s.png'", &err), 3);
     EXPECT_EQ(err.substr(0, err.find('\n')), "cursors-sheet: " + dir + "/missing.tga: No such file or directory");
     EXPECT_TRUE(file_exists(other + "/s.png"));
-    std::filesystem::remove_all(other);
 }
 
 // A set that repeats its frames holds each picture once: files with the

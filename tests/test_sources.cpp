@@ -91,10 +91,9 @@ std::map<std::string, std::vector<unsigned char>> folder_state(const std::string
 
 class Sources : public testing::Test {
 protected:
-    void SetUp() override { dir_ = make_temp_dir(); }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
     std::string path(const std::string& name) const { return dir_ + "/" + name; }
-    std::string dir_;
+    temp_folder temp_;
+    const std::string dir_ = temp_.path;
 };
 
 // Frames 5 to 7 of an hourglass wider than the canvas rotate it about a
@@ -124,7 +123,8 @@ TEST_F(Sources, PngSetGivesTheBytesOfItsTgaTwin) {
                               png_kind::rgba8_interlaced};
     // The square has too many colours for a palette.
     const auto kind_of = [&](int k) { return k == 0 ? png_kind::rgba16 : kinds[k % 8]; };
-    const std::string twin = make_temp_dir();
+    const temp_folder twin_folder;
+    const std::string& twin = twin_folder.path;
     write_set(dir_, kind_of, true);
     write_set(twin, kind_of, false);
     std::string err;
@@ -134,7 +134,6 @@ TEST_F(Sources, PngSetGivesTheBytesOfItsTgaTwin) {
     const auto tga_output = folder_state(twin, true);
     EXPECT_EQ(png_output.size(), 1u + 190 + 6 * 5);
     EXPECT_TRUE(png_output == tga_output);
-    std::system(("rm -rf '" + twin + "'").c_str());
 }
 
 struct source_fault {
@@ -255,7 +254,7 @@ TEST_F(Sources, FaultsAreAllListedAndNothingIsTouched) {
     };
     for (const source_fault& c : cases) {
         SCOPED_TRACE(c.what);
-        std::system(("rm -rf '" + dir_ + "'/*").c_str());
+        empty_folder(dir_);
         write_tga_set(dir_);
         ASSERT_EQ(run_in(dir_, headless), 0);
         c.spoil(path("images"));

@@ -300,14 +300,13 @@ TEST(TgaReader, HandMadeKindRejectsMalformedFilesWithWhatIsWrong) {
 
 class TgaFiles : public testing::Test {
 protected:
-    void SetUp() override { dir_ = make_temp_dir(); }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
     bitmap_ptr load(const std::string& name, tga_kind kind = tga_kind::generated) {
         const tga_image loaded = load_tga(dir_ + "/" + name, kind);
         EXPECT_TRUE(loaded.image) << name << ": " << loaded.problem;
         return bitmap_ptr(loaded.image);
     }
-    std::string dir_;
+    temp_folder temp_;
+    const std::string dir_ = temp_.path;
 };
 
 TEST_F(TgaFiles, LoadsExactPixelsOfBothOrigins) {

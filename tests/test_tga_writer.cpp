@@ -16,13 +16,13 @@ struct box {
 class TgaWriter : public canvas_test {
 protected:
     std::vector<unsigned char> library_bytes(int x, int y, int w, int h) {
-        const std::string dir = make_temp_dir();
+        const temp_folder dir_folder;
+        const std::string& dir = dir_folder.path;
         const std::string path = dir + "/library.tga";
         BITMAP* sub = create_sub_bitmap(canvas, x, y, w, h);
         EXPECT_EQ(save_bitmap(path.c_str(), sub, nullptr), 0);
         destroy_bitmap(sub);
         std::vector<unsigned char> bytes = read_bytes(path);
-        std::system(("rm -rf '" + dir + "'").c_str());
         return bytes;
     }
     void expect_library_bytes();

@@ -141,10 +141,6 @@ class WindowsBuild : public testing::Test {
 protected:
     void SetUp() override {
         if (env("CURSORS_WINDOWS_BUILD").empty()) GTEST_SKIP() << "no Windows build named (scripts/test-windows.sh)";
-        dir_ = make_temp_dir();
-    }
-    void TearDown() override {
-        if (!dir_.empty()) std::system(("rm -rf " + in_quotes(dir_)).c_str());
     }
 
     // A copy of folder from in a new folder to.
@@ -195,7 +191,8 @@ protected:
         return on_linux;
     }
 
-    std::string dir_;
+    temp_folder temp_;
+    const std::string dir_ = temp_.path;
     int runs_ = 0;
 };
 
