@@ -31,6 +31,8 @@ const char help_text[] =
     "  1  a source is missing or bad, or the output cannot be written:\n"
     "     one line \"cursors: FILE: problem\" on stderr\n"
     "  2  a bad command line; nothing is read or written\n"
+    "  128+N  stopped by signal N (130 for Ctrl-C) before the final moves, the\n"
+    "     earlier set kept, or once they were done\n"
     "\n"
     "A set to start from: cursors-starter DIR.\n";
 
