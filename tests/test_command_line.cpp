@@ -276,6 +276,28 @@ TEST_F(CommandLine, StarterKeepsOtherFilesOfANonEmptyFolder) {
     EXPECT_EQ(read_text(path("set/images/draft.png")), "draft\n");
 }
 
+// A folder named outside ASCII and outside the old Windows code pages: every
+// program takes it, writes the same bytes, and names it intact.
+TEST_F(CommandLine, EveryProgramTakesAFolderNamedOutsideASCII) {
+    const std::string set = "Josée Łódź set";
+    std::string out, err;
+    ASSERT_EQ(run_capture(dir_, starter + " '" + set + "'", &out, &err), 0) << err;
+    EXPECT_EQ(out, "cursors-starter: wrote the default sprites into " + set + "/images/ and the images of the static "
+                   "cursors into " + set + "/\nNext: cursors -C " + set + "   (then edit the sprites in " + set +
+                   "/images/ and run it again)\n");
+    ASSERT_EQ(run_capture(dir_, cursors + " -C '" + set + "'", &out, &err), 0) << err;
+    const std::string sums = std::string(CURSORS_SOURCE_DIR) + "/tests/data/default_run.sha256";
+    EXPECT_EQ(run_in(path(set), "sha256sum --quiet --strict -c '" + sums + "'", &err), 0) << err;
+    ASSERT_EQ(run_capture(dir_, std::string(CURSORS_SHEET_EXE) + " '" + set + "'", &out, &err), 0) << err;
+    EXPECT_FALSE(read_bytes(path(set + "/cursors-sheet.png")).empty());
+    EXPECT_FALSE(read_bytes(path(set + "/cursors-preview.html")).empty());
+    write_file(path(set + "/cursorgrn0.tga"), std::string("not a TGA file, 33 bytes of text\n"));
+    EXPECT_EQ(run_capture(dir_, std::string(CURSORS_SHEET_EXE) + " '" + set + "'", &out, &err), 3);
+    EXPECT_NE(err.find("cursors-sheet: " + set + "/cursorgrn0.tga: "), std::string::npos) << err;
+    EXPECT_EQ(run_capture(dir_, cursors + " -C '" + set + "/none'", &out, &err), 1);
+    EXPECT_EQ(err, "cursors: " + set + "/none: No such file or directory\n");
+}
+
 struct refusal {
     const char* what;
     const char* setup;  // shell command in dir_
