@@ -337,6 +337,27 @@ TEST_F(CommandLine, StarterRefusesAndWritesNothing) {
     }
 }
 
+// A write that fails (here past a file size limit, midway through the first
+// image) is named with the system's reason; what the starter made goes, and
+// what was there before stays.
+TEST_F(CommandLine, StarterThatCannotWriteNamesTheReasonAndLeavesNothing) {
+    const std::string limited = "sh -c \"trap '' XFSZ; ulimit -f 2; exec " + starter + " set\"";
+    for (const bool folder_there : {false, true}) {
+        SCOPED_TRACE(folder_there ? "into an earlier folder" : "into a new folder");
+        std::system(("rm -rf '" + dir_ + "'/*").c_str());
+        if (folder_there) {
+            ASSERT_EQ(run_in(dir_, "mkdir -p set/images"), 0);
+            write_file(path("set/images/draft.png"), std::string("draft\n"));
+        }
+        const contents before = folder_contents(dir_);
+        std::string out, err;
+        EXPECT_EQ(run_capture(dir_, limited, &out, &err), 1);
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(err, "cursors-starter: set/images/carre.tga: cannot be written: File too large\n");
+        EXPECT_TRUE(folder_contents(dir_) == before);
+    }
+}
+
 TEST_F(CommandLine, StarterHelpAndVersionTouchNothing) {
     std::string out, err;
     EXPECT_EQ(run_capture(dir_, starter + " --help", &out, &err), 0);
