@@ -8,6 +8,8 @@
 #include "command_line/report.h"
 #include "generator/options.h"
 #include "generator/run.h"
+#include "platform/console.h"
+#include "platform/path_text.h"
 #include "platform/stop_signals.h"
 
 namespace {
@@ -16,7 +18,7 @@ namespace {
 file_problem enter_folders(const options& given) {
     for (const std::string& folder : given.folders) {
         std::error_code error;
-        std::filesystem::current_path(folder, error);
+        std::filesystem::current_path(path_of(folder), error);
         if (error) return {folder, error.message()};
     }
     return {};
@@ -25,6 +27,7 @@ file_problem enter_folders(const options& given) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    show_utf8_on_console();
     // Before the graphics library starts its threads and handlers.
     hold_stop_signals();
     const options given = parse_options(argc, argv);

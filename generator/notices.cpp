@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "formats/cursor_set.h"
+#include "platform/path_text.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ std::vector<std::string> users_of(const std::string& filename) {
 
 bool present(const std::string& filename) {
     std::error_code error;
-    return std::filesystem::exists(filename, error);
+    return std::filesystem::exists(path_of(filename), error);
 }
 
 // One line for each static cursor with images missing; an image two cursors
@@ -91,7 +92,7 @@ void print_stale_frames(std::ostream& out, int blue_rows) {
     std::map<std::string, std::set<int>> stale;
     std::error_code error;
     for (const auto& file : std::filesystem::directory_iterator(".", error)) {
-        const std::string filename = file.path().filename().string();
+        const std::string filename = text_of(file.path().filename());
         for (const auto& [name, count] : frames) {
             const int i = frame_number(filename, name);
             if (i >= count) stale[name].insert(i);

@@ -1,12 +1,12 @@
 // The Windows side of file_system.h (file_system.cpp is the POSIX side).
-// Paths are the program's narrow strings, in the process's code page, as the
-// C runtime and the rest of the program take them. Faults that POSIX names
-// too are told in the same words as there.
+// Paths are the program's narrow strings, UTF-8 text (the code page the
+// programs' manifest asks for, windows/program.manifest), and reach Windows
+// as UTF-16 through its wide calls. Faults that POSIX names too are told in
+// the same words as there.
 #include "platform/file_system.h"
 
 #include <windows.h>
 
-#include <direct.h>
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
@@ -20,11 +20,19 @@
 namespace {
 
 std::wstring wide(const std::string& path) {
-    const int n = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
+    const int n = MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0);
     std::wstring text(n > 0 ? n : 1, L'\0');
-    if (n > 0) MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, text.data(), n);
+    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, text.data(), n);
     text.resize(text.size() - 1);
     return text;
+}
+
+std::string utf8(const wchar_t* text) {
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    std::string bytes(n > 0 ? n : 1, '\0');
+    if (n > 0) WideCharToMultiByte(CP_UTF8, 0, text, -1, bytes.data(), n, nullptr, nullptr);
+    bytes.resize(bytes.size() - 1);
+    return bytes;
 }
 
 // The reason for Windows error code, in POSIX's words where there are some.
@@ -43,10 +51,10 @@ std::string reason(DWORD code) {
         case ERROR_LOCK_VIOLATION: return "the file is open in another program";
         default: break;
     }
-    char text[256] = "";
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text, sizeof text,
-                   nullptr);
-    std::string message = text;
+    wchar_t text[256] = L"";
+    FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                   sizeof text / sizeof text[0], nullptr);
+    std::string message = utf8(text);
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.'))
         message.pop_back();
     return message.empty() ? "Windows error " + std::to_string(code) : message;
@@ -82,7 +90,7 @@ std::string remove_folder(const std::wstring& folder) {
 }  // namespace
 
 std::string write_whole_file(const std::string& path, const void* data, std::size_t size) {
-    const int fd = _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    const int fd = _wopen(wide(path).c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
     if (fd < 0) return std::strerror(errno);
     const int error = write_all(fd, data, size);
     std::string problem;
@@ -220,8 +228,10 @@ void release_folder_lock(folder_lock& lock) {
 }
 
 std::string working_folder() {
-    std::vector<char> path(MAX_PATH + 1);
-    return _getcwd(path.data(), static_cast<int>(path.size())) ? path.data() : ".";
+    const DWORD size = GetCurrentDirectoryW(0, nullptr);
+    std::vector<wchar_t> path(size + 1);
+    if (size == 0 || GetCurrentDirectoryW(size + 1, path.data()) == 0) return ".";
+    return utf8(path.data());
 }
 
 // One call writes at most INT_MAX bytes.
@@ -238,7 +248,8 @@ int write_all(int fd, const void* data, std::size_t size) {
     return 0;
 }
 
-// Windows files have no mode bits: mkstemp's file is as a plain create makes it.
+// Windows files have no mode bits: mkstemp's file is as a plain create makes
+// it. Its narrow call reads the name in the process's code page, UTF-8.
 int create_temporary(const std::string& path, std::string& temporary) {
     temporary = path + ".tmp-XXXXXX";
     return mkstemp(temporary.data());

@@ -12,6 +12,7 @@
 #include "command_line/report.h"
 #include "formats/cursor_set.h"
 #include "page/preview_page.h"
+#include "platform/console.h"
 #include "platform/file_system.h"
 #include "sheet/contact_sheet.h"
 
@@ -84,6 +85,7 @@ std::string outputs_named(const std::vector<std::string>& paths, std::vector<out
 }  // namespace
 
 int main(int argc, char** argv) {
+    show_utf8_on_console();
     const scanned_arguments given = scan_arguments(argc, argv, sheet_rules());
     if (!given.problem.empty()) return report_bad_command_line("cursors-sheet", given.problem, usage_line);
     if (given.help) {

@@ -275,6 +275,28 @@ TEST_F(CommandLine, StarterKeepsOtherFilesOfANonEmptyFolder) {
     EXPECT_EQ(read_text(path("set/images/draft.png")), "draft\n");
 }
 
+// A folder named outside ASCII and outside the old Windows code pages: every
+// program takes it, writes the same bytes, and names it intact.
+TEST_F(CommandLine, EveryProgramTakesAFolderNamedOutsideASCII) {
+    const std::string set = "Josée Łódź set";
+    std::string out, err;
+    ASSERT_EQ(run_capture(dir_, starter + " '" + set + "'", &out, &err), 0) << err;
+    EXPECT_EQ(out, "cursors-starter: wrote the default sprites into " + set + "/images/ and the images of the static "
+                   "cursors into " + set + "/\nNext: cursors -C " + set + "   (then edit the sprites in " + set +
+                   "/images/ and run it again)\n");
+    ASSERT_EQ(run_capture(dir_, cursors + " -C '" + set + "'", &out, &err), 0) << err;
+    const std::string sums = std::string(CURSORS_SOURCE_DIR) + "/tests/data/default_run.sha256";
+    EXPECT_EQ(run_in(path(set), "sha256sum --quiet --strict -c '" + sums + "'", &err), 0) << err;
+    ASSERT_EQ(run_capture(dir_, std::string(CURSORS_SHEET_EXE) + " '" + set + "'", &out, &err), 0) << err;
+    EXPECT_FALSE(read_bytes(path(set + "/cursors-sheet.png")).empty());
+    EXPECT_FALSE(read_bytes(path(set + "/cursors-preview.html")).empty());
+    write_file(path(set + "/cursorgrn0.tga"), std::string("not a TGA file, 33 bytes of text\n"));
+    EXPECT_EQ(run_capture(dir_, std::string(CURSORS_SHEET_EXE) + " '" + set + "'", &out, &err), 3);
+    EXPECT_NE(err.find("cursors-sheet: " + set + "/cursorgrn0.tga: "), std::string::npos) << err;
+    EXPECT_EQ(run_capture(dir_, cursors + " -C '" + set + "/none'", &out, &err), 1);
+    EXPECT_EQ(err, "cursors: " + set + "/none: No such file or directory\n");
+}
+
 struct refusal {
     const char* what;
     const char* setup;  // shell command in dir_
@@ -310,6 +332,27 @@ TEST_F(CommandLine, StarterRefusesAndWritesNothing) {
         EXPECT_EQ(run_capture(dir_, starter + " " + c.args, &out, &err), c.status);
         EXPECT_EQ(out, "");
         EXPECT_EQ(err, c.err);
+        EXPECT_TRUE(folder_contents(dir_) == before);
+    }
+}
+
+// A write that fails (here past a file size limit, midway through the first
+// image) is named with the system's reason; what the starter made goes, and
+// what was there before stays.
+TEST_F(CommandLine, StarterThatCannotWriteNamesTheReasonAndLeavesNothing) {
+    const std::string limited = "sh -c \"trap '' XFSZ; ulimit -f 2; exec " + starter + " set\"";
+    for (const bool folder_there : {false, true}) {
+        SCOPED_TRACE(folder_there ? "into an earlier folder" : "into a new folder");
+        std::system(("rm -rf '" + dir_ + "'/*").c_str());
+        if (folder_there) {
+            ASSERT_EQ(run_in(dir_, "mkdir -p set/images"), 0);
+            write_file(path("set/images/draft.png"), std::string("draft\n"));
+        }
+        const contents before = folder_contents(dir_);
+        std::string out, err;
+        EXPECT_EQ(run_capture(dir_, limited, &out, &err), 1);
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(err, "cursors-starter: set/images/carre.tga: cannot be written: File too large\n");
         EXPECT_TRUE(folder_contents(dir_) == before);
     }
 }

@@ -19,6 +19,10 @@
 #include "command_line/exit_status.h"
 #include "command_line/report.h"
 #include "formats/cursor_set.h"
+#include "formats/tga_writer.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+#include "platform/path_text.h"
 
 namespace {
 
@@ -389,17 +393,10 @@ std::string path_in(const std::string& dir, const std::string& name)
     return dir.empty() || dir.back() == '/' ? dir + name : dir + "/" + name;
 }
 
-// A dangling link counts: writing through it would make a file elsewhere.
-bool exists(const std::string& path)
-{
-    std::error_code error;
-    return std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found;
-}
-
 bool is_folder(const std::string& path)
 {
     std::error_code error;
-    return std::filesystem::is_directory(path, error);
+    return std::filesystem::is_directory(path_of(path), error);
 }
 
 // DIR or DIR/images when it is there but no folder; else every file the
@@ -407,35 +404,28 @@ bool is_folder(const std::string& path)
 std::vector<file_problem> in_the_way(const std::string& dir)
 {
     for (const std::string& folder : {dir, path_in(dir, "images")})
-        if (exists(folder) && !is_folder(folder))
+        if (entry_exists(folder) && !is_folder(folder))
             return {{folder, "not a folder; nothing written"}};
     std::vector<file_problem> found;
     for (const image& im : images) {
         const std::string path = path_in(dir, im.name);
-        if (exists(path))
+        // A dangling link counts: writing through it would make a file elsewhere.
+        if (entry_exists(path))
             found.push_back({path, "exists already; nothing written"});
     }
     return found;
 }
 
-// The library's TGA writer stores an 18-byte header and 4 bytes a pixel; a
-// shorter file means a write that failed unreported (a full disk).
-bool saved_whole(const std::string& path, const BITMAP* bmp)
-{
-    std::error_code error;
-    return std::filesystem::file_size(path, error) == 18 + 4 * static_cast<std::uintmax_t>(bmp->w) * bmp->h;
-}
-
-// Makes DIR and DIR/images where they are missing, and draws and saves
+// Makes DIR and DIR/images where they are missing, and draws and writes
 // every image; what it makes is added to made, in that order.
 file_problem write_into(const std::string& dir, std::vector<std::string>& made)
 {
     for (const std::string& folder : {dir, path_in(dir, "images")}) {
         if (is_folder(folder))
             continue;
-        std::error_code error;
-        if (!std::filesystem::create_directory(folder, error))
-            return {folder, error ? error.message() : "cannot be made"};
+        const std::string problem = make_folder(folder);
+        if (!problem.empty())
+            return {folder, problem};
         made.push_back(folder);
     }
     for (const image& im : images) {
@@ -444,11 +434,13 @@ file_problem write_into(const std::string& dir, std::vector<std::string>& made)
         if (!bmp)
             return {path, "cannot create bitmap"};
         im.draw(bmp);
-        made.push_back(path);
-        const bool saved = save_bitmap(path.c_str(), bmp, nullptr) == 0 && saved_whole(path, bmp);
+        std::vector<unsigned char> tga;
+        encode_tga(bmp, 0, 0, im.w, im.h, tga);
         destroy_bitmap(bmp);
-        if (!saved)
-            return {path, "cannot be written (disk full?)"};
+        made.push_back(path);
+        const std::string problem = write_whole_file(path, tga.data(), tga.size());
+        if (!problem.empty())
+            return {path, "cannot be written: " + problem};
     }
     return {};
 }
@@ -458,12 +450,15 @@ file_problem write_into(const std::string& dir, std::vector<std::string>& made)
 file_problem write_all(const std::string& dir)
 {
     std::vector<std::string> made;
-    const file_problem failed = write_into(dir, made);
+    file_problem failed = write_into(dir, made);
+    std::string failed_path;
+    const std::string closed = close_written_files(failed_path);
+    if (failed.problem.empty() && !closed.empty())
+        failed = {failed_path, "cannot be written: " + closed};
     if (failed.problem.empty())
         return failed;
-    std::error_code error;
     for (auto it = made.rbegin(); it != made.rend(); ++it)
-        std::filesystem::remove(*it, error);
+        remove_tree(*it);
     return failed;
 }
 
@@ -471,6 +466,7 @@ file_problem write_all(const std::string& dir)
 
 int main(int argc, char** argv)
 {
+    show_utf8_on_console();
     const scanned_arguments given = scan_arguments(argc, argv, starter_rules());
     if (!given.problem.empty())
         return report_bad_command_line("cursors-starter", given.problem, usage_line);

@@ -34,10 +34,13 @@ std::string env(const char* name) {
 
 std::string in_quotes(const std::string& s) { return "'" + s + "'"; }
 
+// Wine under the C locale cuts each argument to 7 bits.
+const std::string wine_locale = "LC_ALL=C.UTF-8 ";
+
 std::string linux_headless(const std::string& program) { return "env -u DISPLAY " + program; }
 
 std::string wine_headless(const std::string& program) {
-    return "env -u DISPLAY WINEDEBUG=-all WINEPREFIX=" + in_quotes(env("CURSORS_WINE_HEADLESS")) + " wine " +
+    return "env -u DISPLAY " + wine_locale + "WINEDEBUG=-all WINEPREFIX=" + in_quotes(env("CURSORS_WINE_HEADLESS")) + " wine " +
            in_quotes(env("CURSORS_WINDOWS_BUILD") + "/" + program + ".exe");
 }
 
@@ -47,19 +50,26 @@ std::string wine_headless(const std::string& program) {
 std::string wine_windowed(const std::string& program) {
     const std::string prefix = in_quotes(env("CURSORS_WINE_WINDOWED"));
     const std::string server = "-a -n " + std::to_string(200 + getpid() % 700) + " -s '-screen 0 1024x768x24'";
-    return "xvfb-run " + server + " sh -c \"WINEDEBUG=-all WINEPREFIX=" + prefix + " wine " +
+    return "xvfb-run " + server + " sh -c \"" + wine_locale + "WINEDEBUG=-all WINEPREFIX=" + prefix + " wine " +
            in_quotes(env("CURSORS_WINDOWS_BUILD") + "/" + program + ".exe") + "; s=\\$?; WINEPREFIX=" + prefix +
            " wineserver -k; WINEPREFIX=" + prefix + " wineserver -w; exit \\$s\"";
 }
 
-// Runs a Windows program as run_in does. Its stderr is in text mode, where
-// Windows ends each line with CR LF; the text of the lines must be Linux's.
-int run_windows(const std::string& dir, const std::string& command, std::string* err) {
-    const int status = run_in(dir, command, err);
+// text with each CR LF made LF.
+std::string without_cr(const std::string& text) {
     std::string lines;
-    for (std::size_t i = 0; i < err->size(); ++i)
-        if (!((*err)[i] == '\r' && i + 1 < err->size() && (*err)[i + 1] == '\n')) lines += (*err)[i];
-    *err = lines;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) lines += text[i];
+    return lines;
+}
+
+// Runs a Windows program as run_in does, or as run_capture with out. Its
+// stdout and stderr are in text mode, where Windows ends each line with
+// CR LF; the text of the lines must be Linux's.
+int run_windows(const std::string& dir, const std::string& command, std::string* err, std::string* out = nullptr) {
+    const int status = out ? run_capture(dir, command, out, err) : run_in(dir, command, err);
+    *err = without_cr(*err);
+    if (out) *out = without_cr(*out);
     return status;
 }
 
@@ -286,6 +296,67 @@ TEST_F(WindowsBuild, BadSourceGivesTheLinuxMessage) {
         EXPECT_EQ(run_in(dir_ + "/linux" + tag, linux_headless(CURSORS_EXE), &linux_err), 1);
         EXPECT_EQ(run_windows(dir_ + "/windows" + tag, wine_headless("cursors"), &windows_err), 1);
         EXPECT_NE(linux_err.find("cursors: images/red.png: "), std::string::npos) << linux_err;
+        EXPECT_EQ(windows_err, linux_err);
+    }
+}
+
+struct folder_message {
+    const char* program;
+    std::string args;
+    int status;
+};
+
+// A folder named outside ASCII and outside the old Windows code pages: the
+// three programs take it from the command line, write into it what the
+// Linux build writes, and name it intact in their messages.
+TEST_F(WindowsBuild, FolderNamedOutsideTheCodePageWorksAsOnLinux) {
+    const std::string set = "Josée Łódź set";
+    const std::string on_linux = dir_ + "/linux";
+    const std::string on_windows = dir_ + "/windows";
+    fs::create_directory(on_linux);
+    fs::create_directory(on_windows);
+    std::string linux_out, linux_err, windows_out, windows_err;
+    EXPECT_EQ(run_capture(on_linux, linux_headless(CURSORS_STARTER_EXE) + " " + in_quotes(set), &linux_out, &linux_err),
+              0) << linux_err;
+    EXPECT_EQ(run_windows(on_windows, wine_headless("cursors-starter") + " " + in_quotes(set), &windows_err, &windows_out),
+              0) << windows_err;
+    EXPECT_NE(linux_out.find("into " + set + "/images/"), std::string::npos) << linux_out;
+    EXPECT_EQ(windows_out, linux_out);
+    EXPECT_EQ(windows_err, linux_err);
+    EXPECT_EQ(files_in(on_windows + "/" + set + "/images").size(), 22u);
+    EXPECT_EQ(differences(on_linux + "/" + set + "/images", on_windows + "/" + set + "/images"),
+              std::vector<std::string>{});
+
+    EXPECT_EQ(run_in(on_linux, linux_headless(CURSORS_EXE) + " -C " + in_quotes(set), &linux_err), 0) << linux_err;
+    EXPECT_EQ(run_windows(on_windows, wine_headless("cursors") + " -C " + in_quotes(set), &windows_err), 0)
+        << windows_err;
+    EXPECT_EQ(windows_err, linux_err);
+    EXPECT_GT(files_in(on_windows + "/" + set).size(), 190u);
+    EXPECT_EQ(differences(on_linux + "/" + set, on_windows + "/" + set), std::vector<std::string>{});
+
+    EXPECT_EQ(run_in(on_linux, linux_headless(CURSORS_SHEET_EXE) + " " + in_quotes(set), &linux_err), 0) << linux_err;
+    EXPECT_EQ(run_windows(on_windows, wine_headless("cursors-sheet") + " " + in_quotes(set), &windows_err), 0)
+        << windows_err;
+    EXPECT_EQ(windows_err, linux_err);
+    for (const char* output : {"/cursors-sheet.png", "/cursors-preview.html"}) {
+        EXPECT_FALSE(read_bytes(on_linux + "/" + set + output).empty()) << output;
+        EXPECT_EQ(read_bytes(on_windows + "/" + set + output), read_bytes(on_linux + "/" + set + output)) << output;
+    }
+
+    for (const std::string& side : {on_linux, on_windows})
+        write_file(side + "/" + set + "/cursorgrn0.tga", std::string("not a TGA file, 33 bytes of text\n"));
+    const folder_message cases[] = {
+        {"cursors-starter", in_quotes(set), 1},
+        {"cursors-sheet", in_quotes(set), 3},
+        {"cursors", "-C " + in_quotes(set + "/none"), 1},
+    };
+    const std::map<std::string, std::string> linux_programs = {
+        {"cursors", CURSORS_EXE}, {"cursors-sheet", CURSORS_SHEET_EXE}, {"cursors-starter", CURSORS_STARTER_EXE}};
+    for (const folder_message& c : cases) {
+        SCOPED_TRACE(c.program);
+        EXPECT_EQ(run_in(on_linux, linux_headless(linux_programs.at(c.program)) + " " + c.args, &linux_err), c.status);
+        EXPECT_EQ(run_windows(on_windows, wine_headless(c.program) + " " + c.args, &windows_err), c.status);
+        EXPECT_NE(linux_err.find(std::string(c.program) + ": " + set + "/"), std::string::npos) << linux_err;
         EXPECT_EQ(windows_err, linux_err);
     }
 }
