@@ -37,7 +37,9 @@ std::string read_up_to(int fd, std::size_t n, std::vector<unsigned char>& bytes)
 int open_regular(const std::string& path, struct stat& st, std::string& problem) {
     const int fd = open(path.c_str(), open_flags);
     if (fd < 0) {
-        problem = std::strerror(errno);
+        const int error = errno;
+        // Windows will not open a folder at all.
+        problem = stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) ? "not a regular file" : std::strerror(error);
         return -1;
     }
     if (fstat(fd, &st) != 0)
