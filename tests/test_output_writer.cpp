@@ -71,12 +71,16 @@ int shell(const std::string& dir, const std::string& line) {
 
 const char* const mark_every_output = "for f in *.tga cursors.gaf.txt; do echo \"earlier $f\" > $f; done";
 
-// A run of cursors started in dir, headless, its output on /dev/null.
-pid_t start_run(const std::string& dir) {
+// A run of cursors started in dir, its output on /dev/null: headless, or on
+// the X display given.
+pid_t start_run(const std::string& dir, const std::string& display = "") {
     const pid_t pid = fork();
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0) _exit(127);
-        unsetenv("DISPLAY");
+        if (display.empty())
+            unsetenv("DISPLAY");
+        else
+            setenv("DISPLAY", display.c_str(), 1);
         freopen("/dev/null", "w", stdout);
         freopen("/dev/null", "w", stderr);
         execl(CURSORS_EXE, CURSORS_EXE, static_cast<char*>(nullptr));
@@ -363,7 +367,7 @@ protected:
     }
     // A run stopped by signal after delay microseconds: its exit status.
     int stopped_run(int signal, useconds_t delay) {
-        const pid_t run = start_run(dir_);
+        const pid_t run = start_run(dir_, display_);
         usleep(delay);
         kill(run, signal);
         int status = 0;
@@ -373,31 +377,52 @@ protected:
     // How long a whole run takes here, in microseconds.
     useconds_t run_time() {
         const auto start = std::chrono::steady_clock::now();
-        wait_for_exit(start_run(dir_));
+        wait_for_exit(start_run(dir_, display_));
         const auto took = std::chrono::steady_clock::now() - start;
         lay_earlier_set();
         return static_cast<useconds_t>(std::chrono::duration_cast<std::chrono::microseconds>(took).count());
     }
+    // Signals at moments spread over runs: never a mix of two sets.
+    void signal_runs(const std::vector<int>& signals, int rounds, unsigned seed) {
+        const useconds_t whole = run_time();
+        std::mt19937 random(seed);
+        std::map<std::string, int> seen;
+        for (int signal : signals) {
+            for (int round = 0; round < rounds; ++round) {
+                const useconds_t delay = std::uniform_int_distribution<useconds_t>(0, whole + whole / 5)(random);
+                SCOPED_TRACE("signal " + std::to_string(signal) + " after " + std::to_string(delay) + " us");
+                const int status = stopped_run(signal, delay);
+                const auto now = snapshot(dir_);
+                EXPECT_TRUE(now == earlier_ || now == later_) << "a mix of two sets";
+                EXPECT_TRUE(status == 0 || status == 128 + signal) << status;
+                if (status == 128 + signal)
+                    ++seen[now == earlier_ ? "stopped before the moves" : "stopped once written"];
+                lay_earlier_set();
+            }
+        }
+        for (const auto& [what, count] : seen) std::cout << what << ": " << count << "\n";
+    }
     std::map<std::string, std::string> earlier_, later_;
+    std::string display_;  // "" for headless runs
 };
 
-TEST_F(StoppedRun, SignalsAtAnyMomentLeaveOneWholeSet) {
-    const useconds_t whole = run_time();
-    std::mt19937 random(20261224);
-    std::map<std::string, int> seen;
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        for (int round = 0; round < 20; ++round) {
-            const useconds_t delay = std::uniform_int_distribution<useconds_t>(0, whole + whole / 5)(random);
-            SCOPED_TRACE("signal " + std::to_string(signal) + " after " + std::to_string(delay) + " us");
-            const int status = stopped_run(signal, delay);
-            const auto now = snapshot(dir_);
-            EXPECT_TRUE(now == earlier_ || now == later_) << "a mix of two sets";
-            EXPECT_TRUE(status == 0 || status == 128 + signal) << status;
-            if (status == 128 + signal) ++seen[now == earlier_ ? "stopped before the moves" : "stopped once written"];
-            lay_earlier_set();
-        }
+TEST_F(StoppedRun, SignalsAtAnyMomentLeaveOneWholeSet) { signal_runs({SIGINT, SIGTERM, SIGHUP}, 20, 20261224); }
+
+// The graphics library's windowed driver has handlers of its own for SIGINT
+// and SIGTERM; the run's hold on the signals comes first.
+TEST_F(StoppedRun, SignalsToAWindowedRunLeaveOneWholeSet) {
+    if (std::system("command -v Xvfb > /dev/null") != 0) GTEST_SKIP() << "Xvfb is not installed";
+    const pid_t server = fork();
+    if (server == 0) {
+        freopen("/dev/null", "w", stderr);
+        execlp("Xvfb", "Xvfb", ":173", "-screen", "0", "1024x768x24", "-nolisten", "tcp", static_cast<char*>(nullptr));
+        _exit(127);
     }
-    for (const auto& [what, count] : seen) std::cout << what << ": " << count << "\n";
+    for (int i = 0; i < 500 && !file_exists("/tmp/.X11-unix/X173"); ++i) usleep(10000);
+    display_ = ":173";
+    signal_runs({SIGINT, SIGTERM}, 8, 1225);
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
 }
 
 TEST_F(StoppedRun, KillsAtAnyMomentLeaveOneWholeSetOrAnUnfinishedCommitTheNextRunFinishes) {
