@@ -124,36 +124,28 @@ bool decode(png_job& job) {
 
 }  // namespace
 
-BITMAP* load_png_bytes(const std::vector<unsigned char>& data, std::string& problem) {
+png_source_image load_png_bytes(const std::vector<unsigned char>& data) {
     const char* format = image_format_of(data);
-    if (!format || std::strcmp(format, "PNG") != 0) {
-        problem = format ? std::string("a ") + format + " image, not PNG data" : "not a PNG image";
-        return nullptr;
-    }
+    if (!format || std::strcmp(format, "PNG") != 0)
+        return {nullptr, format ? std::string("a ") + format + " image, not PNG data" : "not a PNG image"};
     png_job job{};
     job.data = &data;
-    if (!decode(job)) {
-        problem = job.problem;
-        return nullptr;
-    }
+    if (!decode(job)) return {nullptr, job.problem};
     BITMAP* bmp = create_bitmap_ex(32, job.width, job.height);
-    if (!bmp) {
-        problem = "cannot create a " + std::to_string(job.width) + " x " + std::to_string(job.height) + " bitmap";
-        return nullptr;
-    }
+    if (!bmp)
+        return {nullptr, "cannot create a " + std::to_string(job.width) + " x " + std::to_string(job.height) + " bitmap"};
     const unsigned char* s = job.samples.data();
     for (int y = 0; y < job.height; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(bmp->line[y]);
         for (int x = 0; x < job.width; ++x, s += 4) row[x] = static_cast<std::uint32_t>(makeacol32(s[0], s[1], s[2], s[3]));
     }
-    problem.clear();
-    return bmp;
+    return {bmp, ""};
 }
 
-BITMAP* load_checked_png(const std::string& path, std::string& problem) {
+png_source_image load_checked_png(const std::string& path) {
     std::vector<unsigned char> data;
     const std::string side = std::to_string(max_image_side);
-    problem = read_regular_file(path, max_file_size,
-                                "file too large for a PNG image of at most " + side + " x " + side + " pixels", data);
-    return problem.empty() ? load_png_bytes(data, problem) : nullptr;
+    const std::string problem = read_regular_file(
+        path, max_file_size, "file too large for a PNG image of at most " + side + " x " + side + " pixels", data);
+    return problem.empty() ? load_png_bytes(data) : png_source_image{nullptr, problem};
 }

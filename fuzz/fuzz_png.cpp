@@ -31,9 +31,9 @@ std::size_t header_data(const std::vector<unsigned char>& d) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     start_library_once();
     const std::vector<unsigned char> bytes(data, data + size);
-    std::string problem;
-    BITMAP* bmp = load_png_bytes(bytes, problem);
-    if ((bmp != nullptr) == !problem.empty()) std::abort();
+    const png_source_image loaded = load_png_bytes(bytes);
+    BITMAP* bmp = loaded.image;
+    if ((bmp != nullptr) == !loaded.problem.empty()) std::abort();
     if (!bmp) return 0;
     const std::size_t header = header_data(bytes);
     if (header == 0) std::abort();

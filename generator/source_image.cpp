@@ -77,7 +77,9 @@ source_image load_source_image(const std::string& stem) {
     } else if (absent(tga_error)) {
         // Found, or not to be looked up for another reason, which reading it names.
         source.file = png;
-        source.image = load_checked_png(png, source.problem);
+        const png_source_image loaded = load_checked_png(png);
+        source.image = loaded.image;
+        source.problem = loaded.problem;
     } else {
         source.file = tga;
         const tga_image loaded = load_tga(tga, tga_kind::generated);

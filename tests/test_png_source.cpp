@@ -53,8 +53,9 @@ TEST(PngSource, EveryKindWithTransparencyLoadsAsItsTgaTwin) {
         const int w = c.kind == png_kind::palette4_trns ? 5 : 7;
         const int h = c.kind == png_kind::palette4_trns ? 3 : 5;
         const std::vector<std::uint32_t> argb = picture(w, h);
-        std::string problem;
-        BITMAP* png = load_png_bytes(png_bytes(w, h, argb, c.kind), problem);
+        const png_source_image loaded = load_png_bytes(png_bytes(w, h, argb, c.kind));
+        BITMAP* png = loaded.image;
+        const std::string& problem = loaded.problem;
         ASSERT_NE(png, nullptr) << problem;
         EXPECT_EQ(problem, "");
         BITMAP* tga = tga_twin(w, h, argb, c.kind);
@@ -67,8 +68,9 @@ TEST(PngSource, EveryKindWithTransparencyLoadsAsItsTgaTwin) {
 
 TEST(PngSource, SizesAtTheLimits) {
     for (const auto& [w, h] : {std::pair{1, 1}, {4096, 2}, {3, 4096}}) {
-        std::string problem;
-        BITMAP* b = load_png_bytes(png_bytes(w, h, std::vector<std::uint32_t>(w * h, 0x80402010), png_kind::rgba8), problem);
+        const png_source_image loaded = load_png_bytes(png_bytes(w, h, std::vector<std::uint32_t>(w * h, 0x80402010), png_kind::rgba8));
+        BITMAP* b = loaded.image;
+        const std::string& problem = loaded.problem;
         ASSERT_NE(b, nullptr) << w << " x " << h << ": " << problem;
         EXPECT_EQ(b->w, w);
         EXPECT_EQ(b->h, h);
@@ -121,9 +123,9 @@ TEST(PngSource, RefusesWhatIsNoSourceImage) {
     };
     for (const bad_case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string problem;
-        EXPECT_EQ(load_png_bytes(c.bytes, problem), nullptr);
-        EXPECT_EQ(problem, c.problem);
+        const png_source_image loaded = load_png_bytes(c.bytes);
+        EXPECT_EQ(loaded.image, nullptr);
+        EXPECT_EQ(loaded.problem, c.problem);
     }
 }
 
@@ -131,13 +133,13 @@ TEST(PngSource, FileTooLargeIsNotRead) {
     const temp_folder dir_folder;
     const std::string& dir = dir_folder.path;
     ASSERT_EQ(std::system(("truncate -s 150M '" + dir + "/huge.png'").c_str()), 0);
-    std::string problem;
-    EXPECT_EQ(load_checked_png(dir + "/huge.png", problem), nullptr);
-    EXPECT_EQ(problem, "file too large for a PNG image of at most 4096 x 4096 pixels");
+    const png_source_image huge = load_checked_png(dir + "/huge.png");
+    EXPECT_EQ(huge.image, nullptr);
+    EXPECT_EQ(huge.problem, "file too large for a PNG image of at most 4096 x 4096 pixels");
     write_file(dir + "/fine.png", rgba_7x5());
-    BITMAP* b = load_checked_png(dir + "/fine.png", problem);
-    EXPECT_NE(b, nullptr) << problem;
-    if (b) destroy_bitmap(b);
+    const png_source_image fine = load_checked_png(dir + "/fine.png");
+    EXPECT_NE(fine.image, nullptr) << fine.problem;
+    if (fine.image) destroy_bitmap(fine.image);
 }
 
 }  // namespace
@@ -154,8 +156,9 @@ TEST(PngSource, FuzzSeedImages) {
     for (const char* name : {"rgba8", "rgba16", "rgba8-interlaced", "grey-alpha8", "grey-alpha16", "palette-trns",
                              "palette4-trns", "rgb-trns", "grey-trns", "refused-rgb8", "refused-grey8", "refused-palette"}) {
         SCOPED_TRACE(name);
-        std::string problem;
-        BITMAP* b = load_checked_png(dir + "/" + name + ".png", problem);
+        const png_source_image loaded = load_checked_png(dir + "/" + name + ".png");
+        BITMAP* b = loaded.image;
+        const std::string& problem = loaded.problem;
         if (std::string(name).rfind("refused-", 0) == 0) {
             EXPECT_EQ(b, nullptr);
             EXPECT_NE(problem.find("no transparency"), std::string::npos) << problem;
