@@ -76,17 +76,13 @@ recorded_commit read_commit_record(const std::string& staging) {
     return record;
 }
 
-std::string finish_commit(const std::string& staging, const std::vector<std::string>& names,
-                          std::string& failed_name) {
+file_problem finish_commit(const std::string& staging, const std::vector<std::string>& names) {
     for (const std::string& name : names) {
         if (!entry_exists(in(staging, name))) continue;  // moved before the run stopped
         const std::string problem = replace_file(in(staging, name), name);
-        if (!problem.empty()) {
-            failed_name = name;
-            return problem;
-        }
+        if (!problem.empty()) return {name, problem};
     }
-    return "";
+    return {};
 }
 
 std::string undo_moves(const std::string& staging, const std::vector<std::string>& names,

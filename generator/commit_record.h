@@ -2,6 +2,8 @@
 #include <string>
 #include <vector>
 
+#include "command_line/report.h"
+
 // The commit of a run: before its first move the run writes, in the staging
 // folder, which files it moves into place and in which order (the
 // description last), and hard links to the earlier files it replaces. A run
@@ -33,10 +35,9 @@ struct recorded_commit {
 // The record an earlier run left in staging, if any.
 recorded_commit read_commit_record(const std::string& staging);
 
-// Moves each recorded file still in staging into place, in order. On a
-// failure the file's name goes in failed_name.
-std::string finish_commit(const std::string& staging, const std::vector<std::string>& names,
-                          std::string& failed_name);
+// Moves each recorded file still in staging into place, in order; the file
+// that could not be moved, and why.
+file_problem finish_commit(const std::string& staging, const std::vector<std::string>& names);
 
 // Puts back the earlier files of the first `moved` names (removing those that
 // had none). "" when the folder holds the earlier set again.

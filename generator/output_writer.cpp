@@ -42,10 +42,9 @@ file_problem finish_earlier_commit(bool& finished) {
     if (!record.problem.empty())
         return {std::string(staging_folder) + "/" + commit_record,
                 record.problem + " (remove the folder " + staging_folder + " to go on)"};
-    std::string name;
-    const std::string problem = finish_commit(staging_folder, record.names, name);
-    if (!problem.empty())
-        return {name, "cannot be moved into place: " + problem + " (finishing the moves of an earlier run)"};
+    const file_problem unmoved = finish_commit(staging_folder, record.names);
+    if (failed(unmoved))
+        return {unmoved.file, "cannot be moved into place: " + unmoved.problem + " (finishing the moves of an earlier run)"};
     finished = true;
     return {};
 }

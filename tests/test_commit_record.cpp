@@ -51,8 +51,7 @@ TEST_F(CommitRecord, IsReadBackWholeOrNotAtAll) {
 TEST_F(CommitRecord, FinishingAnInterruptedCommitMovesWhatIsLeft) {
     ASSERT_EQ(record_commit("staging", names_).problem, "");
     ASSERT_EQ(replace_file("staging/a.tga", "a.tga"), "");
-    std::string failed;
-    EXPECT_EQ(finish_commit("staging", read_commit_record("staging").names, failed), "");
+    EXPECT_FALSE(failed(finish_commit("staging", read_commit_record("staging").names)));
     for (const std::string& name : names_) EXPECT_EQ(read_text(name), "new " + name);
 }
 
