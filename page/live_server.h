@@ -1,0 +1,39 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+// The live page of a watching run: the preview page that cursors-sheet
+// writes, served on the loopback interface (127.0.0.1) together with the
+// set's data and an event stream that carries each new set to open pages.
+// It serves only what it names, refuses any Host but its own, answers GET
+// alone, and no request changes anything.
+
+struct live_server;
+
+struct live_server_deleter {
+    void operator()(live_server* server) const;
+};
+using live_server_ptr = std::unique_ptr<live_server, live_server_deleter>;
+
+struct started_live_server {
+    live_server_ptr server;
+    int port = 0;
+    std::string problem;  // why it could not start (the port asked for is taken, ...)
+};
+
+// The default port; with port_given false the next free one after it is
+// taken when it is busy, with port_given true exactly `port` or a problem.
+constexpr int live_page_port = 8717;
+started_live_server start_live_server(int port, bool port_given);
+
+// Reads the finished set in folder (as cursors-sheet does, under the
+// folder's shared lock) and sends open pages what changed.
+void publish_set(live_server& server, const std::string& folder);
+
+// Shows the problem lines of a rerun whose sources are bad on open pages;
+// the last good set stays on show. An empty list takes the banner away.
+void publish_problems(live_server& server, const std::vector<std::string>& lines);
+
+// Tells open pages that the program has stopped and ends every stream.
+void stop_live_server(live_server& server);
