@@ -10,7 +10,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-bench"
 rounds="${ROUNDS:-101}"
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" --tests
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCURSORS_BENCH=ON -DCURSORS_TESTS=OFF > /dev/null
 cmake --build "$build" -j "$(nproc)" --target cursors cursors-starter cursors-sheet bench-floor bench-compare \
     bench-stretch-blue bench-start-up bench-start-up-plain bench-micro > /dev/null

@@ -6,9 +6,9 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cache="${CURSORS_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/cursors-windows}"
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" --tests
 "$root/scripts/build-windows.sh" "$root/build-windows"
-TARGETS="cursors cursors-sheet cursors-starter windows_build_tests" "$root/scripts/build.sh" "$root/build" > /dev/null
+TARGETS="cursors cursors-sheet cursors-starter windows_build_tests" "$root/scripts/build.sh" "$root/build" -DCURSORS_TESTS=ON > /dev/null
 
 wine_version="$(wine --version 2> /dev/null | tr -cs "A-Za-z0-9.~" - | sed "s/-$//")"
 prefix_for() { echo "$cache/wine-$1-2-${wine_version#wine-}"; }
