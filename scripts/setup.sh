@@ -10,7 +10,7 @@ packages=(cmake g++ make pkg-config liballegro4-dev libpng-dev zlib1g-dev help2m
 tests=false
 [ "${1:-}" = --tests ] && tests=true
 if $tests; then
-    packages+=(libgtest-dev libbenchmark-dev xvfb xauth clang libclang-rt-14-dev)
+    packages+=(libgtest-dev libbenchmark-dev xvfb xauth clang libclang-rt-14-dev unzip)
     # The browser tests: Debian's chromium, and Node.js with npm (a machine
     # may already have its own).
     packages+=(chromium)
