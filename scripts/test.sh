@@ -10,6 +10,8 @@
 #   fuzz_static_tga  the sheet's decoder of the static cursors' hand-made TGAs, the same
 #   first_hour a copy of the tree without a build: run.sh, cmake --install,
 #              install.sh and the installed programs (tests/first_hour_test.sh)
+#   package    the Debian package (cpack -G DEB in build-package/): its fields,
+#              contents, lintian, and the unpacked programs (tests/package_test.sh)
 #   windows    the Windows build (scripts/build-windows.sh) under Wine against the
 #              Linux build, headless and windowed (scripts/test-windows.sh)
 # JOBS (default: one a core) sets the parallel jobs of builds and tests.
@@ -32,8 +34,9 @@ stage_fuzz_png() { "$root/scripts/fuzz.sh" "$fuzz_seconds" fuzz_png; }
 stage_fuzz_gaf() { "$root/scripts/fuzz.sh" "$fuzz_seconds" fuzz_gaf; }
 stage_fuzz_static_tga() { "$root/scripts/fuzz.sh" "$fuzz_seconds" fuzz_static_tga; }
 stage_first_hour() { "$root/tests/first_hour_test.sh" "$root"; }
+stage_package() { "$root/tests/package_test.sh" "$root" "$root/build-package"; }
 stage_windows() { "$root/scripts/test-windows.sh"; }
-stages=(plain sanitized fuzz_tga fuzz_png fuzz_gaf fuzz_static_tga first_hour windows)
+stages=(plain sanitized fuzz_tga fuzz_png fuzz_gaf fuzz_static_tga first_hour package windows)
 
 skipped() { [ "$fuzz_seconds" = 0 ] && [[ "$1" == fuzz_* ]]; }
 

@@ -23,8 +23,8 @@ for file in cursors-sheet.png cursors-preview.html; do [ -s "$tree/out/$file" ] 
 grep -q "install.sh" "$work/run.log" || fail "run.sh does not name the next step"
 
 cmake --install "$tree/build" --prefix "$work/installed" > /dev/null || fail "cmake --install fails after run.sh"
-for file in bin/cursors bin/cursors-starter bin/cursors-sheet share/man/man1/cursors.1 share/man/man1/cursors-starter.1 \
-    share/man/man1/cursors-sheet.1; do
+for file in bin/cursors bin/cursors-starter bin/cursors-sheet share/man/man1/cursors.1.gz share/man/man1/cursors-starter.1.gz \
+    share/man/man1/cursors-sheet.1.gz; do
     [ -s "$work/installed/$file" ] || fail "cmake --install after run.sh: no $file"
 done
 
