@@ -16,6 +16,7 @@ namespace {
 
 constexpr long long max_box_pixels = 1LL << 22;   // a larger box is not drawn (no valid run comes near it)
 constexpr int small_box_reach = 8;                // the box drawn in its place: 16 x 16
+static_assert(4 * max_box_pixels <= max_bitmap_bytes, "a frame's box must be a bitmap new_bitmap makes");
 
 const BITMAP* image_of(const frame_images& images, const std::string& name) {
     const auto found = images.loaded.find(name);
@@ -79,7 +80,7 @@ public:
     int padded(const BITMAP* image, int w, int h, int x, int y) {
         const auto found = padded_.find({image, w, h, x, y});
         if (found != padded_.end()) return found->second;
-        bitmap_ptr frame(create_bitmap_ex(32, w, h));
+        const bitmap_ptr frame = new_bitmap(w, h);
         if (!frame) return fail("cannot create a frame bitmap");
         clear_to_color(frame.get(), makeacol32(0, 0, 0, 0));
         blit(const_cast<BITMAP*>(image), frame.get(), 0, 0, x, y, image->w, image->h);
@@ -92,7 +93,7 @@ public:
     int placeholder(int w, int h) {
         const auto found = placeholders_.find({w, h});
         if (found != placeholders_.end()) return found->second;
-        bitmap_ptr frame(create_bitmap_ex(32, w, h));
+        const bitmap_ptr frame = new_bitmap(w, h);
         if (!frame) return fail("cannot create a placeholder bitmap");
         const int red = placeholder_colour();
         clear_to_color(frame.get(), makeacol32(70, 16, 16, 255));
