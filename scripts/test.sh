@@ -8,6 +8,7 @@
 #   fuzz_png   the PNG image fuzzer, the same
 #   fuzz_gaf   the description fuzzer, the same
 #   fuzz_static_tga  the sheet's decoder of the static cursors' hand-made TGAs, the same
+#   fuzz_layout  the sheet's and the page's layout of any description, the same
 #   windows    the Windows build (scripts/build-windows.sh) under Wine against the
 #              Linux build, headless and windowed (scripts/test-windows.sh)
 # JOBS (default: one a core) sets the parallel jobs of builds and tests.
@@ -29,8 +30,9 @@ stage_fuzz_tga() { "$root/scripts/fuzz.sh" "$fuzz_seconds" fuzz_tga; }
 stage_fuzz_png() { "$root/scripts/fuzz.sh" "$fuzz_seconds" fuzz_png; }
 stage_fuzz_gaf() { "$root/scripts/fuzz.sh" "$fuzz_seconds" fuzz_gaf; }
 stage_fuzz_static_tga() { "$root/scripts/fuzz.sh" "$fuzz_seconds" fuzz_static_tga; }
+stage_fuzz_layout() { "$root/scripts/fuzz.sh" "$fuzz_seconds" fuzz_layout; }
 stage_windows() { "$root/scripts/test-windows.sh"; }
-stages=(plain sanitized fuzz_tga fuzz_png fuzz_gaf fuzz_static_tga windows)
+stages=(plain sanitized fuzz_tga fuzz_png fuzz_gaf fuzz_static_tga fuzz_layout windows)
 
 skipped() { [ "$fuzz_seconds" = 0 ] && [[ "$1" == fuzz_* ]]; }
 

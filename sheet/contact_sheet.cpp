@@ -370,32 +370,6 @@ std::string elision_notice(const gaf_file& file, const sheet_layout& layout) {
            " pixels each way (the first and last of each cursor are shown): " + list;
 }
 
-// Draws the sheet on a new 32-bit bitmap of the layout's size.
-bitmap_ptr draw_sheet(const gaf_file& file, const set_view& view, const frame_images& images,
-                      const sheet_layout& layout) {
-    bitmap_ptr sheet = layout.fits ? new_bitmap(layout.width, layout.height) : nullptr;
-    if (!sheet) return sheet;
-    hint_sheet_memory(sheet.get());
-    clear_to_color(sheet.get(), makeacol32(34, 36, 42, 255));
-    for (std::size_t r = 0; r < layout.rows.size(); ++r) {
-        const row_layout& row = layout.rows[r];
-        const gaf_gadget& cursor = file.gadgets[r];
-        if (r > 0)
-            hline(sheet.get(), margin, row.top - row_gap / 2, layout.width - margin - 1,
-                  makeacol32(70, 74, 84, 255));
-        bool complete = true;
-        for (const cell_layout& cell : row.cells) {
-            draw_cell(sheet.get(), cell, cursor.frames[cell.frame], view.cursors[r].frames[cell.frame], images,
-                      layout.scale);
-            complete = complete && !cell.placeholder;
-        }
-        if (row.shown.gap > 0) draw_gap(sheet.get(), row.gap, cursor, row.shown);
-        textout_ex(sheet.get(), font, row.label.c_str(), row.label_x, row.label_y,
-                   complete ? makeacol32(236, 238, 242, 255) : placeholder_colour(), -1);
-    }
-    return sheet;
-}
-
 }  // namespace
 
 int checker_light() { return makeacol32(204, 204, 204, 255); }
@@ -444,6 +418,31 @@ std::vector<frame_selection> sheet_frames(const gaf_file& file, const set_view& 
     std::vector<frame_selection> shown;
     for (const row_layout& row : layout_sheet(file, view).rows) shown.push_back(row.shown);
     return shown;
+}
+
+bitmap_ptr draw_sheet(const gaf_file& file, const set_view& view, const frame_images& images,
+                      const sheet_layout& layout) {
+    bitmap_ptr sheet = layout.fits ? new_bitmap(layout.width, layout.height) : nullptr;
+    if (!sheet) return sheet;
+    hint_sheet_memory(sheet.get());
+    clear_to_color(sheet.get(), makeacol32(34, 36, 42, 255));
+    for (std::size_t r = 0; r < layout.rows.size(); ++r) {
+        const row_layout& row = layout.rows[r];
+        const gaf_gadget& cursor = file.gadgets[r];
+        if (r > 0)
+            hline(sheet.get(), margin, row.top - row_gap / 2, layout.width - margin - 1,
+                  makeacol32(70, 74, 84, 255));
+        bool complete = true;
+        for (const cell_layout& cell : row.cells) {
+            draw_cell(sheet.get(), cell, cursor.frames[cell.frame], view.cursors[r].frames[cell.frame], images,
+                      layout.scale);
+            complete = complete && !cell.placeholder;
+        }
+        if (row.shown.gap > 0) draw_gap(sheet.get(), row.gap, cursor, row.shown);
+        textout_ex(sheet.get(), font, row.label.c_str(), row.label_x, row.label_y,
+                   complete ? makeacol32(236, 238, 242, 255) : placeholder_colour(), -1);
+    }
+    return sheet;
 }
 
 sheet_written write_sheet(const gaf_file& file, const set_view& view, const frame_images& images,
