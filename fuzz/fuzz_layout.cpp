@@ -5,7 +5,7 @@
 // tiny images of 1 to 3 pixels each way, sizes known from a header only, or
 // missing. Whatever the description, nothing may crash, the sheet keeps
 // within its limits with every cell on it, and both outputs are written
-// (the sheet may only be refused as too large). scripts/fuzz.sh bounds the
+// (each may only be refused as too large). scripts/fuzz.sh bounds the
 // memory a run may take.
 #include <allegro.h>
 
@@ -222,6 +222,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!drawn || drawn->w != layout.width || drawn->h != layout.height) std::abort();
     }
     if (pixels <= encoded_pixels) check_written_sheet(file, view, images, layout);
-    if (!write_preview_page(file, view, images, output_path("p.html")).empty()) std::abort();
+    const std::string page = write_preview_page(file, view, images, output_path("p.html"));
+    if (!page.empty() && page.rfind("the page would be too large", 0) != 0) std::abort();
     return 0;
 }

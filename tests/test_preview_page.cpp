@@ -166,6 +166,27 @@ TEST_F(PreviewPageTest, AFailedWriteLeavesTheEarlierPageAndNoTemporaryFile) {
     EXPECT_EQ(read_bytes(dir + "/p.html"), earlier);
 }
 
+// Each padded frame is encoded once, so one large image at many hotspots
+// makes as many large pictures: past 2^28 pixels of them in all the page is
+// refused before any is encoded, and an earlier page is kept. (The
+// generator's largest set stays under 183 million, all its frames apart.)
+TEST_F(PreviewPageTest, RefusesAPageOfTooManyPixelsAndKeepsTheEarlierPage) {
+    write_file(dir + "/big.tga", tga_bytes(1800, 1799, unique_pixels(1800, 1799, 0x0a0b0c)));
+    write_file(dir + "/cursors.gaf.txt", description_of({{"one", {{1, 1, "a0.tga"}}}}));
+    std::string err;
+    ASSERT_EQ(run_in(dir, sheet_exe + " -o p.html", &err), 0) << err;
+    const std::vector<unsigned char> earlier = read_bytes(dir + "/p.html");
+    const std::set<std::string> before = files_in(dir);
+    // 100 places around the image: 100 pictures of 1850 x 1801
+    gadget_spec many{"many", {}};
+    for (int i = 0; i < 100; ++i) many.frames.push_back({-1 - i % 50, -1 - i / 50, "big.tga"});
+    write_file(dir + "/cursors.gaf.txt", description_of({{"one", {{1, 1, "a0.tga"}}}, many}));
+    EXPECT_EQ(run_in(dir, sheet_exe + " -o p.html", &err), 1);
+    EXPECT_EQ(err, "cursors-sheet: p.html: the page would be too large (more than 268435456 pixels of frames)\n");
+    EXPECT_EQ(read_bytes(dir + "/p.html"), earlier);
+    EXPECT_EQ(files_in(dir), before);
+}
+
 // A set no sheet can hold still has its page, with every frame in its strips:
 // on its own it is written as asked, beside the sheet only the sheet is told.
 TEST_F(PreviewPageTest, ASetTooLargeForASheetStillHasItsPage) {
