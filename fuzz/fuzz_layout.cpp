@@ -159,20 +159,24 @@ bool png_size(const std::string& path, int& w, int& h) {
     return true;
 }
 
-// One folder for the outputs of every run, gone at exit.
-char output_dir[] = "/tmp/fuzz_layout.XXXXXX";
+// One folder for the outputs of every run, in $TMPDIR (scripts/fuzz.sh
+// gives its own), gone at a normal exit.
+std::string output_dir;
 
-std::string output_path(const char* name) { return std::string(output_dir) + "/" + name; }
+std::string output_path(const char* name) { return output_dir + "/" + name; }
 
 void remove_outputs() {
     std::remove(output_path("s.png").c_str());
     std::remove(output_path("p.html").c_str());
-    std::remove(output_dir);
+    std::remove(output_dir.c_str());
 }
 
 void make_output_dir_once() {
     static const bool made = [] {
-        if (!mkdtemp(output_dir)) std::abort();
+        const char* tmp = std::getenv("TMPDIR");
+        std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/fuzz_layout.XXXXXX";
+        if (!mkdtemp(name.data())) std::abort();
+        output_dir = name;
         std::atexit(remove_outputs);
         return true;
     }();

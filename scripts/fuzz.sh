@@ -45,6 +45,6 @@ for target in "${targets[@]}"; do
     kind="${target#fuzz_}"
     echo "$target: ${seconds}s"
     # shellcheck disable=SC2046
-    "$root/build-fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 $(limits "$target") \
+    TMPDIR="$work" "$root/build-fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 $(limits "$target") \
         "$work/$kind-corpus" "$work/$kind-seeds" 2>&1 | tail -12
 done
