@@ -106,14 +106,24 @@ std::string_view take_value(line_cursor& c, const std::string& indent, const std
     return line.substr(head.size(), line.size() - head.size() - 1);
 }
 
-[[noreturn]] void fail_value(const line_cursor& c, const std::string& key, const std::string& what) {
-    throw format_error{c.number, "expected " + what + " after \"" + key + "=\""};
+[[noreturn]] void fail_value(const line_cursor& c, const std::string& key, const std::string& what,
+                             const std::string& note = "") {
+    throw format_error{c.number, "expected " + what + " after \"" + key + "=\"" + note};
 }
 
-int take_count(line_cursor& c, const std::string& indent, const std::string& key, const std::string& what) {
+// A name within max_gaf_name_length characters.
+void check_length(const line_cursor& c, std::string_view value, const std::string& key, const std::string& what) {
+    if (value.size() > max_gaf_name_length)
+        fail_value(c, key, what + " of at most " + std::to_string(max_gaf_name_length) + " characters");
+}
+
+// A count from 0 to most; note tells why most is what it is.
+int take_count(line_cursor& c, const std::string& indent, const std::string& key, const std::string& what, int most,
+               const std::string& note = "") {
     const std::string_view value = take_value(c, indent, key, "<" + what + ">");
     int n = 0;
-    if (!parse_int(value, false, n)) fail_value(c, key, "a " + what + " from 0 to 2147483647");
+    if (!parse_int(value, false, n) || n > most)
+        fail_value(c, key, "a " + what + " from 0 to " + std::to_string(most), note);
     return n;
 }
 
@@ -127,6 +137,7 @@ int take_position(line_cursor& c, const std::string& key) {
 std::string take_name(line_cursor& c, const std::string& indent) {
     const std::string_view value = take_value(c, indent, "name", "<cursor name>");
     if (!plain_value(value)) fail_value(c, "name", "a cursor name (printable characters, no spaces or \";\")");
+    check_length(c, value, "name", "a cursor name");
     return std::string(value);
 }
 
@@ -153,6 +164,7 @@ std::string take_filename(line_cursor& c, const std::string& indent) {
         fail_value(c, "filename",
                    "a plain file name (printable characters without spaces or any of ;/\\:<>\"|?*, "
                    "not starting or ending with \".\", not a device name such as CON or NUL)");
+    check_length(c, value, "filename", "a file name");
     return std::string(value);
 }
 
@@ -176,14 +188,23 @@ gaf_frame take_frame(line_cursor& c, int i, int frames) {
     return frame;
 }
 
-gaf_gadget take_gadget(line_cursor& c, int n, int entries) {
+// Takes a gadget; frames_before is how many frames the gadgets before it
+// have, and grows by its own.
+gaf_gadget take_gadget(line_cursor& c, int n, int entries, int& frames_before) {
     std::string_view line;
     const bool have = take_line(c, line);
     const std::string section = "[gadget" + std::to_string(n) + "]";
     if (!have || line != section)
         fail_found(c, have, line, quoted(section) + (have ? "" : announced("header", "entries", entries)));
     expect_line(c, "{");
-    const int frames = take_count(c, "    ", "frames", "frame count");
+    const int left = max_gaf_frames - frames_before;
+    const int frames =
+        left < max_gaf_frames_per_gadget
+            ? take_count(c, "    ", "frames", "frame count", left,
+                         " (a set has at most " + std::to_string(max_gaf_frames) + " frames; the gadgets before have " +
+                             std::to_string(frames_before) + ")")
+            : take_count(c, "    ", "frames", "frame count", max_gaf_frames_per_gadget);
+    frames_before += frames;
     gaf_gadget gadget{n, take_name(c, "    "), {}};
     for (int i = 0; i < frames; ++i) gadget.frames.push_back(take_frame(c, i, frames));
     std::string_view closing;
@@ -198,9 +219,10 @@ void read_all(line_cursor& c, gaf_file& out) {
     expect_line(c, "[gadget0]");
     expect_line(c, "{");
     out.archive = take_filename(c, "    ");
-    const int entries = take_count(c, "    ", "entries", "gadget count");
+    const int entries = take_count(c, "    ", "entries", "gadget count", max_gaf_gadgets);
     expect_line(c, "}");
-    for (int n = 1; n <= entries; ++n) out.gadgets.push_back(take_gadget(c, n, entries));
+    int frames = 0;
+    for (int n = 1; n <= entries; ++n) out.gadgets.push_back(take_gadget(c, n, entries, frames));
     std::string_view line;
     if (take_line(c, line))
         fail_found(c, true, line, "the end of the file" + announced("header", "entries", entries));

@@ -36,8 +36,19 @@ struct gaf_error {
 // frame blocks, whole lines ending in a single LF.
 std::string description_text(const gaf_file& file);
 
+// The most a description may hold. The generator's largest set, made from a
+// blue source of max_image_side (4096) rows, has 22 gadgets, 24 576 frames
+// in its teleport cursor and 24 776 in all, and names of at most 23
+// characters; these leave it room, and keep what a crafted text can make the
+// sheet and the page hold near what such a set costs. 255 characters is
+// also the longest name of a file that common file systems take.
+constexpr int max_gaf_gadgets = 1000;
+constexpr int max_gaf_frames_per_gadget = 32768;
+constexpr int max_gaf_frames = 65536;            // in all
+constexpr std::size_t max_gaf_name_length = 255;  // a cursor's name, a file's name
+
 // Reads the whole text of a cursor description file, accepting exactly the
 // layout the generator writes (indentation, sections, braces, key=value;
-// lines) and checking the counts it announces. Returns false and fills error
+// lines), checking the counts it announces and the caps above. Returns false and fills error
 // at the first line that breaks it. Safe for arbitrary bytes.
 bool read_gaf(const std::string& text, gaf_file& out, gaf_error& error);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string_view>
 #include <tuple>
 #include <vector>
@@ -16,6 +17,11 @@ namespace {
 
 constexpr long long max_box_pixels = 1LL << 22;   // a larger box is not drawn (no valid run comes near it)
 constexpr int small_box_reach = 8;                // the box drawn in its place: 16 x 16
+// The pixels of all the pictures a page encodes, at most: the generator's
+// largest set (blue of 4096 rows) would reach 183 million were all its
+// 24 576 teleport frames different pictures.
+constexpr long long max_page_pixels = 1LL << 28;
+static_assert(4 * max_box_pixels <= max_bitmap_bytes, "a frame's box must be a bitmap new_bitmap makes");
 
 const BITMAP* image_of(const frame_images& images, const std::string& name) {
     const auto found = images.loaded.find(name);
@@ -79,7 +85,7 @@ public:
     int padded(const BITMAP* image, int w, int h, int x, int y) {
         const auto found = padded_.find({image, w, h, x, y});
         if (found != padded_.end()) return found->second;
-        bitmap_ptr frame(create_bitmap_ex(32, w, h));
+        const bitmap_ptr frame = new_bitmap(w, h);
         if (!frame) return fail("cannot create a frame bitmap");
         clear_to_color(frame.get(), makeacol32(0, 0, 0, 0));
         blit(const_cast<BITMAP*>(image), frame.get(), 0, 0, x, y, image->w, image->h);
@@ -92,7 +98,7 @@ public:
     int placeholder(int w, int h) {
         const auto found = placeholders_.find({w, h});
         if (found != placeholders_.end()) return found->second;
-        bitmap_ptr frame(create_bitmap_ex(32, w, h));
+        const bitmap_ptr frame = new_bitmap(w, h);
         if (!frame) return fail("cannot create a placeholder bitmap");
         const int red = placeholder_colour();
         clear_to_color(frame.get(), makeacol32(70, 16, 16, 255));
@@ -164,13 +170,42 @@ void append_frame(std::string& out, const gaf_frame& frame, const frame_view& vi
     out.back() = '}';
 }
 
+// The box a cursor's frames are padded to: its image box, or a small one
+// when that is too large to draw.
+view_box page_box(const cursor_view& view, bool& too_large) {
+    const view_box& b = view.image_box;
+    too_large = static_cast<long long>(b.width()) * b.height() > max_box_pixels;
+    return too_large ? view_box{-small_box_reach, -small_box_reach, small_box_reach, small_box_reach} : b;
+}
+
+// The pixels of every distinct picture the page encodes: each padded frame
+// and each size of placeholder once, as image_table makes them.
+long long encoded_pixels(const gaf_file& file, const set_view& view, const frame_images& images) {
+    std::set<std::tuple<const BITMAP*, int, int, int, int>> padded;
+    std::set<std::pair<int, int>> placeholders;
+    long long pixels = 0;
+    for (std::size_t g = 0; g < file.gadgets.size(); ++g) {
+        bool too_large = false;
+        const view_box b = page_box(view.cursors[g], too_large);
+        const long long box_pixels = static_cast<long long>(b.width()) * b.height();
+        for (std::size_t i = 0; i < file.gadgets[g].frames.size(); ++i) {
+            const frame_view& shown = view.cursors[g].frames[i];
+            const BITMAP* image = too_large ? nullptr : image_of(images, file.gadgets[g].frames[i].filename);
+            const bool added = image ? padded.insert({image, b.width(), b.height(), -b.left - shown.hot_x,
+                                                      -b.top - shown.hot_y}).second
+                                     : placeholders.insert({b.width(), b.height()}).second;
+            if (added) pixels += box_pixels;
+        }
+    }
+    return pixels;
+}
+
 // Every frame is padded to the cursor's box. The strip shows the frames the
 // view shows; stepping reaches the rest.
 void append_cursor(std::string& out, const gaf_gadget& cursor, const cursor_view& view, const frame_images& images,
                    image_table& table) {
-    view_box b = view.image_box;
-    const bool too_large = static_cast<long long>(b.width()) * b.height() > max_box_pixels;
-    if (too_large) b = {-small_box_reach, -small_box_reach, small_box_reach, small_box_reach};
+    bool too_large = false;
+    const view_box b = page_box(view, too_large);
     out += '{';
     append_field(out, "number", cursor.number);
     append_field(out, "name", cursor.name);
@@ -196,6 +231,10 @@ void append_cursor(std::string& out, const gaf_gadget& cursor, const cursor_view
 }
 
 std::string page_data(const gaf_file& file, const set_view& view, const frame_images& images, std::string& problem) {
+    if (encoded_pixels(file, view, images) > max_page_pixels) {
+        problem = "the page would be too large (more than " + std::to_string(max_page_pixels) + " pixels of frames)";
+        return "";
+    }
     image_table table(problem);
     // The page's data names its cursors "gadgets", as the description does.
     std::string cursors = "[";

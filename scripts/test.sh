@@ -8,6 +8,7 @@
 #   fuzz_png   the PNG image fuzzer, the same
 #   fuzz_gaf   the description fuzzer, the same
 #   fuzz_static_tga  the sheet's decoder of the static cursors' hand-made TGAs, the same
+#   fuzz_layout  the sheet's and the page's layout of any description, the same
 #   first_hour a copy of the tree without a build: run.sh, cmake --install,
 #              install.sh and the installed programs (tests/first_hour_test.sh)
 #   package    the Debian package (cpack -G DEB in build-package/): its fields,
@@ -33,10 +34,11 @@ stage_fuzz_tga() { "$root/scripts/fuzz.sh" "$fuzz_seconds" fuzz_tga; }
 stage_fuzz_png() { "$root/scripts/fuzz.sh" "$fuzz_seconds" fuzz_png; }
 stage_fuzz_gaf() { "$root/scripts/fuzz.sh" "$fuzz_seconds" fuzz_gaf; }
 stage_fuzz_static_tga() { "$root/scripts/fuzz.sh" "$fuzz_seconds" fuzz_static_tga; }
+stage_fuzz_layout() { "$root/scripts/fuzz.sh" "$fuzz_seconds" fuzz_layout; }
 stage_first_hour() { "$root/tests/first_hour_test.sh" "$root"; }
 stage_package() { "$root/tests/package_test.sh" "$root" "$root/build-package"; }
 stage_windows() { "$root/scripts/test-windows.sh"; }
-stages=(plain sanitized fuzz_tga fuzz_png fuzz_gaf fuzz_static_tga first_hour package windows)
+stages=(plain sanitized fuzz_tga fuzz_png fuzz_gaf fuzz_static_tga fuzz_layout first_hour package windows)
 
 skipped() { [ "$fuzz_seconds" = 0 ] && [[ "$1" == fuzz_* ]]; }
 

@@ -23,7 +23,9 @@ constexpr int margin = 12;
 // Cells wrap to a new line past the first of these widths at which the
 // sheet keeps within its limits.
 constexpr long long wrap_widths[] = {1240, 2480, 4960, 9920, max_sheet_side - 2 * margin};
+constexpr long long max_label_width = max_sheet_side - 2 * margin;  // a longer label is cut
 constexpr long long max_description_bytes = 64LL << 20;
+static_assert(4 * max_sheet_pixels <= max_bitmap_bytes, "the largest sheet must be a bitmap new_bitmap makes");
 constexpr std::size_t no_budget = static_cast<std::size_t>(-1);  // every frame shown
 
 BITMAP* image_of(const frame_images& images, const std::string& name) {
@@ -45,11 +47,20 @@ std::string row_label(const gaf_gadget& cursor) {
            (n == 1 ? " frame" : " frames");
 }
 
+// label, cut to fit max_label_width pixels and ending in "..." then.
+std::string clipped(const std::string& label) {
+    if (text_length(font, label.c_str()) <= max_label_width) return label;
+    std::string cut = label;
+    while (!cut.empty() && text_length(font, (cut + "...").c_str()) > max_label_width) cut.pop_back();
+    return cut + "...";
+}
+
 std::string gap_text(std::size_t count) { return "... " + std::to_string(count) + " more"; }
 
 // What the layout needs to know of a cursor, whatever the scale and width.
 struct cursor_plan {
     view_box e;
+    std::string label;
     long long label_w;
     long long number_w;  // the widest frame number
     std::size_t frames;
@@ -58,8 +69,10 @@ struct cursor_plan {
 cursor_plan plan_cursor(const gaf_gadget& cursor, const cursor_view& view) {
     int widest = 0;
     for (const gaf_frame& frame : cursor.frames) widest = std::max(widest, frame.number);
-    return {cell_extent(view), text_length(font, row_label(cursor).c_str()),
-            text_length(font, std::to_string(widest).c_str()), cursor.frames.size()};
+    std::string label = clipped(row_label(cursor));
+    const long long label_w = text_length(font, label.c_str());
+    return {cell_extent(view), std::move(label), label_w, text_length(font, std::to_string(widest).c_str()),
+            cursor.frames.size()};
 }
 
 // How a whole sheet is laid out: the scale, the width cells wrap at and how
@@ -108,16 +121,17 @@ struct sheet_size {
     long long width, height;
 };
 
+// The size of the whole sheet, or one past the limits as soon as the rows so
+// far pass them (later rows only add to it).
 sheet_size size_under(const std::vector<cursor_plan>& cursors, const sheet_plan& plan) {
     long long right = margin;
-    long long bottom = margin;
-    for (const cursor_plan& g : cursors) {
-        const row_geometry r = row_geometry_of(g, plan);
+    long long rows = 0;  // the rows with the gaps between them
+    for (std::size_t i = 0; i < cursors.size() && rows <= max_sheet_side; ++i) {
+        const row_geometry r = row_geometry_of(cursors[i], plan);
         right = std::max(right, r.right);
-        bottom += r.height + row_gap;
-        if (bottom > max_sheet_side) break;  // too tall already; and the sum stays small
+        rows += (i > 0 ? row_gap : 0) + r.height;
     }
-    return {right + margin, (cursors.empty() ? bottom : bottom - row_gap) + margin};
+    return {right + margin, margin + rows + margin};
 }
 
 bool within_limits(const sheet_size& s) {
@@ -169,14 +183,13 @@ cell_layout place_cell(const frame_view& frame, const view_box& e, const row_geo
 
 // Lays out one cursor's row from top under a plan that fits, so every
 // position lies on the sheet.
-row_layout layout_row(const gaf_gadget& cursor, const cursor_view& view, const cursor_plan& g,
-                      const sheet_plan& plan, int top) {
+row_layout layout_row(const cursor_view& view, const cursor_plan& g, const sheet_plan& plan, int top) {
     const row_geometry r = row_geometry_of(g, plan);
     row_layout row{};
     row.top = top;
     row.label_x = margin;
     row.label_y = top;
-    row.label = row_label(cursor);
+    row.label = g.label;
     row.shown = r.shown;
     row.height = static_cast<int>(r.height);
     const auto slot_x = [&](long long slot) { return static_cast<int>(margin + slot % r.per_line * r.step); };
@@ -357,32 +370,6 @@ std::string elision_notice(const gaf_file& file, const sheet_layout& layout) {
            " pixels each way (the first and last of each cursor are shown): " + list;
 }
 
-// Draws the sheet on a new 32-bit bitmap of the layout's size.
-bitmap_ptr draw_sheet(const gaf_file& file, const set_view& view, const frame_images& images,
-                      const sheet_layout& layout) {
-    bitmap_ptr sheet(layout.fits ? create_bitmap_ex(32, layout.width, layout.height) : nullptr);
-    if (!sheet) return sheet;
-    hint_sheet_memory(sheet.get());
-    clear_to_color(sheet.get(), makeacol32(34, 36, 42, 255));
-    for (std::size_t r = 0; r < layout.rows.size(); ++r) {
-        const row_layout& row = layout.rows[r];
-        const gaf_gadget& cursor = file.gadgets[r];
-        if (r > 0)
-            hline(sheet.get(), margin, row.top - row_gap / 2, layout.width - margin - 1,
-                  makeacol32(70, 74, 84, 255));
-        bool complete = true;
-        for (const cell_layout& cell : row.cells) {
-            draw_cell(sheet.get(), cell, cursor.frames[cell.frame], view.cursors[r].frames[cell.frame], images,
-                      layout.scale);
-            complete = complete && !cell.placeholder;
-        }
-        if (row.shown.gap > 0) draw_gap(sheet.get(), row.gap, cursor, row.shown);
-        textout_ex(sheet.get(), font, row.label.c_str(), row.label_x, row.label_y,
-                   complete ? makeacol32(236, 238, 242, 255) : placeholder_colour(), -1);
-    }
-    return sheet;
-}
-
 }  // namespace
 
 int checker_light() { return makeacol32(204, 204, 204, 255); }
@@ -404,7 +391,7 @@ sheet_layout layout_sheet(const gaf_file& file, const set_view& view) {
     int top = margin;
     long long right = margin;
     for (std::size_t g = 0; g < cursors.size(); ++g) {
-        layout.rows.push_back(layout_row(file.gadgets[g], view.cursors[g], cursors[g], plan, top));
+        layout.rows.push_back(layout_row(view.cursors[g], cursors[g], plan, top));
         right = std::max(right, row_geometry_of(cursors[g], plan).right);
         top += layout.rows.back().height + row_gap;
     }
@@ -431,6 +418,31 @@ std::vector<frame_selection> sheet_frames(const gaf_file& file, const set_view& 
     std::vector<frame_selection> shown;
     for (const row_layout& row : layout_sheet(file, view).rows) shown.push_back(row.shown);
     return shown;
+}
+
+bitmap_ptr draw_sheet(const gaf_file& file, const set_view& view, const frame_images& images,
+                      const sheet_layout& layout) {
+    bitmap_ptr sheet = layout.fits ? new_bitmap(layout.width, layout.height) : nullptr;
+    if (!sheet) return sheet;
+    hint_sheet_memory(sheet.get());
+    clear_to_color(sheet.get(), makeacol32(34, 36, 42, 255));
+    for (std::size_t r = 0; r < layout.rows.size(); ++r) {
+        const row_layout& row = layout.rows[r];
+        const gaf_gadget& cursor = file.gadgets[r];
+        if (r > 0)
+            hline(sheet.get(), margin, row.top - row_gap / 2, layout.width - margin - 1,
+                  makeacol32(70, 74, 84, 255));
+        bool complete = true;
+        for (const cell_layout& cell : row.cells) {
+            draw_cell(sheet.get(), cell, cursor.frames[cell.frame], view.cursors[r].frames[cell.frame], images,
+                      layout.scale);
+            complete = complete && !cell.placeholder;
+        }
+        if (row.shown.gap > 0) draw_gap(sheet.get(), row.gap, cursor, row.shown);
+        textout_ex(sheet.get(), font, row.label.c_str(), row.label_x, row.label_y,
+                   complete ? makeacol32(236, 238, 242, 255) : placeholder_colour(), -1);
+    }
+    return sheet;
 }
 
 sheet_written write_sheet(const gaf_file& file, const set_view& view, const frame_images& images,

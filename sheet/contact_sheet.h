@@ -88,6 +88,12 @@ description_read read_description(const std::string& dir);
 // for it. None when no sheet holds the set.
 std::vector<frame_selection> sheet_frames(const gaf_file& file, const set_view& view);
 
+// Draws the sheet as laid out on a new 32-bit bitmap of the layout's size;
+// none when it does not fit or the bitmap cannot be made. The images of the
+// frames it shows must be loaded.
+bitmap_ptr draw_sheet(const gaf_file& file, const set_view& view, const frame_images& images,
+                      const sheet_layout& layout);
+
 // What writing the sheet came to: a notice when frames are left out, and
 // the problem when it is not written. Both are about the output file.
 struct sheet_written {

@@ -97,6 +97,11 @@ void load_one(const std::string& dir, const std::string& name, bool hand_made, f
 
 void bitmap_deleter::operator()(BITMAP* bmp) const { destroy_bitmap(bmp); }
 
+bitmap_ptr new_bitmap(int w, int h) {
+    if (w < 1 || h < 1 || static_cast<long long>(w) * h > max_bitmap_bytes / 4) return nullptr;
+    return bitmap_ptr(create_bitmap_ex(32, w, h));
+}
+
 std::string path_in(const std::string& dir, const std::string& name) {
     if (dir == "." || dir.empty()) return name;
     std::string d = dir;

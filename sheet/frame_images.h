@@ -15,6 +15,15 @@ struct bitmap_deleter {
 };
 using bitmap_ptr = std::unique_ptr<BITMAP, bitmap_deleter>;
 
+// The most bytes a bitmap of the sheet or the page may take: the largest
+// sheet's (contact_sheet.h). The library counts a bitmap's bytes in an int,
+// so a larger one would wrap around.
+constexpr long long max_bitmap_bytes = 1LL << 28;
+
+// A new 32-bit memory bitmap of w x h, or none when a side is under 1 or it
+// would take more than max_bitmap_bytes.
+bitmap_ptr new_bitmap(int w, int h);
+
 struct image_size {
     int w, h;
 };

@@ -7,6 +7,7 @@
 
 #include "formats/cursor_set.h"
 #include "formats/description.h"
+#include "formats/image_limits.h"
 
 namespace {
 
@@ -73,8 +74,8 @@ struct malformed_case {
 const char bare_name[] =
     "expected a plain file name (printable characters without spaces or any of ;/\\:<>\"|?*, not starting or "
     "ending with \".\", not a device name such as CON or NUL) after \"filename=\"";
-const char gadget_count[] = "expected a gadget count from 0 to 2147483647 after \"entries=\"";
-const char frame_count_msg[] = "expected a frame count from 0 to 2147483647 after \"frames=\"";
+const char gadget_count[] = "expected a gadget count from 0 to 1000 after \"entries=\"";
+const char frame_count_msg[] = "expected a frame count from 0 to 32768 after \"frames=\"";
 const char x_number[] = "expected a whole number from -2147483648 to 2147483647 after \"XPos=\"";
 const char y_number[] = "expected a whole number from -2147483648 to 2147483647 after \"YPos=\"";
 
@@ -118,6 +119,17 @@ const std::vector<malformed_case> malformed_cases = {
     {4, "    entries=99999999999999999999999999999;", false, 4, gadget_count},
     {8, "    frames=2x;", false, 8, frame_count_msg},
     {8, "    frames=4294967298;", false, 8, frame_count_msg},
+    // the caps on what a description holds
+    {4, "    entries=1001;", false, 4, gadget_count},
+    {4, "    entries=2147483647;", false, 4, gadget_count},
+    {8, "    frames=32769;", false, 8, frame_count_msg},
+    {8, "    frames=2147483647;", false, 8, frame_count_msg},
+    {9, "    name=" + std::string(256, 'n') + ";", false, 9,
+     "expected a cursor name of at most 255 characters after \"name=\""},
+    {3, "    filename=" + std::string(252, 'a') + ".gaf;", false, 3,
+     "expected a file name of at most 255 characters after \"filename=\""},
+    {14, "        filename=" + std::string(252, 'f') + ".tga;", false, 14,
+     "expected a file name of at most 255 characters after \"filename=\""},
     {12, "        XPos=1O;", false, 12, x_number},
     {12, "        XPos=-0;", false, 12, x_number},
     {12, "        XPos=-;", false, 12, x_number},
@@ -144,13 +156,13 @@ const std::vector<malformed_case> malformed_cases = {
     {14, "        filename=lpt1;", false, 14, bare_name},
     // the counts the text announces
     {4, "    entries=3;", false, 34, "expected \"[gadget3]\" (the header has entries=3), found the end of the file"},
-    {4, "    entries=2147483647;", false, 34,
-     "expected \"[gadget3]\" (the header has entries=2147483647), found the end of the file"},
+    {4, "    entries=1000;", false, 34,
+     "expected \"[gadget3]\" (the header has entries=1000), found the end of the file"},
     {4, "    entries=1;", false, 23, "expected the end of the file (the header has entries=1), found \"[gadget2]\""},
     {4, "    entries=0;", false, 6, "expected the end of the file (the header has entries=0), found \"[gadget1]\""},
     {8, "    frames=3;", false, 22, "expected \"    [frame2]\" (the gadget has frames=3), found \"}\""},
-    {8, "    frames=2147483647;", false, 22,
-     "expected \"    [frame2]\" (the gadget has frames=2147483647), found \"}\""},
+    {8, "    frames=32768;", false, 22,
+     "expected \"    [frame2]\" (the gadget has frames=32768), found \"}\""},
     {8, "    frames=1;", false, 16, "expected \"}\" (the gadget has frames=1), found \"    [frame1]\""},
     {25, "    frames=0;", false, 27, "expected \"}\" (the gadget has frames=0), found \"    [frame0]\""},
 };
@@ -244,44 +256,124 @@ TEST(GafReader, ReadsEveryValueOfAValidText) {
     EXPECT_TRUE(file.gadgets[0].frames.empty());
 }
 
-// The reader takes what the generator's own writers produce: the 22 entries,
-// static frames as they are and made-up hotspots for the generated ones.
-TEST(GafReader, ReadsWhatTheDescriptionWritersWrite) {
-    gaf_file written{"cursors.gaf", {}};
-    int gadget = 1;
-    for (const set_cursor& entry : cursor_set()) {
-        const int frames = frame_count(entry, 16);
-        written.gadgets.push_back({gadget++, entry.name, {}});
-        for (int i = 0; i < frames; ++i) {
-            if (entry.rule != drawing_rule::none)
-                written.gadgets.back().frames.push_back(
-                    {i, 7 - 3 * i, i - 12, std::string(entry.name) + std::to_string(i) + ".tga"});
-            else
-                written.gadgets.back().frames.push_back(
-                    {i, entry.fixed[i].x_pos, entry.fixed[i].y_pos, entry.fixed[i].filename});
+// A set of gadgets with these frame counts, names of name_length
+// characters and frame file names of file_length.
+gaf_file set_of(const std::vector<int>& frames, std::size_t name_length = 6, std::size_t file_length = 16) {
+    gaf_file file{"cursors.gaf", {}};
+    for (const int count : frames) {
+        const int number = static_cast<int>(file.gadgets.size()) + 1;
+        std::string name = "c" + std::to_string(number);
+        name += std::string(name_length - name.size(), 'n');
+        file.gadgets.push_back({number, name, {}});
+        for (int i = 0; i < count; ++i) {
+            const std::string stem = std::to_string(number) + "-" + std::to_string(i);
+            const std::string filename = stem + std::string(file_length - stem.size() - 4, 'f') + ".tga";
+            file.gadgets.back().frames.push_back({i, i % 7 - 3, 5 - i % 11, filename});
         }
     }
-    const std::string text = description_text(written);
+    return file;
+}
 
-    gaf_file file;
-    gaf_error error;
-    ASSERT_TRUE(read_gaf(text, file, error)) << error.line << ": " << error.message;
-    ASSERT_EQ(file.gadgets.size(), 22u);
-    for (std::size_t g = 0; g < 22; ++g) {
-        const set_cursor& entry = cursor_set()[g];
-        const gaf_gadget& read = file.gadgets[g];
-        SCOPED_TRACE(entry.name);
-        EXPECT_EQ(read.name, entry.name);
-        ASSERT_EQ(read.frames.size(), static_cast<std::size_t>(frame_count(entry, 16)));
-        for (std::size_t i = 0; i < read.frames.size(); ++i) {
-            const int n = static_cast<int>(i);
-            const bool drawn = entry.rule != drawing_rule::none;
-            EXPECT_EQ(read.frames[i].x_pos, drawn ? 7 - 3 * n : entry.fixed[i].x_pos);
-            EXPECT_EQ(read.frames[i].y_pos, drawn ? n - 12 : entry.fixed[i].y_pos);
+// The line of gadget n's "frames=" (from 0) in the text of a set of gadgets
+// with these frame counts.
+std::size_t frames_line(const std::vector<int>& frames, std::size_t n) {
+    std::size_t line = 5;
+    for (std::size_t g = 0; g < n; ++g) line += 5 + 6 * static_cast<std::size_t>(frames[g]);
+    return line + 3;
+}
+
+// Up to its caps a description is read; past them it is refused at the line
+// that passes one, before the rest of the text is looked at.
+TEST(GafReader, TakesTheMostADescriptionMayHoldAndNoMore) {
+    const std::string names_over = "expected a cursor name of at most 255 characters after \"name=\"";
+    const std::string files_over = "expected a file name of at most 255 characters after \"filename=\"";
+    const auto frames_over = [](int left, int before) {
+        return "expected a frame count from 0 to " + std::to_string(left) +
+               " after \"frames=\" (a set has at most 65536 frames; the gadgets before have " + std::to_string(before) +
+               ")";
+    };
+    struct cap_case {
+        std::vector<int> frames;
+        std::size_t name_length, file_length;
+        std::size_t error_line;  // 0: read
+        std::string message;
+    };
+    const std::vector<int> thousand(1000, 1);
+    const std::vector<cap_case> cases = {
+        {{32768, 32768}, 6, 16, 0, ""},
+        {{32768, 32768, 0}, 6, 16, 0, ""},
+        {{32768, 32768, 1}, 6, 16, frames_line({32768, 32768}, 2), frames_over(0, 65536)},
+        {{32768, 32000, 769}, 6, 16, frames_line({32768, 32000}, 2), frames_over(768, 64768)},
+        {{32768, 32000, 768}, 6, 16, 0, ""},
+        {{3, 2}, 255, 255, 0, ""},
+        {{3, 2}, 256, 255, 9, names_over},
+        {{3, 2}, 255, 256, 14, files_over},
+        {thousand, 6, 16, 0, ""},
+    };
+    for (const cap_case& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(&c - cases.data()));
+        const gaf_file written = set_of(c.frames, c.name_length, c.file_length);
+        gaf_file file;
+        gaf_error error;
+        const bool read = read_gaf(description_text(written), file, error);
+        EXPECT_EQ(read, c.error_line == 0) << error.line << ": " << error.message;
+        EXPECT_EQ(error.line, c.error_line);
+        EXPECT_EQ(error.message, c.message);
+        EXPECT_EQ(file.gadgets.size(), read ? c.frames.size() : 0u);
+        if (read) {
+            EXPECT_EQ(description_text(file), description_text(written));
         }
     }
-    EXPECT_EQ(file.gadgets[16].frames[1].filename, "cursorselect1.tga");
-    EXPECT_EQ(file.gadgets[14].frames[95].filename, "cursorteleport95.tga");
+}
+
+// The reader takes what the generator's own writers produce: the 22 entries,
+// static frames as they are and made-up hotspots for the generated ones,
+// for a blue source of 16 rows and of the most an image may have.
+TEST(GafReader, ReadsWhatTheDescriptionWritersWrite) {
+    for (const int blue_rows : {16, max_image_side}) {
+        SCOPED_TRACE(blue_rows);
+        gaf_file written{"cursors.gaf", {}};
+        int gadget = 1;
+        std::size_t all_frames = 0;
+        for (const set_cursor& entry : cursor_set()) {
+            const int frames = frame_count(entry, blue_rows);
+            all_frames += static_cast<std::size_t>(frames);
+            written.gadgets.push_back({gadget++, entry.name, {}});
+            for (int i = 0; i < frames; ++i) {
+                if (entry.rule != drawing_rule::none)
+                    written.gadgets.back().frames.push_back(
+                        {i, 7 - 3 * i, i - 12, std::string(entry.name) + std::to_string(i) + ".tga"});
+                else
+                    written.gadgets.back().frames.push_back(
+                        {i, entry.fixed[i].x_pos, entry.fixed[i].y_pos, entry.fixed[i].filename});
+            }
+        }
+        const std::string text = description_text(written);
+
+        gaf_file file;
+        gaf_error error;
+        ASSERT_TRUE(read_gaf(text, file, error)) << error.line << ": " << error.message;
+        ASSERT_EQ(file.gadgets.size(), 22u);
+        for (std::size_t g = 0; g < 22; ++g) {
+            const set_cursor& entry = cursor_set()[g];
+            const gaf_gadget& read = file.gadgets[g];
+            SCOPED_TRACE(entry.name);
+            EXPECT_EQ(read.name, entry.name);
+            ASSERT_EQ(read.frames.size(), static_cast<std::size_t>(frame_count(entry, blue_rows)));
+            for (std::size_t i = 0; i < read.frames.size(); ++i) {
+                const int n = static_cast<int>(i);
+                const bool drawn = entry.rule != drawing_rule::none;
+                EXPECT_EQ(read.frames[i].x_pos, drawn ? 7 - 3 * n : entry.fixed[i].x_pos);
+                EXPECT_EQ(read.frames[i].y_pos, drawn ? n - 12 : entry.fixed[i].y_pos);
+            }
+        }
+        EXPECT_EQ(file.gadgets[16].frames[1].filename, "cursorselect1.tga");
+        const auto teleport = static_cast<std::size_t>(teleport_frames_per_blue_row * blue_rows);
+        ASSERT_EQ(file.gadgets[14].frames.size(), teleport);
+        EXPECT_EQ(file.gadgets[14].frames[teleport - 1].filename,
+                  "cursorteleport" + std::to_string(teleport - 1) + ".tga");
+        EXPECT_EQ(all_frames, 200 + teleport);
+    }
 }
 
 // Arbitrary bytes: a few thousand damaged copies of a valid text. Each is

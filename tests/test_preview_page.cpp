@@ -125,6 +125,17 @@ TEST_F(PreviewPageTest, NamesCannotBreakOutOfThePage) {
     EXPECT_EQ(count_of(page, "</script>"), 2u);
     EXPECT_EQ(count_of(page, "<b>"), 0u);
     EXPECT_EQ(count_of(page, "\"name\":\"x\\u003c/script\\u003e\\u003cb\\u003e\\\"\\u0026'\""), 1u);
+
+    // as long as a name may be: the page holds it whole, the sheet is drawn
+    std::string longest;
+    while (longest.size() < 255) longest += "<&>"[longest.size() % 3];
+    std::string escaped;
+    for (std::size_t i = 0; i < longest.size(); ++i) escaped += std::string("\\u003c\\u0026\\u003e").substr(i % 3 * 6, 6);
+    write_file(dir + "/cursors.gaf.txt", description_of({{longest, {{1, 1, "a0.tga"}}}}));
+    ASSERT_EQ(run_in(dir, sheet_exe, &err), 0) << err;
+    EXPECT_EQ(err, "");
+    EXPECT_TRUE(file_exists(dir + "/cursors-sheet.png"));
+    EXPECT_EQ(count_of(read_text(dir + "/cursors-preview.html"), "\"name\":\"" + escaped + "\""), 1u);
 }
 
 TEST_F(PreviewPageTest, AFailedWriteLeavesTheEarlierPageAndNoTemporaryFile) {
@@ -154,6 +165,27 @@ TEST_F(PreviewPageTest, AFailedWriteLeavesTheEarlierPageAndNoTemporaryFile) {
     EXPECT_EQ(read_bytes(dir + "/p.html"), earlier);
 }
 
+// Each padded frame is encoded once, so one large image at many hotspots
+// makes as many large pictures: past 2^28 pixels of them in all the page is
+// refused before any is encoded, and an earlier page is kept. (The
+// generator's largest set stays under 183 million, all its frames apart.)
+TEST_F(PreviewPageTest, RefusesAPageOfTooManyPixelsAndKeepsTheEarlierPage) {
+    write_file(dir + "/big.tga", tga_bytes(1800, 1799, unique_pixels(1800, 1799, 0x0a0b0c)));
+    write_file(dir + "/cursors.gaf.txt", description_of({{"one", {{1, 1, "a0.tga"}}}}));
+    std::string err;
+    ASSERT_EQ(run_in(dir, sheet_exe + " -o p.html", &err), 0) << err;
+    const std::vector<unsigned char> earlier = read_bytes(dir + "/p.html");
+    const std::set<std::string> before = files_in(dir);
+    // 100 places around the image: 100 pictures of 1850 x 1801
+    gadget_spec many{"many", {}};
+    for (int i = 0; i < 100; ++i) many.frames.push_back({-1 - i % 50, -1 - i / 50, "big.tga"});
+    write_file(dir + "/cursors.gaf.txt", description_of({{"one", {{1, 1, "a0.tga"}}}, many}));
+    EXPECT_EQ(run_in(dir, sheet_exe + " -o p.html", &err), 1);
+    EXPECT_EQ(err, "cursors-sheet: p.html: the page would be too large (more than 268435456 pixels of frames)\n");
+    EXPECT_EQ(read_bytes(dir + "/p.html"), earlier);
+    EXPECT_EQ(files_in(dir), before);
+}
+
 // A set no sheet can hold still has its page, with every frame in its strips:
 // on its own it is written as asked, beside the sheet only the sheet is told.
 TEST_F(PreviewPageTest, ASetTooLargeForASheetStillHasItsPage) {
@@ -162,10 +194,15 @@ TEST_F(PreviewPageTest, ASetTooLargeForASheetStillHasItsPage) {
         std::string what;
         std::vector<gadget_spec> cursors;
     };
+    std::vector<std::uint32_t> column;
+    for (int y = 0; y < 4096; ++y) column.push_back(0xff000000u | static_cast<std::uint32_t>(y * 7919));
+    write_file(dir + "/tall.tga", tga_bytes(1, 4096, column));
     std::vector<gadget_spec> many;
+    std::vector<gadget_spec> tall;
     for (int g = 0; g < 200; ++g) many.push_back({"c" + std::to_string(g), {{3, 20, "t.tga"}}});
+    for (int g = 0; g < 5; ++g) tall.push_back({"t" + std::to_string(g), {{0, g, "tall.tga"}, {0, 0, "a1.tga"}}});
     const std::vector<large_set> sets = {
-        {"a name wider than any sheet", {{std::string(2000, 'n'), {{1, 1, "a0.tga"}, {0, 0, "a1.tga"}}}}},
+        {"5 cursors of two frames 4096 pixels tall", tall},
         {"200 cursors of one frame", many},
     };
     const std::string too_large = "the sheet would be too large (more than 16000 pixels each way or 67108864 "

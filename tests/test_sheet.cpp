@@ -550,34 +550,165 @@ TEST_F(SheetTest, LeavesOutMiddleFramesItCannotHoldAndNeverDecodesThem) {
     EXPECT_EQ(err, "cursors-sheet: " + lost + ": No such file or directory\n" + notice);
 }
 
-// One gadget of 270 000 frames 4096 pixels tall: its natural height is far
-// past what an int holds; the layout still comes out within the limits.
+// One gadget of 4096-pixel-tall frames: 270 000 of them, more than a
+// description may hold, its natural height far past what an int holds; and
+// the most a description may give one gadget, through the program. The
+// layout still comes out within the limits, and the sheet is drawn at it.
 TEST_F(SheetTest, LayoutArithmeticDoesNotOverflow) {
-    constexpr std::size_t frames = 270000;
     std::vector<std::uint32_t> column;
     for (int y = 0; y < 4096; ++y) column.push_back(0xff000000u | static_cast<std::uint32_t>(y * 977));
     write_file(dir + "/tall.tga", tga_bytes(1, 4096, column));
-    gadget_spec tall{"tall", {}};
-    for (std::size_t i = 0; i < frames; ++i) tall.frames.push_back({0, 0, "tall.tga"});
-    write_file(dir + "/cursors.gaf.txt", description_of({tall}));
+    for (const int frames : {270000, max_gaf_frames_per_gadget}) {
+        SCOPED_TRACE(frames);
+        file = {"cursors.gaf", {{1, "tall", {}}}};
+        for (int i = 0; i < frames; ++i) file.gadgets[0].frames.push_back({i, 0, 0, "tall.tga"});
+        images = read_frame_sizes(dir, file);
+        const sheet_layout planned = layout_sheet(file, view_of_set(file, images));
+        ASSERT_TRUE(planned.fits);
+        EXPECT_LE(planned.width, max_sheet_side);
+        EXPECT_LE(planned.height, max_sheet_side);
+        const row_layout& row = planned.rows.at(0);
+        EXPECT_EQ(row.cells.size() + row.shown.gap, static_cast<std::size_t>(frames));
+        EXPECT_GE(row.cells.size(), 2u);
+        for (const cell_layout& cell : row.cells) {
+            EXPECT_GE(cell.y, 0);
+            EXPECT_LE(cell.y + cell.h, planned.height);
+            EXPECT_LE(cell.x + cell.w, planned.width);
+        }
+        const std::vector<frame_selection> shown = sheet_frames(file, view_of_set(file, images));
+        load_images(dir, file, shown, images);
+        const sheet_written written = write_sheet(file, view_of_set(file, images, shown), images, dir + "/s.png");
+        EXPECT_EQ(written.problem, "");
+        EXPECT_EQ(written.notice.rfind("frames left out", 0), 0u) << written.notice;
+        EXPECT_EQ(png_size(dir + "/s.png"), (std::array<int, 2>{planned.width, planned.height}));
+    }
+    write_file(dir + "/cursors.gaf.txt", description_text(file));
     std::string err;
     ASSERT_EQ(run_in(dir, sheet_exe() + " -o cursors-sheet.png", &err, 120), 0) << err;
     EXPECT_EQ(err.rfind("cursors-sheet: cursors-sheet.png: frames left out", 0), 0u) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
-    gaf_error error;
-    ASSERT_TRUE(read_gaf(read_text(dir + "/cursors.gaf.txt"), file, error));
-    const sheet_layout planned = layout_sheet(file, view_of_set(file, read_frame_sizes(dir, file)));
-    ASSERT_TRUE(planned.fits);
-    EXPECT_EQ(png_size(dir + "/cursors-sheet.png"), (std::array<int, 2>{planned.width, planned.height}));
-    EXPECT_LE(planned.width, max_sheet_side);
-    EXPECT_LE(planned.height, max_sheet_side);
-    const row_layout& row = planned.rows.at(0);
-    EXPECT_EQ(row.cells.size() + row.shown.gap, frames);
-    EXPECT_GE(row.cells.size(), 2u);
-    for (const cell_layout& cell : row.cells) {
-        EXPECT_GE(cell.y, 0);
-        EXPECT_LE(cell.y + cell.h, planned.height);
-        EXPECT_LE(cell.x + cell.w, planned.width);
+    EXPECT_EQ(read_bytes(dir + "/cursors-sheet.png"), read_bytes(dir + "/s.png"));
+}
+
+// Empty cursors, each a label 8 pixels tall and 18 apart: 615 of them make a
+// sheet 15 996 pixels tall, 616 one of 16 022, past the limit by less than
+// the margin. The limit holds for the whole sheet, however many cursors
+// (more than a description may have here, laid out as they are).
+TEST_F(SheetTest, TheLimitHoldsForTheWholeSheet) {
+    struct empty_case {
+        int cursors;
+        bool fits;
+    };
+    for (const empty_case c : {empty_case{615, true}, empty_case{616, false}, empty_case{617, false},
+                               empty_case{2000, false}, empty_case{300000, false}}) {
+        SCOPED_TRACE(c.cursors);
+        file = {"cursors.gaf", {}};
+        for (int g = 1; g <= c.cursors; ++g) file.gadgets.push_back({g, "c" + std::to_string(g), {}});
+        const sheet_layout planned = layout_sheet(file, view_of_set(file, images));
+        EXPECT_EQ(planned.fits, c.fits) << planned.width << " x " << planned.height;
+        if (!planned.fits) continue;
+        EXPECT_EQ(planned.height, 2 * 12 + 8 * c.cursors + 18 * (c.cursors - 1));
+        EXPECT_LE(planned.height, max_sheet_side);
+    }
+}
+
+// Through the program: the sheet within the limit is written at its size;
+// one past it is refused and the earlier sheet kept, the page still
+// written; a description of more cursors than it may hold is refused at
+// its line, and nothing is written.
+TEST_F(SheetTest, RefusesEmptyCursorsPastTheLimitAndKeepsTheEarlierSheet) {
+    const std::vector<unsigned char> earlier = {'n', 'o', 't', ' ', 'a', ' ', 'P', 'N', 'G'};
+    const std::string too_large = "cursors-sheet: cursors-sheet.png: the sheet would be too large (more than 16000 "
+                                  "pixels each way or 67108864 pixels, even at 1x with frames left out)\n";
+    struct run_case {
+        int cursors;
+        int status;
+        std::string err;
+        int height;  // of the sheet written; 0: the earlier one kept
+        bool page;
+    };
+    const std::vector<run_case> cases = {
+        {615, 0, "", 15996, true},
+        {616, 1, too_large, 0, true},
+        {1000, 1, too_large, 0, true},
+        {1001, 1,
+         "cursors-sheet: cursors.gaf.txt:4: expected a gadget count from 0 to 1000 after \"entries=\"\n", 0,
+         false},
+    };
+    for (const run_case& c : cases) {
+        SCOPED_TRACE(c.cursors);
+        std::vector<gadget_spec> empty;
+        for (int g = 1; g <= c.cursors; ++g) empty.push_back({"c" + std::to_string(g), {}});
+        write_file(dir + "/cursors.gaf.txt", description_of(empty));
+        write_file(dir + "/cursors-sheet.png", earlier);
+        std::filesystem::remove(dir + "/cursors-preview.html");
+        std::string err;
+        EXPECT_EQ(run_in(dir, sheet_exe(), &err), c.status);
+        EXPECT_EQ(err, c.err);
+        if (c.height > 0)
+            EXPECT_EQ(png_size(dir + "/cursors-sheet.png")[1], c.height);
+        else
+            EXPECT_EQ(read_bytes(dir + "/cursors-sheet.png"), earlier);
+        EXPECT_EQ(file_exists(dir + "/cursors-preview.html"), c.page);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()),
+                  c.page ? 3 : 2);
+    }
+}
+
+// A label wider than any sheet is cut to fit, ending in "...": the name is
+// no reason to refuse the sheet. A name as long as a description may have
+// is drawn whole.
+TEST_F(SheetTest, CutsALabelTooWideForAnySheet) {
+    write_file(dir + "/f.tga", tga_bytes(3, 2, unique_pixels(3, 2, 0x1f2e3d)));
+    const std::string longest(max_gaf_name_length, 'm');
+    const std::string wider(2500, 'w');
+    file = {"cursors.gaf", {{1, longest, {{0, 1, 1, "f.tga"}}}, {2, wider, {{0, 0, 0, "f.tga"}, {1, 2, 1, "f.tga"}}}}};
+    images = read_frame_sizes(dir, file);
+    load_images(dir, file, every_frame(file), images);
+    const set_view view = view_of_set(file, images);
+    layout = layout_sheet(file, view);
+    ASSERT_TRUE(layout.fits);
+    ASSERT_EQ(layout.rows.size(), 2u);
+    EXPECT_EQ(layout.rows[0].label, "1  " + longest + "  1 frame");
+    const std::string& cut = layout.rows[1].label;
+    EXPECT_EQ(cut.substr(0, 3 + 100), "2  " + wider.substr(0, 100));
+    EXPECT_EQ(cut.substr(cut.size() - 3), "...");
+    EXPECT_LE(text_length(font, cut.c_str()), max_sheet_side - 24);
+    EXPECT_EQ(layout.width, max_sheet_side);
+    const sheet_written written = write_sheet(file, view, images, dir + "/s.png");
+    EXPECT_EQ(written.problem, "");
+    const bitmap_ptr sheet = read_png(dir + "/s.png");
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->w, layout.width);
+    EXPECT_EQ(sheet->h, layout.height);
+    // the label's last dot drawn near the right margin, nothing past it
+    const int label_end = layout.rows[1].label_x + text_length(font, cut.c_str());
+    const rgb label_colour = rgb_of(makeacol32(236, 238, 242, 255));
+    bool drawn_near_end = false;
+    for (int x = label_end - 8; x < label_end; ++x)
+        for (int y = 0; y < 8; ++y)
+            drawn_near_end = drawn_near_end || sheet_rgb(sheet.get(), x, layout.rows[1].label_y + y) == label_colour;
+    EXPECT_TRUE(drawn_near_end);
+}
+
+// Bitmaps are made only of a size their bytes can be counted in: none of a
+// side under 1 or of more bytes than the largest sheet.
+TEST(NewBitmap, MakesOnlyWhatItsBytesCanBeCountedIn) {
+    struct size_case {
+        int w, h;
+        bool made;
+    };
+    for (const size_case c : {size_case{3, 5, true}, size_case{0, 5, false}, size_case{3, 0, false},
+                              size_case{-2, -3, false}, size_case{8192, 8193, false}, size_case{176, 7800006, false},
+                              size_case{46341, 46341, false}, size_case{2147483647, 2147483647, false}}) {
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+        const bitmap_ptr bmp = new_bitmap(c.w, c.h);
+        ASSERT_EQ(bmp != nullptr, c.made);
+        if (!bmp) continue;
+        EXPECT_EQ(bmp->w, c.w);
+        EXPECT_EQ(bmp->h, c.h);
+        EXPECT_EQ(bitmap_color_depth(bmp.get()), 32);
+        EXPECT_TRUE(is_memory_bitmap(bmp.get()));
     }
 }
 
