@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config liballegro4-dev libgtest-dev libbenchmark-dev xvfb xauth
-          libpng-dev zlib1g-dev clang libclang-rt-14-dev help2man)
+          libpng-dev zlib1g-dev clang libclang-rt-14-dev help2man dpkg-dev)
 # The browser tests: Debian's chromium, and Node.js with npm (a machine may
 # already have its own).
 packages+=(chromium)
@@ -27,3 +27,7 @@ if ! cmp -s "$browser_tests/package-lock.json" "$browser_tests/node_modules/.ins
     (cd "$browser_tests" && npm ci --no-audit --no-fund --loglevel=error &&
         cp package-lock.json node_modules/.installed-lock.json)
 fi
+
+# The live page's HTTP server library, from Debian's source package, into a
+# cache folder outside the checkout (CMake looks there).
+"$(dirname "$0")/fetch-httplib.sh" > /dev/null
