@@ -47,6 +47,7 @@ struct live_server {
     std::shared_ptr<const live_set> set = std::make_shared<live_set>();
     std::vector<std::string> problems;
     long long problems_version = 0;
+    bool problems_of_reading = false;  // the set could not be read: the next set that can takes them away
     bool stopped = false;
     bool ended = false;
     int streams = 0;
@@ -321,10 +322,17 @@ void publish_set(live_server& server, const std::string& folder) {
     const live_set_read read = read_live_set(folder);
     if (!read.set) {
         publish_problems(server, {read.problem_line});
+        std::lock_guard<std::mutex> lock(server.mutex);
+        server.problems_of_reading = true;
         return;
     }
     const std::string id = server.start_token + "-" + hash_text(real_path_of(folder));
     std::lock_guard<std::mutex> lock(server.mutex);
+    if (server.problems_of_reading) {
+        server.problems.clear();
+        ++server.problems_version;
+        server.problems_of_reading = false;
+    }
     read.set->version = server.set->version + 1;
     server.id = id;
     server.set = read.set;
@@ -335,6 +343,7 @@ void publish_problems(live_server& server, const std::vector<std::string>& lines
     std::lock_guard<std::mutex> lock(server.mutex);
     server.problems = lines;
     ++server.problems_version;
+    server.problems_of_reading = false;
     server.changed.notify_all();
 }
 
