@@ -17,6 +17,12 @@
 //   bench-compare beside N DIR COMMAND...
 //       The same, with each median wall time as a ratio to the first
 //       command's.
+//   bench-compare prepared N NAME DIR PREPARE COMMAND [NAME DIR PREPARE COMMAND]...
+//       Alternates the commands N times, each in its own DIR, and prints
+//       their medians under their NAMEs, each as a ratio to the first's.
+//       Before every run of a command (timed or not) its PREPARE, a shell
+//       line ("" for none), runs in its DIR, untimed: it sets the folder
+//       up for that run.
 //
 // Children start without DISPLAY and with stdout and stderr on /dev/null.
 // Three unrecorded rounds go first to warm the caches.
@@ -50,7 +56,24 @@ constexpr int warm_up = 3;
 struct command {
     std::string dir;
     std::vector<std::string> argv;
+    std::string prepare;  // a shell line run in dir before each run, untimed
 };
+
+std::vector<std::string> words_of(const std::string& line) {
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
+// Runs the command's preparation; exits when it fails, as time_once does.
+void prepare(const command& c) {
+    if (c.prepare.empty()) return;
+    if (std::system(("cd '" + c.dir + "' && " + c.prepare).c_str()) != 0) {
+        std::cerr << "bench-compare: preparing " << c.argv[0] << " in " << c.dir << " failed\n";
+        std::exit(1);
+    }
+}
 
 std::vector<char*> environment_without_display() {
     std::vector<char*> env;
@@ -123,6 +146,7 @@ std::vector<std::vector<timing>> alternate(const std::vector<command>& commands,
     std::vector<std::vector<timing>> times(commands.size());
     for (int r = -warm_up; r < rounds; ++r)
         for (std::size_t i = 0; i < commands.size(); ++i) {
+            prepare(commands[i]);
             const timing t = time_once(commands[i]);
             if (r >= 0) times[i].push_back(t);
         }
@@ -164,10 +188,10 @@ int compare_floor(int rounds, const std::string& cursors, const std::string& flo
                   const std::vector<std::string>& cases) {
     std::vector<command> commands;
     for (const std::string& c : cases) {
-        commands.push_back({c + "/run", {cursors}});
-        commands.push_back({c + "/floor", {floor_exe, "write", c + "/floor.pack"}});
-        commands.push_back({c + "/staged", {floor_exe, "staged", c + "/floor.pack"}});
-        commands.push_back({c + "/staged-early", {floor_exe, "staged-early", c + "/floor.pack"}});
+        commands.push_back({c + "/run", {cursors}, ""});
+        commands.push_back({c + "/floor", {floor_exe, "write", c + "/floor.pack"}, ""});
+        commands.push_back({c + "/staged", {floor_exe, "staged", c + "/floor.pack"}, ""});
+        commands.push_back({c + "/staged-early", {floor_exe, "staged-early", c + "/floor.pack"}, ""});
     }
     const std::vector<std::vector<timing>> times = alternate(commands, rounds);
     std::printf("%d runs each, alternating; medians of wall time, spawn to exit, and of CPU time\n", rounds);
@@ -208,12 +232,7 @@ int compare_floor(int rounds, const std::string& cursors, const std::string& flo
 int compare_start_up(int rounds, const std::string& dir, const std::vector<std::string>& lines,
                      bool beside_first = false) {
     std::vector<command> commands;
-    for (const std::string& line : lines) {
-        command c{dir, {}};
-        std::istringstream words(line);
-        for (std::string w; words >> w;) c.argv.push_back(w);
-        commands.push_back(c);
-    }
+    for (const std::string& line : lines) commands.push_back({dir, words_of(line), ""});
     const std::vector<std::vector<timing>> times = alternate(commands, rounds);
     std::printf("%d runs each, alternating, in %s; medians\n", rounds, dir.c_str());
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -225,10 +244,29 @@ int compare_start_up(int rounds, const std::string& dir, const std::vector<std::
     return 0;
 }
 
+// rest: NAME DIR PREPARE COMMAND, four words for each command.
+int compare_prepared(int rounds, const std::vector<std::string>& rest) {
+    std::vector<std::string> names;
+    std::vector<command> commands;
+    for (std::size_t i = 0; i + 3 < rest.size(); i += 4) {
+        names.push_back(rest[i]);
+        commands.push_back({absolute(rest[i + 1]), words_of(rest[i + 3]), rest[i + 2]});
+    }
+    const std::vector<std::vector<timing>> times = alternate(commands, rounds);
+    std::printf("%d runs each, alternating, each prepared before it; medians\n", rounds);
+    const double first = median(times[0]).wall;
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        const timing t = median(times[i]);
+        std::printf("%7.2f ms (cpu %6.2f)  %5.3f of the first  %s\n", t.wall, t.cpu, t.wall / first, names[i].c_str());
+    }
+    return 0;
+}
+
 int usage() {
     std::cerr << "usage: bench-compare floor N CURSORS FLOOR CASE...\n"
                  "       bench-compare start-up N DIR COMMAND...\n"
-                 "       bench-compare beside N DIR COMMAND...\n";
+                 "       bench-compare beside N DIR COMMAND...\n"
+                 "       bench-compare prepared N NAME DIR PREPARE COMMAND [NAME DIR PREPARE COMMAND]...\n";
     return 2;
 }
 
@@ -249,5 +287,6 @@ int main(int argc, char** argv) {
     if ((mode == "start-up" || mode == "beside") && rest.size() >= 2)
         return compare_start_up(rounds, absolute(rest[0]), std::vector<std::string>(rest.begin() + 1, rest.end()),
                                 mode == "beside");
+    if (mode == "prepared" && !rest.empty() && rest.size() % 4 == 0) return compare_prepared(rounds, rest);
     return usage();
 }

@@ -225,7 +225,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::free(real);
-    if (failed(open_staging(run.files)) || !load_source_images(run.sources, run.notes).empty()) return 1;
+    if (!load_source_images(run.sources, run.notes).empty()) return 1;
     run.canvas = create_bitmap(128, 128);
     register_benchmarks(run);
     benchmark::RunSpecifiedBenchmarks();

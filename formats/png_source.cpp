@@ -66,7 +66,7 @@ std::string check_header(png_structp png, png_infop info) {
     const int colour_type = png_get_color_type(png, info);
     if (!(colour_type & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, info, PNG_INFO_tRNS))
         return std::string("not a PNG image with alpha (") + colour_type_name(colour_type) +
-               ", no transparency)";
+               ", no transparency): save it with an alpha channel, transparent where the map shows through";
     return "";
 }
 

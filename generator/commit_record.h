@@ -5,8 +5,9 @@
 #include "command_line/report.h"
 
 // The commit of a run: before its first move the run writes, in the staging
-// folder, which files it moves into place and in which order (the
-// description last), and hard links to the earlier files it replaces. A run
+// folder, which files it moves into place and in which order (only those
+// that changed; the description last, when it is among them), and hard
+// links to the earlier files it replaces. A run
 // killed during the moves (or a machine that crashes then, short of a power
 // cut) leaves that record; the next run finishes the commit it describes
 // before it does anything else, so the folder never stays a mix of two sets.

@@ -26,8 +26,25 @@ file_problem close_staged_files() {
     return {name, (name == description_name ? "cannot be written: " : "cannot be saved: ") + problem};
 }
 
+// The staging folder is made for the first file that has to be staged. A
+// folder that takes no new files: the description is the first file a run
+// in it cannot create.
+file_problem make_staging_folder(staging& files) {
+    const std::string problem = make_folder(staging_folder);
+    if (!problem.empty()) return {description_name, "cannot be created: " + problem};
+    files.open = true;
+    return {};
+}
+
+// A target that already holds these bytes is left as it is, its times,
+// permissions and links with it.
 file_problem stage(staging& files, const std::string& name, const void* data, std::size_t size,
                   const std::string& fault) {
+    if (regular_file_holds(name, data, size)) return {};
+    if (!files.open) {
+        const file_problem unmade = make_staging_folder(files);
+        if (failed(unmade)) return unmade;
+    }
     const std::string problem = write_whole_file(staged_path(name), data, size);
     if (!problem.empty()) return {name, fault + problem};
     files.staged.push_back(name);
@@ -70,16 +87,6 @@ locked_folder lock_output_folder() {
     return locked;
 }
 
-file_problem open_staging(staging& files) {
-    files.staged.clear();
-    // A folder that takes no new files: the description is the first file
-    // a run in it cannot create.
-    const std::string problem = make_folder(staging_folder);
-    if (!problem.empty()) return {description_name, "cannot be created: " + problem};
-    files.open = true;
-    return {};
-}
-
 file_problem stage_frame(staging& files, const std::string& name, const std::vector<unsigned char>& bytes) {
     return stage(files, name, bytes.data(), bytes.size(), "cannot be saved: ");
 }
@@ -107,6 +114,8 @@ file_problem undo_failed_move(staging& files, std::size_t moved, const file_prob
 file_problem commit_output(staging& files) {
     const file_problem unclosed = close_staged_files();
     if (failed(unclosed)) return unclosed;
+    // Every target already held its file: there is nothing to commit.
+    if (files.staged.empty()) return {};
     for (const std::string& name : files.staged) {
         const std::string problem = replace_problem(name);
         if (!problem.empty()) return {name, target_fault(name) + problem};

@@ -7,21 +7,25 @@
 #include "generator/commit_record.h"
 #include "platform/file_system.h"
 
-// How a run's files reach the disk. Every file is first written whole into
-// the staging folder inside the working folder; when all of them are there,
-// each existing target is checked and then all are moved into place by
-// rename, the description last. A run that fails or is killed before the
-// moves leaves every earlier file as it was, and at most the staging folder,
-// which the next run clears. Before the first move the run records its
-// commit (commit_record.h): a run killed during the moves leaves that
-// record, and the next run finishes the commit first. A move that fails is
-// undone. Every step returns the problem that ends the run, or none.
+// How a run's files reach the disk. A file whose target is already a
+// regular file holding the same bytes is left as it is. Every other file is
+// first written whole into the staging folder inside the working folder;
+// when all of them are there, each of their targets is checked and then
+// all are moved into place by rename, the description (when it changed)
+// last. A run that fails or is killed before the moves leaves every earlier
+// file as it was, and at most the staging folder, which the next run
+// clears. Before the first move the run records its commit
+// (commit_record.h): a run killed during the moves leaves that record, and
+// the next run finishes the commit first. A move that fails is undone. A
+// run that changes nothing makes no staging folder and no record. Every
+// step returns the problem that ends the run, or none.
 
 // The staging folder, inside the working folder: staging_folder in
 // formats/cursor_set.h.
 
 // What one run staged: whether it made the staging folder, and the files
-// staged so far, in the order they will be moved.
+// staged so far, in the order they will be moved. A new run starts from an
+// empty one.
 struct staging {
     bool open = false;
     bool keep = false;  // a commit that could neither finish nor be undone
@@ -44,15 +48,13 @@ constexpr int reader_wait_ms = 5000;
 // earlier run left behind.
 locked_folder lock_output_folder();
 
-// Creates an empty staging folder.
-file_problem open_staging(staging& files);
-
-// Writes a frame image or the description, whole, into the staging folder.
+// Writes a frame image or the description, whole, into the staging folder
+// (made for the first file staged), unless its target already holds it.
 file_problem stage_frame(staging& files, const std::string& name, const std::vector<unsigned char>& bytes);
 file_problem stage_description(staging& files, const std::string& text);
 
 // Checks every target of the staged files and moves them into place in the
-// order they were staged.
+// order they were staged; with none staged, does nothing.
 file_problem commit_output(staging& files);
 
 // Removes the staging folder once every file is in place; its problem does

@@ -97,9 +97,9 @@ void run_static(run_state& run, int number, const set_cursor& cursor) {
     run.description.gadgets.push_back(written);
 }
 
-// Every output file is staged and moved into place at the end, the
-// description last (output_writer.h); the description is collected in memory
-// until then.
+// Every output file that changed is staged and moved into place at the
+// end, the description last (output_writer.h); the description is collected
+// in memory until then.
 std::vector<file_problem> generate(run_state& run, const run_options& options) {
     const locked_folder locked = lock_output_folder();
     run.lock = locked.lock;
@@ -112,8 +112,6 @@ std::vector<file_problem> generate(run_state& run, const run_options& options) {
     if (!bad_sources.empty()) return bad_sources;
     run.canvas = create_bitmap(128, 128);
     if (!run.canvas) return {{"canvas", "cannot create the 128 x 128 bitmap"}};
-    problem = open_staging(run.files);
-    if (failed(problem)) return {problem};
     int number = 1;
     for (const set_cursor& cursor : cursor_set()) {
         if (stop_asked(run)) return {};

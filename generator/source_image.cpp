@@ -4,8 +4,10 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include <allegro.h>
 
@@ -31,26 +33,44 @@ int look_up(const std::string& path) {
     return stat(path.c_str(), &st) == 0 ? 0 : errno;
 }
 
+bool is_folder(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool absent(int look_up_error) { return look_up_error == ENOENT || look_up_error == ENOTDIR; }
 
-// " (there is images/Carre.tga: names are case-sensitive)" when the folder
-// of stem holds stem's .tga or .png name in another case, else "".
-std::string case_hint(const std::string& stem) {
+// The names in the folder of stem, sorted, so that a hint does not depend
+// on the order the system lists them in.
+std::vector<std::string> names_beside(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (const dirent* entry = readdir(dir)) names.push_back(entry->d_name);
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// What a missing source's line adds: that the .png is looked for too, and a
+// near miss the folder holds: the name in another case ("names are
+// case-sensitive"), or the name with another or a second extension
+// (images/boule4.tga.png, images/boule4.jpg).
+std::string missing_hint(const std::string& stem) {
     const std::size_t slash = stem.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : stem.substr(0, slash);
     const std::string prefix = slash == std::string::npos ? "" : stem.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? stem : stem.substr(slash + 1);
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) return "";
-    std::string hint;
-    while (const dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
+    const std::string png = " (nor is there " + stem + ".png";
+    const std::vector<std::string> names = names_beside(folder);
+    for (const std::string& name : names)
         for (const char* extension : {".tga", ".png"})
-            if (hint.empty() && strcasecmp(name.c_str(), (base + extension).c_str()) == 0)
-                hint = " (there is " + prefix + name + ": names are case-sensitive)";
-    }
-    closedir(dir);
-    return hint;
+            if (strcasecmp(name.c_str(), (base + extension).c_str()) == 0)
+                return png + "; there is " + prefix + name + ": names are case-sensitive)";
+    for (const std::string& name : names)
+        if (name.size() > base.size() + 1 && strncasecmp(name.c_str(), (base + ".").c_str(), base.size() + 1) == 0)
+            return png + "; there is " + prefix + name + ": name it " + stem + ".tga or " + stem + ".png)";
+    return png + ")";
 }
 
 // Reads the source stem + ".tga", or where that does not exist stem +
@@ -62,18 +82,23 @@ source_image load_source_image(const std::string& stem) {
     const std::string png = stem + ".png";
     const int tga_error = look_up(tga);
     const int png_error = look_up(png);
-    for (const std::string& name : {tga, png})
+    for (const std::string& name : {tga, png}) {
+        source.file = name;
         if (const std::string target = dangling_link_target(name); !target.empty()) {
-            source.file = name;
             source.problem = "is a link to " + target + ", which does not exist";
             return source;
         }
+        if (is_folder(name)) {
+            source.problem = "a folder, not an image file";
+            return source;
+        }
+    }
     if (tga_error == 0 && png_error == 0) {
         source.file = stem;
         source.problem = "both .tga and .png exist; keep one";
     } else if (absent(tga_error) && absent(png_error)) {
         source.file = tga;
-        source.problem = std::strerror(tga_error) + case_hint(stem);
+        source.problem = std::strerror(tga_error) + missing_hint(stem);
     } else if (absent(tga_error)) {
         // Found, or not to be looked up for another reason, which reading it names.
         source.file = png;

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -44,6 +45,22 @@ bool sticky_refuses(const std::string& folder, const struct stat& entry, uid_t u
     struct stat st {};
     if (stat(folder.c_str(), &st) != 0 || !(st.st_mode & S_ISVTX)) return false;
     return entry.st_uid != user && st.st_uid != user;
+}
+
+// Whether the next size bytes read from fd are those of data.
+bool reads_as(int fd, const unsigned char* data, std::size_t size) {
+    unsigned char chunk[1 << 14];
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t got = read(fd, chunk, std::min(size - done, sizeof chunk));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0 || std::memcmp(chunk, data + done, static_cast<std::size_t>(got)) != 0) return false;
+        done += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+bool is_regular_of_size(const struct stat& st, std::size_t size) {
+    return S_ISREG(st.st_mode) && static_cast<unsigned long long>(st.st_size) == size;
 }
 
 }  // namespace
@@ -87,6 +104,19 @@ std::string make_folder(const std::string& path) { return result(mkdir(path.c_st
 
 std::string link_file(const std::string& from, const std::string& to) {
     return result(linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0));
+}
+
+bool regular_file_holds(const std::string& path, const void* data, std::size_t size) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !is_regular_of_size(st, size)) return false;
+    // A pipe or a link swapped in since the lstat is neither waited on nor
+    // followed.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool same = fstat(fd, &st) == 0 && is_regular_of_size(st, size) &&
+                      reads_as(fd, static_cast<const unsigned char*>(data), size);
+    close(fd);
+    return same;
 }
 
 bool entry_exists(const std::string& path) {

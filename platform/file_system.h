@@ -37,6 +37,12 @@ std::string make_folder(const std::string& path);
 // at from is linked itself, not what it points to).
 std::string link_file(const std::string& from, const std::string& to);
 
+// Whether the entry at path is a regular file (not a symbolic link, a
+// folder or a pipe) holding exactly the size bytes of data. Its size is
+// compared first, then its bytes, read without waiting on anything that is
+// not a plain file; a file that cannot be read counts as not holding them.
+bool regular_file_holds(const std::string& path, const void* data, std::size_t size);
+
 // Whether anything, even a dangling symbolic link, is at path.
 bool entry_exists(const std::string& path);
 

@@ -11,6 +11,7 @@
 #include <io.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -133,6 +134,30 @@ std::string make_folder(const std::string& path) { return result(CreateDirectory
 
 std::string link_file(const std::string& from, const std::string& to) {
     return result(CreateHardLinkW(wide(to).c_str(), wide(from).c_str(), nullptr));
+}
+
+bool regular_file_holds(const std::string& path, const void* data, std::size_t size) {
+    const std::wstring name = wide(path);
+    WIN32_FILE_ATTRIBUTE_DATA found;
+    if (!GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &found) ||
+        (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ||
+        (static_cast<unsigned long long>(found.nFileSizeHigh) << 32 | found.nFileSizeLow) != size)
+        return false;
+    const HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN,
+                                    nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const unsigned char* expected = static_cast<const unsigned char*>(data);
+    unsigned char chunk[1 << 14];
+    bool same = GetFileType(file) == FILE_TYPE_DISK;
+    for (std::size_t done = 0; same && done < size;) {
+        DWORD got = 0;
+        const DWORD wanted = static_cast<DWORD>(std::min(size - done, sizeof chunk));
+        same = ReadFile(file, chunk, wanted, &got, nullptr) && got > 0 && std::memcmp(chunk, expected + done, got) == 0;
+        done += got;
+    }
+    CloseHandle(file);
+    return same;
 }
 
 bool entry_exists(const std::string& path) {

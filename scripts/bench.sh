@@ -3,14 +3,16 @@
 # a headless run on the default sprites against its I/O floors (a program
 # that only writes the same files: staged and renamed into place as a run
 # commits, the same through the run's own file calls, and in place), the
-# same for blue 16, 24, 32 and 64 rows high, the window of the final moves,
-# the start-up cost of a process, and micro-benchmarks.
+# same for blue 16, 24, 32 and 64 rows high, runs that change little (on
+# unchanged sources, after a change to move_arrow) beside a run into an
+# empty folder, the window of the final moves, the start-up cost of a
+# process, and micro-benchmarks.
 # ROUNDS (default 101) sets how many times each process is timed.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-bench"
 rounds="${ROUNDS:-101}"
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" --tests
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCURSORS_BENCH=ON -DCURSORS_TESTS=OFF > /dev/null
 cmake --build "$build" -j "$(nproc)" --target cursors cursors-starter cursors-sheet bench-floor bench-compare \
     bench-stretch-blue bench-start-up bench-start-up-plain bench-micro > /dev/null
@@ -48,6 +50,29 @@ echo "Up to 32 rows every teleport frame is as tall as the square, so the output
 echo "grows linearly with the height; at 64 rows the teleport frames are taller too."
 "$build/bench-compare" floor "$(( (rounds + 1) / 2 ))" "$build/cursors" "$build/bench-floor" \
     "$work/blue16" "$work/blue24" "$work/blue32" "$work/blue64"
+echo
+# Runs that change little: empty/ is the default sprites, its outputs
+# removed before each run; unchanged/ holds a run's outputs, which each run
+# there leaves as they are; in changed/ move_arrow is swapped before each
+# run between the default and a copy stretched to 10 rows, so that every
+# run rewrites the move and pickup frames and the description.
+rerun="$work/rerun"
+mkdir -p "$rerun"
+cp -r "$work/sprites" "$rerun/empty"
+(cd "$rerun/empty" && env -u DISPLAY "$build/cursors" 2> /dev/null)
+comm -13 <(ls "$work/sprites") <(ls "$rerun/empty") > "$rerun/outputs"
+cp -a "$rerun/empty" "$rerun/unchanged"
+cp -a "$rerun/empty" "$rerun/changed"
+cp "$work/sprites/images/move_arrow.tga" "$rerun/move_arrow.a.tga"
+"$build/bench-stretch-blue" "$rerun/move_arrow.a.tga" "$rerun/move_arrow.b.tga" 10
+swap_arrow="if cmp -s images/move_arrow.tga ../move_arrow.a.tga; then cp ../move_arrow.b.tga images/move_arrow.tga;
+    else cp ../move_arrow.a.tga images/move_arrow.tga; fi"
+echo "== Runs that change little, beside a run into an empty folder (default sprites)"
+echo "$(wc -l < "$rerun/outputs") outputs; the aims: unchanged at most 0.25, move_arrow changed at most 0.40."
+"$build/bench-compare" prepared "$rounds" \
+    "into an empty folder" "$rerun/empty" "xargs rm -f < ../outputs" "$build/cursors" \
+    "on unchanged sources" "$rerun/unchanged" "" "$build/cursors" \
+    "after a change to move_arrow" "$rerun/changed" "$swap_arrow" "$build/cursors"
 echo
 echo "== The window of the final moves (renames into place over an earlier set)"
 for height in 16 32; do

@@ -145,6 +145,14 @@ build_programs() {
     done
 }
 
+# The file at path inside a source tarball (below its top folder), in CR LF.
+licence_from() {
+    local top
+    top="$(tar -tf "$1" | sed -n '1s|/.*||p')"
+    tar -xOf "$1" "$top/$2" | sed 's/\r\?$/\r/'
+    [ "${PIPESTATUS[0]}" = 0 ] || die "$(basename "$1") holds no $2"
+}
+
 make_zip() {
     local stage="$build/zip/cursors-windows" program
     rm -rf "$build/zip" "$build/cursors-windows.zip"
@@ -152,8 +160,15 @@ make_zip() {
     for program in $(programs); do cp "$build/$program.exe" "$stage/"; done
     # Notepad of any age reads CR LF.
     sed 's/$/\r/' "$root/windows/README.txt" > "$stage/README.txt"
+    # The licences: the project's, and those of the libraries linked into
+    # the programs, from the Debian sources they are built from.
+    mkdir -p "$stage/licences"
+    sed 's/$/\r/' "$root/LICENSE" > "$stage/licences/cursors.txt"
+    licence_from "$allegro_tar" docs/txt/license.txt > "$stage/licences/allegro.txt"
+    licence_from "$zlib_tar" LICENSE > "$stage/licences/zlib.txt"
+    licence_from "$libpng_tar" LICENSE > "$stage/licences/libpng.txt"
     (cd "$build/zip" && zip -q -X -r "$build/cursors-windows.zip" cursors-windows)
-    log "$build/cursors-windows.zip: $(cd "$stage" && ls | tr '\n' ' ')"
+    log "$build/cursors-windows.zip: $(cd "$stage" && find . -type f | sort | tr '\n' ' ')"
 }
 
 install_packages

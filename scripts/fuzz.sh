@@ -8,7 +8,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-60}"
 targets=("${@:2}")
 ((${#targets[@]})) || targets=(fuzz_tga fuzz_png fuzz_gaf fuzz_static_tga)
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" --tests
 TARGETS="cursors cursors-starter make-seeds" "$root/scripts/build.sh" "$root/build"
 CXX=clang++ TARGETS="fuzz_tga fuzz_png fuzz_gaf fuzz_static_tga" "$root/scripts/build.sh" "$root/build-fuzz" -DCURSORS_FUZZ=ON -DCURSORS_TESTS=OFF
 

@@ -3,7 +3,7 @@
 # docs/static/, from the project's default sprites.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" --tests
 TARGETS="cursors-starter guide-pictures" "$root/scripts/build.sh" "$root/build"
 set_dir="$(mktemp -d)"
 trap 'rm -rf "$set_dir"' EXIT

@@ -6,9 +6,14 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cache="${CURSORS_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/cursors-windows}"
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" --tests
 "$root/scripts/build-windows.sh" "$root/build-windows"
-TARGETS="cursors cursors-sheet cursors-starter windows_build_tests" "$root/scripts/build.sh" "$root/build" > /dev/null
+# The zip carries the licences of the project and of the libraries built in.
+for licence in cursors allegro zlib libpng; do
+    [ "$(unzip -p "$root/build-windows/cursors-windows.zip" "cursors-windows/licences/$licence.txt" | wc -c)" -gt 500 ] ||
+        { echo "test-windows: the zip holds no licences/$licence.txt" >&2; exit 1; }
+done
+TARGETS="cursors cursors-sheet cursors-starter windows_build_tests" "$root/scripts/build.sh" "$root/build" -DCURSORS_TESTS=ON > /dev/null
 
 wine_version="$(wine --version 2> /dev/null | tr -cs "A-Za-z0-9.~" - | sed "s/-$//")"
 prefix_for() { echo "$cache/wine-$1-2-${wine_version#wine-}"; }

@@ -8,6 +8,10 @@
 #   fuzz_png   the PNG image fuzzer, the same
 #   fuzz_gaf   the description fuzzer, the same
 #   fuzz_static_tga  the sheet's decoder of the static cursors' hand-made TGAs, the same
+#   first_hour a copy of the tree without a build: run.sh, cmake --install,
+#              install.sh and the installed programs (tests/first_hour_test.sh)
+#   package    the Debian package (cpack -G DEB in build-package/): its fields,
+#              contents, lintian, and the unpacked programs (tests/package_test.sh)
 #   windows    the Windows build (scripts/build-windows.sh) under Wine against the
 #              Linux build, headless and windowed (scripts/test-windows.sh)
 # JOBS (default: one a core) sets the parallel jobs of builds and tests.
@@ -19,22 +23,24 @@ fuzz_seconds="${FUZZ_SECONDS:-60}"
 logs="$root/build-logs"
 
 stage_plain() {
-    "$root/scripts/build.sh" "$root/build" && (cd "$root/build" && ctest --output-on-failure -j "${JOBS:-$(nproc)}")
+    "$root/scripts/build.sh" "$root/build" -DCURSORS_TESTS=ON && (cd "$root/build" && ctest --output-on-failure -j "${JOBS:-$(nproc)}")
 }
 stage_sanitized() {
-    "$root/scripts/build.sh" "$root/build-asan" -DCURSORS_SANITIZE=ON &&
+    "$root/scripts/build.sh" "$root/build-asan" -DCURSORS_SANITIZE=ON -DCURSORS_TESTS=ON &&
         (cd "$root/build-asan" && ctest --output-on-failure -j "${JOBS:-$(nproc)}")
 }
 stage_fuzz_tga() { "$root/scripts/fuzz.sh" "$fuzz_seconds" fuzz_tga; }
 stage_fuzz_png() { "$root/scripts/fuzz.sh" "$fuzz_seconds" fuzz_png; }
 stage_fuzz_gaf() { "$root/scripts/fuzz.sh" "$fuzz_seconds" fuzz_gaf; }
 stage_fuzz_static_tga() { "$root/scripts/fuzz.sh" "$fuzz_seconds" fuzz_static_tga; }
+stage_first_hour() { "$root/tests/first_hour_test.sh" "$root"; }
+stage_package() { "$root/tests/package_test.sh" "$root" "$root/build-package"; }
 stage_windows() { "$root/scripts/test-windows.sh"; }
-stages=(plain sanitized fuzz_tga fuzz_png fuzz_gaf fuzz_static_tga windows)
+stages=(plain sanitized fuzz_tga fuzz_png fuzz_gaf fuzz_static_tga first_hour package windows)
 
 skipped() { [ "$fuzz_seconds" = 0 ] && [[ "$1" == fuzz_* ]]; }
 
-"$root/scripts/setup.sh" || { echo "test.sh: FAILED: the set-up (scripts/setup.sh)"; exit 1; }
+"$root/scripts/setup.sh" --tests || { echo "test.sh: FAILED: the set-up (scripts/setup.sh)"; exit 1; }
 if [ "$fuzz_seconds" = 0 ]; then
     echo "test.sh: stages ${stages[*]}; fuzzing skipped (FUZZ_SECONDS=0)"
 else

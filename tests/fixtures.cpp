@@ -152,8 +152,8 @@ std::map<std::string, std::vector<unsigned char>> folder_contents(const std::str
 }
 
 const std::vector<bad_source> bad_sources = {
-    {"missing", "rm images/red.tga", "cursors: images/red.tga: No such file or directory\n"},
-    {"folder", "rm images/circle.tga && mkdir images/circle.tga", "cursors: images/circle.tga: not a regular file\n"},
+    {"missing", "rm images/red.tga", "cursors: images/red.tga: No such file or directory (nor is there images/red.png)\n"},
+    {"folder", "rm images/circle.tga && mkdir images/circle.tga", "cursors: images/circle.tga: a folder, not an image file\n"},
     {"24 bits", "printf '\\030' | dd of=images/boule4.tga bs=1 seek=16 conv=notrunc 2>/dev/null",
      "cursors: images/boule4.tga: not a 32-bit TGA image with alpha (24 bits per pixel)\n"},
     {"truncated", "truncate -s 30 images/move_arrow.tga", "cursors: images/move_arrow.tga: TGA pixel data ends early\n"},

@@ -14,11 +14,12 @@ prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" > /dev/null
 for program in cursors cursors-starter cursors-sheet; do
     [ -x "$prefix/bin/$program" ] || fail "bin/$program is not installed"
-    page="$prefix/share/man/man1/$program.1"
-    [ -f "$page" ] || fail "share/man/man1/$program.1 is not installed"
-    grep -q "^\.TH \"*$(echo "$program" | tr a-z A-Z)" "$page" || fail "$program.1 has no title line"
+    page="$prefix/share/man/man1/$program.1.gz"
+    [ -f "$page" ] || fail "share/man/man1/$program.1.gz is not installed"
+    zcat "$page" > "$work/$program.1"
+    grep -q "^\.TH \"*$(echo "$program" | tr a-z A-Z)" "$work/$program.1" || fail "$program.1 has no title line"
     # The page's text with the roff escapes of - and of fonts taken out.
-    sed 's/\\-/-/g; s/\\f[BIRP]//g; s/\\f\[[A-Z]*\]//g' "$page" > "$work/$program.txt"
+    sed 's/\\-/-/g; s/\\f[BIRP]//g; s/\\f\[[A-Z]*\]//g' "$work/$program.1" > "$work/$program.txt"
     for option in $("$prefix/bin/$program" --help | grep -oE '^ +(-[a-zA-Z]|--[a-z-]+)'); do
         grep -q -e "$option" "$work/$program.txt" || fail "$program.1 does not name $option"
     done

@@ -248,7 +248,8 @@ TEST_F(CommandLine, StarterWritesTheDefaultSetThatRunsToThePinnedBytes) {
     ASSERT_EQ(run_capture(dir_, starter + " set", &out, &err), 0) << err;
     EXPECT_EQ(out,
               "cursors-starter: wrote the default sprites into set/images/ and the images of the static cursors into "
-              "set/\nNext: cursors -C set   (then edit the sprites in set/images/ and run it again)\n");
+              "set/\nNext: cursors -C set   (then edit the sprites in set/images/ and run it again)\n"
+              "      cursors-sheet set   (its contact sheet and preview page, to look at)\n");
     EXPECT_EQ(err, "");
     std::vector<std::string> expected = starter_files;
     expected.push_back("images/");
@@ -283,7 +284,8 @@ TEST_F(CommandLine, EveryProgramTakesAFolderNamedOutsideASCII) {
     ASSERT_EQ(run_capture(dir_, starter + " '" + set + "'", &out, &err), 0) << err;
     EXPECT_EQ(out, "cursors-starter: wrote the default sprites into " + set + "/images/ and the images of the static "
                    "cursors into " + set + "/\nNext: cursors -C " + set + "   (then edit the sprites in " + set +
-                   "/images/ and run it again)\n");
+                   "/images/ and run it again)\n      cursors-sheet " + set +
+                   "   (its contact sheet and preview page, to look at)\n");
     ASSERT_EQ(run_capture(dir_, cursors + " -C '" + set + "'", &out, &err), 0) << err;
     const std::string sums = std::string(CURSORS_SOURCE_DIR) + "/tests/data/default_run.sha256";
     EXPECT_EQ(run_in(path(set), "sha256sum --quiet --strict -c '" + sums + "'", &err), 0) << err;
@@ -299,7 +301,7 @@ TEST_F(CommandLine, EveryProgramTakesAFolderNamedOutsideASCII) {
 
 struct refusal {
     const char* what;
-    const char* setup;  // shell command in dir_
+    std::string setup;  // shell command in dir_
     const char* args;
     int status;
     const char* err;
@@ -311,10 +313,15 @@ TEST_F(CommandLine, StarterRefusesAndWritesNothing) {
     const refusal cases[] = {
         {"edited sprite and static image", "mkdir -p set/images && touch set/images/blue.tga set/cursorred0.tga",
          "set", 1,
+         "cursors-starter: set: 2 of the 30 files of a set are there already; nothing written: move them away, or "
+         "give a new folder\n"
          "cursors-starter: set/images/blue.tga: exists already; nothing written\n"
          "cursors-starter: set/cursorred0.tga: exists already; nothing written\n"},
         {"dangling link", "mkdir -p set/images && ln -s nowhere set/images/move_arrow.tga", "set", 1,
+         "cursors-starter: set: 1 of the 30 files of a set is there already; nothing written: move them away, or give "
+         "a new folder\n"
          "cursors-starter: set/images/move_arrow.tga: exists already; nothing written\n"},
+        {"a whole set", std::string(CURSORS_STARTER_EXE) + " set > /dev/null", "set", 1, nullptr},
         {"folder is a file", "touch set", "set", 1, "cursors-starter: set: not a folder; nothing written\n"},
         {"images is a file", "mkdir set && touch set/images", "set", 1,
          "cursors-starter: set/images: not a folder; nothing written\n"},
@@ -331,7 +338,11 @@ TEST_F(CommandLine, StarterRefusesAndWritesNothing) {
         std::string out, err;
         EXPECT_EQ(run_capture(dir_, starter + " " + c.args, &out, &err), c.status);
         EXPECT_EQ(out, "");
-        EXPECT_EQ(err, c.err);
+        if (c.err)
+            EXPECT_EQ(err, c.err);
+        else
+            EXPECT_EQ(err.substr(0, err.find('\n')), "cursors-starter: set: holds a set already; nothing written: edit "
+                                                      "it there (cursors -C on it draws it), or give a new folder");
         EXPECT_TRUE(folder_contents(dir_) == before);
     }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "fixtures.h"
@@ -15,10 +16,20 @@ class CommitRecord : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(chdir(dir_.c_str()), 0);
+        lay_folder();
+    }
+    void lay_folder() {
+        ASSERT_EQ(remove_tree("staging"), "");
+        ASSERT_EQ(remove_file("b.tga"), "");
         write_file("a.tga", std::string("earlier a, 17 byt"));
         write_file("cursors.gaf.txt", std::string("earlier description"));
         ASSERT_EQ(make_folder("staging"), "");
         for (const std::string& name : names_) write_file("staging/" + name, "new " + name);
+    }
+    // What each name holds (or "none"), beside what the earlier set held.
+    static std::string held(const std::string& name) { return file_exists(name) ? read_text(name) : "none"; }
+    static std::string earlier(const std::string& name) {
+        return name == "a.tga" ? "earlier a, 17 byt" : name == "cursors.gaf.txt" ? "earlier description" : "none";
     }
     void TearDown() override {
         ASSERT_EQ(chdir("/"), 0);
@@ -26,6 +37,10 @@ protected:
     temp_folder temp_;
     const std::string dir_ = temp_.path;
     const std::vector<std::string> names_ = {"a.tga", "b.tga", "cursors.gaf.txt"};
+    // Commits of all the files or of some, those that changed: the
+    // description among them or not.
+    const std::vector<std::vector<std::string>> commits_ = {
+        names_, {"a.tga", "b.tga"}, {"b.tga", "cursors.gaf.txt"}, {"a.tga"}, {"b.tga"}};
 };
 
 TEST_F(CommitRecord, IsReadBackWholeOrNotAtAll) {
@@ -46,13 +61,22 @@ TEST_F(CommitRecord, IsReadBackWholeOrNotAtAll) {
     }
 }
 
-// A run stopped after its first move: the next finishes the rest, and moves
-// nothing twice.
+// A run stopped after its first move: the next finishes the rest, moves
+// nothing twice, and leaves the files the commit did not name as they were.
 TEST_F(CommitRecord, FinishingAnInterruptedCommitMovesWhatIsLeft) {
-    ASSERT_EQ(record_commit("staging", names_).problem, "");
-    ASSERT_EQ(replace_file("staging/a.tga", "a.tga"), "");
-    EXPECT_FALSE(failed(finish_commit("staging", read_commit_record("staging").names)));
-    for (const std::string& name : names_) EXPECT_EQ(read_text(name), "new " + name);
+    for (const std::vector<std::string>& commit : commits_) {
+        SCOPED_TRACE(commit.size() == 1 ? commit[0] : commit[0] + " and more");
+        lay_folder();
+        ASSERT_EQ(record_commit("staging", commit).problem, "");
+        ASSERT_EQ(replace_file("staging/" + commit[0], commit[0]), "");
+        const recorded_commit record = read_commit_record("staging");
+        EXPECT_EQ(record.names, commit);
+        EXPECT_FALSE(failed(finish_commit("staging", record.names)));
+        for (const std::string& name : names_) {
+            const bool named = std::find(commit.begin(), commit.end(), name) != commit.end();
+            EXPECT_EQ(held(name), named ? "new " + name : earlier(name)) << name;
+        }
+    }
 }
 
 TEST_F(CommitRecord, UndoPutsBackTheEarlierFilesAndRemovesNewOnes) {
@@ -63,10 +87,15 @@ TEST_F(CommitRecord, UndoPutsBackTheEarlierFilesAndRemovesNewOnes) {
     unkept[0] = earlier_file::not_kept;
     EXPECT_EQ(undo_moves("staging", names_, unkept, 2), "a.tga: its earlier file could not be kept");
     EXPECT_EQ(read_text("b.tga"), "new b.tga");
-    EXPECT_EQ(undo_moves("staging", names_, recorded.earlier, 2), "");
-    EXPECT_EQ(read_text("a.tga"), "earlier a, 17 byt");
-    EXPECT_FALSE(file_exists("b.tga"));
-    EXPECT_EQ(read_text("cursors.gaf.txt"), "earlier description");
+    for (const std::vector<std::string>& commit : commits_) {
+        SCOPED_TRACE(commit.size() == 1 ? commit[0] : commit[0] + " and more");
+        lay_folder();
+        const recorded_moves kept = record_commit("staging", commit);
+        ASSERT_EQ(kept.problem, "");
+        for (const std::string& name : commit) ASSERT_EQ(replace_file("staging/" + name, name), "");
+        EXPECT_EQ(undo_moves("staging", commit, kept.earlier, commit.size()), "");
+        for (const std::string& name : names_) EXPECT_EQ(held(name), earlier(name)) << name;
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <sstream>
 
 #include "fixtures.h"
@@ -19,7 +20,6 @@ protected:
     void SetUp() override {
         canvas_ = make_clear(128, 128);
         ASSERT_EQ(chdir(dir_.c_str()), 0);
-        ASSERT_FALSE(failed(open_staging(files_)));
     }
     void TearDown() override {
         discard_staging(files_);
@@ -136,6 +136,48 @@ TEST_F(FramePipeline, StartFrameWithoutBaseOnlyClears) {
     start_frame(canvas_, nullptr);
     for (int y = 0; y < 128; ++y)
         for (int x = 0; x < 128; ++x) ASSERT_EQ(getpixel(canvas_, x, y), 0);
+}
+
+// What is at a frame's target before it is staged.
+struct earlier_target {
+    const char* what;
+    const char* lay;  // shell command run in the folder; the new bytes are in new.bytes
+    bool staged;
+};
+
+// A frame is staged unless its target is a regular file holding its bytes;
+// a run that stages nothing makes no staging folder.
+TEST_F(FramePipeline, StagesAFrameUnlessItsTargetHoldsItsBytes) {
+    const earlier_target cases[] = {
+        {"the same bytes", "cp new.bytes frame.tga", false},
+        {"the same bytes, read-only", "cp new.bytes frame.tga && chmod 0444 frame.tga", false},
+        {"nothing", "true", true},
+        {"the same size, the last byte other", "cp new.bytes frame.tga && printf '\\377' | dd of=frame.tga bs=1 "
+                                               "seek=38 conv=notrunc 2> /dev/null", true},
+        {"the same size, the first byte other", "printf 'x' | cat - new.bytes | head -c 39 > frame.tga", true},
+        {"the same bytes and more", "cp new.bytes frame.tga && echo >> frame.tga", true},
+        {"the bytes cut short", "head -c 38 new.bytes > frame.tga", true},
+        {"a symbolic link to the same bytes", "ln -s new.bytes frame.tga", true},
+        {"a hard link to the same bytes", "ln new.bytes frame.tga", false},
+        {"a pipe", "mkfifo frame.tga", true},
+        {"a folder", "mkdir frame.tga", true},
+    };
+    std::vector<unsigned char> bytes(39);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(7 * i + 3);
+    for (const earlier_target& c : cases) {
+        SCOPED_TRACE(c.what);
+        discard_staging(files_);
+        ASSERT_EQ(std::system("rm -rf frame.tga new.bytes"), 0);
+        write_file("new.bytes", bytes);
+        ASSERT_EQ(std::system(c.lay), 0) << c.lay;
+        EXPECT_FALSE(failed(stage_frame(files_, "frame.tga", bytes)));
+        EXPECT_EQ(files_.staged, c.staged ? std::vector<std::string>{"frame.tga"} : std::vector<std::string>{});
+        EXPECT_EQ(file_exists(staging_folder), c.staged);
+        if (c.staged) {
+            EXPECT_EQ(read_bytes(staged("frame.tga")), bytes);
+        }
+    }
+    ASSERT_EQ(std::system("rm -rf frame.tga new.bytes"), 0);
 }
 
 }  // namespace

@@ -137,7 +137,7 @@ TEST_F(Notices, QuietSilencesAllAndAFailedRunPrintsNone) {
     EXPECT_NE(err.find("cursors: cursorhourglass8.tga: a frame file"), std::string::npos) << err;
     remove_files(dir_, "images/red.tga");
     EXPECT_EQ(run_capture(dir_, cursors, &out, &err), 1);
-    EXPECT_EQ(err, no_display + "cursors: images/red.tga: No such file or directory\n");
+    EXPECT_EQ(err, no_display + "cursors: images/red.tga: No such file or directory (nor is there images/red.png)\n");
 }
 
 // A frame is cut when a visible pixel (alpha above 0, whatever its colour)

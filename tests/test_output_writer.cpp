@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "fixtures.h"
 #include "generator/output_writer.h"
@@ -70,6 +71,58 @@ int shell(const std::string& dir, const std::string& line) {
 }
 
 const char* const mark_every_output = "for f in *.tga cursors.gaf.txt; do echo \"earlier $f\" > $f; done";
+
+// What shows that an entry was rewritten or touched: its inode, link count,
+// mode and times to the nanosecond, for every entry of dir (not below it)
+// but the sources' folder.
+std::map<std::string, std::string> identities(const std::string& dir) {
+    std::map<std::string, std::string> entries;
+    DIR* d = opendir(dir.c_str());
+    for (dirent* e = d ? readdir(d) : nullptr; e; e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == ".." || name == "images") continue;
+        struct stat st {};
+        lstat((dir + "/" + name).c_str(), &st);
+        entries[name] = "inode " + std::to_string(st.st_ino) + ", " + std::to_string(st.st_nlink) + " links, mode " +
+                        std::to_string(st.st_mode) + ", modified " + std::to_string(st.st_mtim.tv_sec) + "." +
+                        std::to_string(st.st_mtim.tv_nsec) + ", changed " + std::to_string(st.st_ctim.tv_sec) + "." +
+                        std::to_string(st.st_ctim.tv_nsec);
+    }
+    if (d) closedir(d);
+    return entries;
+}
+
+// The names whose entries differ between two identities() of one folder.
+std::vector<std::string> touched(const std::map<std::string, std::string>& before,
+                                 const std::map<std::string, std::string>& after) {
+    std::vector<std::string> names;
+    for (const auto& [name, identity] : after)
+        if (!before.count(name) || before.at(name) != identity) names.push_back(name);
+    for (const auto& [name, identity] : before)
+        if (!after.count(name)) names.push_back(name);
+    return names;
+}
+
+// The output files (frames and description) whose bytes differ between two
+// folders holding the same names.
+std::vector<std::string> differing_outputs(const std::string& a, const std::string& b) {
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : folder_contents(b)) {
+        const bool output = name == "cursors.gaf.txt" || name.rfind("images", 0) != 0;
+        if (output && file_exists(b + "/" + name) && read_bytes(a + "/" + name) != bytes) names.push_back(name);
+    }
+    return names;
+}
+
+// The colours of a raw 32-bit TGA turned, its alpha kept: every pixel's
+// blue byte flipped in its upper bits.
+void recolour_tga(const std::string& path) {
+    std::vector<unsigned char> bytes = read_bytes(path);
+    ASSERT_GT(bytes.size(), 18u);
+    ASSERT_EQ(bytes[2], 2) << "not a raw TGA";
+    for (std::size_t at = 18 + bytes[0]; at + 4 <= bytes.size(); at += 4) bytes[at] ^= 0xa0;
+    write_file(path, bytes);
+}
 
 // A run of cursors started in dir, its output on /dev/null: headless, or on
 // the X display given.
@@ -365,6 +418,24 @@ protected:
     void lay_earlier_set() {
         ASSERT_EQ(shell(dir_, "rm -rf ./* .cursors-staging && cp -a '" + outside_ + "/.' ."), 0);
     }
+    // The earlier set made anew as a real run's output of a recoloured
+    // move_arrow, the sources then as they were: a run on them rewrites
+    // only the move and pickup frames.
+    void make_partly_changed_sets() {
+        empty_folder(dir_);
+        empty_folder(outside_);
+        std::string err;
+        ASSERT_EQ(run_in(dir_, std::string(CURSORS_STARTER_EXE) + " .", &err), 0) << err;
+        ASSERT_EQ(shell(dir_, "cp images/move_arrow.tga '" + outside_ + "/move_arrow.kept'"), 0);
+        recolour_tga(dir_ + "/images/move_arrow.tga");
+        ASSERT_EQ(run_in(dir_, headless, &err), 0) << err;
+        ASSERT_EQ(shell(dir_, "mv '" + outside_ + "/move_arrow.kept' images/move_arrow.tga"), 0);
+        earlier_ = without_staging(snapshot(dir_));
+        ASSERT_EQ(shell(outside_, "cp -a '" + dir_ + "/.' ."), 0);
+        ASSERT_EQ(run_in(dir_, headless, &err), 0) << err;
+        later_ = snapshot(dir_);
+        lay_earlier_set();
+    }
     // A run stopped by signal after delay microseconds: its exit status.
     int stopped_run(int signal, useconds_t delay) {
         const pid_t run = start_run(dir_, display_);
@@ -402,6 +473,37 @@ protected:
         }
         for (const auto& [what, count] : seen) std::cout << what << ": " << count << "\n";
     }
+    // SIGKILLs at moments spread over runs.
+    void kill_runs(int rounds, unsigned seed) {
+        const useconds_t whole = run_time();
+        std::mt19937 random(seed);
+        std::map<std::string, int> seen;
+        for (int round = 0; round < rounds; ++round) {
+            const useconds_t delay = std::uniform_int_distribution<useconds_t>(0, whole + whole / 5)(random);
+            SCOPED_TRACE("SIGKILL after " + std::to_string(delay) + " us");
+            stopped_run(SIGKILL, delay);
+            const bool unfinished = file_exists(path(staging_folder) + "/commit");
+            const auto now = without_staging(snapshot(dir_));
+            if (!unfinished) {
+                EXPECT_TRUE(now == earlier_ || now == without_staging(later_)) << "a mix of two sets without a record";
+                ++seen[now == earlier_ ? "the earlier set" : "the new set"];
+            } else {
+                ++seen["an unfinished commit"];
+                std::string err;
+                EXPECT_EQ(run_in(outside_, std::string(CURSORS_SHEET_EXE) + " -o page.html '" + dir_ + "'", &err), 1);
+                EXPECT_EQ(err, "cursors-sheet: " + dir_ +
+                                   ": a run of cursors stopped while moving its files into place, so the folder may hold "
+                                   "parts of two sets: run cursors there to finish it\n");
+                EXPECT_FALSE(file_exists(outside_ + "/page.html"));
+                ASSERT_EQ(run_in(dir_, headless, &err), 0) << err;
+                EXPECT_EQ(err, "cursors: an earlier run stopped while moving its files into place; its set is now whole\n" +
+                                   notice);
+                EXPECT_EQ(snapshot(dir_), later_);
+            }
+            lay_earlier_set();
+        }
+        for (const auto& [what, count] : seen) std::cout << what << ": " << count << "\n";
+    }
     std::map<std::string, std::string> earlier_, later_;
     std::string display_;  // "" for headless runs
 };
@@ -425,35 +527,18 @@ TEST_F(StoppedRun, SignalsToAWindowedRunLeaveOneWholeSet) {
     waitpid(server, nullptr, 0);
 }
 
-TEST_F(StoppedRun, KillsAtAnyMomentLeaveOneWholeSetOrAnUnfinishedCommitTheNextRunFinishes) {
-    const useconds_t whole = run_time();
-    std::mt19937 random(1224);
-    std::map<std::string, int> seen;
-    for (int round = 0; round < 60; ++round) {
-        const useconds_t delay = std::uniform_int_distribution<useconds_t>(0, whole + whole / 5)(random);
-        SCOPED_TRACE("SIGKILL after " + std::to_string(delay) + " us");
-        stopped_run(SIGKILL, delay);
-        const bool unfinished = file_exists(path(staging_folder) + "/commit");
-        const auto now = without_staging(snapshot(dir_));
-        if (!unfinished) {
-            EXPECT_TRUE(now == earlier_ || now == without_staging(later_)) << "a mix of two sets without a record";
-            ++seen[now == earlier_ ? "the earlier set" : "the new set"];
-        } else {
-            ++seen["an unfinished commit"];
-            std::string err;
-            EXPECT_EQ(run_in(outside_, std::string(CURSORS_SHEET_EXE) + " -o page.html '" + dir_ + "'", &err), 1);
-            EXPECT_EQ(err, "cursors-sheet: " + dir_ +
-                               ": a run of cursors stopped while moving its files into place, so the folder may hold "
-                               "parts of two sets: run cursors there to finish it\n");
-            EXPECT_FALSE(file_exists(outside_ + "/page.html"));
-            ASSERT_EQ(run_in(dir_, headless, &err), 0) << err;
-            EXPECT_EQ(err, "cursors: an earlier run stopped while moving its files into place; its set is now whole\n" +
-                               notice);
-            EXPECT_EQ(snapshot(dir_), later_);
-        }
-        lay_earlier_set();
-    }
-    for (const auto& [what, count] : seen) std::cout << what << ": " << count << "\n";
+TEST_F(StoppedRun, KillsAtAnyMomentLeaveOneWholeSetOrAnUnfinishedCommitTheNextRunFinishes) { kill_runs(60, 1224); }
+
+// A commit of some of the frames, the description not among them: its
+// record alone tells the next run what is left to move.
+TEST_F(StoppedRun, KillsWhenOnlySomeFilesChangeLeaveOneWholeSetOrAnUnfinishedCommitTheNextRunFinishes) {
+    make_partly_changed_sets();
+    kill_runs(60, 1226);
+}
+
+TEST_F(StoppedRun, SignalsWhenOnlySomeFilesChangeLeaveOneWholeSet) {
+    make_partly_changed_sets();
+    signal_runs({SIGINT, SIGTERM}, 15, 1227);
 }
 
 // cursors-sheet reads under the folder's shared lock: while runs rewrite the
@@ -548,6 +633,101 @@ TEST_F(OutputWriter, LeftoverStagingFolderIsClearedByTheNextRun) {
         expect_good_run();
         EXPECT_EQ(snapshot(outside_), outside);
     }
+}
+
+// A run on unchanged sources leaves every output as it is: no file is
+// rewritten, linked or made, not even the staging folder; read-only outputs
+// and hard links do not stop it.
+TEST_F(OutputWriter, RunOnUnchangedSourcesTouchesNoFile) {
+    std::string err;
+    ASSERT_EQ(run_in(dir_, std::string(CURSORS_STARTER_EXE) + " .", &err), 0) << err;
+    ASSERT_EQ(run_in(dir_, headless, &err), 0) << err;
+    ASSERT_EQ(shell(dir_, "chmod 0444 cursorpatrol3.tga cursors.gaf.txt && chmod 0604 cursorload1.tga && "
+                          "ln cursormove0.tga second-name-of-move0"), 0);
+    const auto before = identities(dir_);
+    struct stat folder_before {};
+    ASSERT_EQ(stat(dir_.c_str(), &folder_before), 0);
+    std::string out;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE("rerun " + std::to_string(run + 1));
+        ASSERT_EQ(run_capture(dir_, headless, &out, &err), 0) << err;
+        EXPECT_EQ(err, notice);
+        EXPECT_EQ(touched(before, identities(dir_)), std::vector<std::string>{});
+        struct stat folder_after {};
+        ASSERT_EQ(stat(dir_.c_str(), &folder_after), 0);
+        EXPECT_EQ(folder_after.st_mtim.tv_sec, folder_before.st_mtim.tv_sec);
+        EXPECT_EQ(folder_after.st_mtim.tv_nsec, folder_before.st_mtim.tv_nsec) << "an entry was made or removed";
+    }
+    const std::string sums = std::string(CURSORS_SOURCE_DIR) + "/tests/data/default_run.sha256";
+    EXPECT_EQ(run_in(dir_, "sha256sum --quiet --strict -c '" + sums + "'", &err), 0) << err;
+}
+
+struct sprite_change {
+    const char* what;
+    std::function<void(const std::string& dir)> change;
+};
+
+// A changed sprite rewrites exactly the outputs whose bytes change, found by
+// a run of the changed sources into an empty folder; every other output
+// keeps its file, a read-only one too.
+TEST_F(OutputWriter, ChangedSpriteRewritesExactlyTheOutputsThatChange) {
+    const sprite_change cases[] = {
+        {"move_arrow recoloured", [](const std::string& dir) { recolour_tga(dir + "/images/move_arrow.tga"); }},
+        {"move_arrow replaced by a larger sprite",
+         [](const std::string& dir) { ASSERT_EQ(shell(dir, "cp images/circle.tga images/move_arrow.tga"), 0); }},
+    };
+    for (const sprite_change& c : cases) {
+        SCOPED_TRACE(c.what);
+        empty_folder(dir_);
+        empty_folder(outside_);
+        std::string err;
+        ASSERT_EQ(run_in(dir_, std::string(CURSORS_STARTER_EXE) + " .", &err), 0) << err;
+        ASSERT_EQ(run_in(outside_, std::string(CURSORS_STARTER_EXE) + " .", &err), 0) << err;
+        ASSERT_EQ(run_in(dir_, headless, &err), 0) << err;
+        c.change(outside_);
+        ASSERT_EQ(run_in(outside_, headless, &err), 0) << err;
+        const std::vector<std::string> changed = differing_outputs(dir_, outside_);
+        ASSERT_FALSE(changed.empty());
+        for (const std::string& name : changed)
+            EXPECT_TRUE(name.rfind("cursormove", 0) == 0 || name.rfind("cursorpickup", 0) == 0 ||
+                        name == "cursors.gaf.txt")
+                << name << " does not depend on move_arrow";
+        ASSERT_EQ(shell(dir_, "chmod 0444 cursorteleport5.tga"), 0);
+        const auto before = identities(dir_);
+        c.change(dir_);
+        std::string out;
+        ASSERT_EQ(run_capture(dir_, headless, &out, &err), 0) << err;
+        EXPECT_EQ(err, notice);
+        EXPECT_EQ(touched(before, identities(dir_)), changed);
+        EXPECT_EQ(differing_outputs(dir_, outside_), std::vector<std::string>{});
+        EXPECT_FALSE(file_exists(path(staging_folder)));
+        std::cout << c.what << ": " << changed.size() << " outputs rewritten\n";
+    }
+}
+
+// A symbolic link at a target is replaced even where what it points to
+// holds the new bytes; a pipe there is replaced without being opened.
+TEST_F(OutputWriter, LinkOrPipeAtAnUnchangedTargetIsReplaced) {
+    std::string err;
+    ASSERT_EQ(run_in(dir_, std::string(CURSORS_STARTER_EXE) + " .", &err), 0) << err;
+    ASSERT_EQ(run_in(dir_, headless, &err), 0) << err;
+    const std::string to = "'" + outside_ + "/";
+    ASSERT_EQ(shell(dir_, "cp cursorload3.tga " + to + "same.tga' && ln -sf " + to + "same.tga' cursorload3.tga && " +
+                              "cp cursors.gaf.txt " + to + "same.txt' && ln -sf " + to + "same.txt' cursors.gaf.txt && " +
+                              "rm cursormove0.tga && mkfifo cursormove0.tga && " +
+                              "cp cursorpickup2.tga cursorpickup2.copy && ln -sf cursorpickup2.copy cursorpickup2.tga"),
+              0);
+    const auto outside = snapshot(outside_);
+    ASSERT_EQ(run_in(dir_, headless, &err, 60), 0) << err;
+    EXPECT_EQ(err, notice);
+    EXPECT_EQ(snapshot(outside_), outside);
+    EXPECT_EQ(read_text(path("cursorpickup2.copy")), read_text(path("cursorpickup2.tga")));
+    for (const char* name : {"cursors.gaf.txt", "cursorload3.tga", "cursormove0.tga", "cursorpickup2.tga"}) {
+        struct stat st {};
+        EXPECT_TRUE(lstat(path(name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) << name;
+    }
+    ASSERT_EQ(shell(dir_, "rm cursorpickup2.copy"), 0);
+    expect_good_run();
 }
 
 }  // namespace

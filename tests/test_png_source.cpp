@@ -93,8 +93,10 @@ std::size_t chunk_at(const std::vector<unsigned char>& d, const char* type) {
 struct bad_case {
     const char* what;
     std::vector<unsigned char> bytes;
-    const char* problem;
+    std::string problem;
 };
+
+const std::string save_with_alpha = ": save it with an alpha channel, transparent where the map shows through";
 
 TEST(PngSource, RefusesWhatIsNoSourceImage) {
     const std::vector<std::uint32_t> p = picture(7, 5);
@@ -107,9 +109,9 @@ TEST(PngSource, RefusesWhatIsNoSourceImage) {
     bad_crc[idat + 8 + (bad_crc[idat + 2] << 8 | bad_crc[idat + 3])] ^= 1;  // the checksum's first byte
     std::vector<unsigned char> jpeg = {0xff, 0xd8, 0xff, 0xe0, 0, 16, 'J', 'F', 'I', 'F', 0};
     const bad_case cases[] = {
-        {"RGB", png_bytes(7, 5, p, png_kind::rgb8), "not a PNG image with alpha (RGB, no transparency)"},
-        {"grey", png_bytes(7, 5, p, png_kind::grey8), "not a PNG image with alpha (grey, no transparency)"},
-        {"palette", png_bytes(7, 5, p, png_kind::palette), "not a PNG image with alpha (palette, no transparency)"},
+        {"RGB", png_bytes(7, 5, p, png_kind::rgb8), "not a PNG image with alpha (RGB, no transparency)" + save_with_alpha},
+        {"grey", png_bytes(7, 5, p, png_kind::grey8), "not a PNG image with alpha (grey, no transparency)" + save_with_alpha},
+        {"palette", png_bytes(7, 5, p, png_kind::palette), "not a PNG image with alpha (palette, no transparency)" + save_with_alpha},
         {"too wide", png_bytes(4097, 1, std::vector<std::uint32_t>(4097), png_kind::rgba8),
          "bad PNG size 4097 x 1 (1 to 4096 each way)"},
         {"too high", png_bytes(2, 4097, std::vector<std::uint32_t>(2 * 4097), png_kind::rgba8),

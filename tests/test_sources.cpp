@@ -158,7 +158,9 @@ std::vector<unsigned char> other_format(const std::string& head) {
 // The 22 "No such file or directory" lines of a run without sources.
 std::string every_source_missing() {
     std::string lines;
-    for (const char* name : source_names) lines += std::string("cursors: images/") + name + ".tga: No such file or directory\n";
+    for (const char* name : source_names)
+        lines += std::string("cursors: images/") + name + ".tga: No such file or directory (nor is there images/" + name +
+                 ".png)\n";
     return lines;
 }
 
@@ -176,7 +178,7 @@ TEST_F(Sources, FaultsAreAllListedAndNothingIsTouched) {
          },
          "cursors: images/circle.tga: TGA pixel data ends early\n"
          "cursors: images/blue.tga: not a 32-bit TGA image with alpha (24 bits per pixel)\n"
-         "cursors: images/red.tga: No such file or directory\n"},
+         "cursors: images/red.tga: No such file or directory (nor is there images/red.png)\n"},
         {"other image formats under a .tga name",
          [](const std::string& images) {
              write_file(images + "/yellow.tga", png_of(7, 5, png_kind::rgba8));
@@ -198,9 +200,23 @@ TEST_F(Sources, FaultsAreAllListedAndNothingIsTouched) {
              remove_file(images + "/hourglass.tga");
              write_file(images + "/HourGlass.PNG", png_of(9, 7, png_kind::rgba8));
          },
-         "cursors: images/carre.tga: No such file or directory (there is images/Carre.tga: names are case-sensitive)\n"
-         "cursors: images/hourglass.tga: No such file or directory (there is images/HourGlass.PNG: names are "
-         "case-sensitive)\n"},
+         "cursors: images/carre.tga: No such file or directory (nor is there images/carre.png; there is "
+         "images/Carre.tga: names are case-sensitive)\n"
+         "cursors: images/hourglass.tga: No such file or directory (nor is there images/hourglass.png; there is "
+         "images/HourGlass.PNG: names are case-sensitive)\n"},
+        {"a name with another or a second extension, a folder beside a PNG",
+         [](const std::string& images) {
+             std::rename((images + "/boule4.tga").c_str(), (images + "/boule4.tga.png").c_str());
+             std::rename((images + "/red.tga").c_str(), (images + "/red.jpeg").c_str());
+             remove_file(images + "/carre.tga");
+             std::filesystem::create_directory(images + "/carre.tga");
+             write_file(images + "/carre.png", png_of(9, 7, png_kind::rgba8));
+         },
+         "cursors: images/carre.tga: a folder, not an image file\n"
+         "cursors: images/red.tga: No such file or directory (nor is there images/red.png; there is images/red.jpeg: "
+         "name it images/red.tga or images/red.png)\n"
+         "cursors: images/boule4.tga: No such file or directory (nor is there images/boule4.png; there is "
+         "images/boule4.tga.png: name it images/boule4.tga or images/boule4.png)\n"},
         {"both a TGA and a PNG file",
          [](const std::string& images) { write_file(images + "/red.png", png_of(7, 5, png_kind::rgba8)); },
          "cursors: images/red: both .tga and .png exist; keep one\n"},
@@ -214,7 +230,8 @@ TEST_F(Sources, FaultsAreAllListedAndNothingIsTouched) {
              write_file(images + "/attack_r0.png", png_of(4097, 1, png_kind::grey_alpha8));
              write_file(images + "/attack_y1.png", tga_bytes(2, 2, {1, 2, 3, 4}));
          },
-         "cursors: images/blue.png: not a PNG image with alpha (RGB, no transparency)\n"
+         "cursors: images/blue.png: not a PNG image with alpha (RGB, no transparency): save it with an alpha channel, "
+         "transparent where the map shows through\n"
          "cursors: images/attack_y0.png: PNG data ends early\n"
          "cursors: images/attack_r0.png: bad PNG size 4097 x 1 (1 to 4096 each way)\n"
          "cursors: images/attack_y1.png: not a PNG image\n"},

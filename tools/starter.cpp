@@ -416,6 +416,15 @@ std::vector<file_problem> in_the_way(const std::string& dir)
     return found;
 }
 
+// The line before the list of files in the way.
+std::string set_in_the_way(std::size_t found) {
+    const std::string all = std::to_string(std::size(images));
+    if (found == std::size(images))
+        return "holds a set already; nothing written: edit it there (cursors -C on it draws it), or give a new folder";
+    return std::to_string(found) + " of the " + all + " files of a set " + (found == 1 ? "is" : "are") +
+           " there already; nothing written: move them away, or give a new folder";
+}
+
 // Makes DIR and DIR/images where they are missing, and draws and writes
 // every image; what it makes is added to made, in that order.
 file_problem write_into(const std::string& dir, std::vector<std::string>& made)
@@ -478,6 +487,8 @@ int main(int argc, char** argv)
         return print_version("cursors-starter", CURSORS_VERSION);
     const std::string dir = given.operands[0];
     const std::vector<file_problem> blocking = in_the_way(dir);
+    if (!blocking.empty() && blocking.front().problem == "exists already; nothing written")
+        report_problem("cursors-starter", dir, set_in_the_way(blocking.size()));
     for (const file_problem& found : blocking)
         report_problem("cursors-starter", found);
     if (!blocking.empty())
@@ -493,8 +504,10 @@ int main(int argc, char** argv)
         return exit_problem;
     }
     std::printf("cursors-starter: wrote the default sprites into %s and the images of the static cursors into %s\n"
-                "Next: cursors -C %s   (then edit the sprites in %s and run it again)\n",
-                path_in(dir, "images/").c_str(), path_in(dir, "").c_str(), dir.c_str(), path_in(dir, "images/").c_str());
+                "Next: cursors -C %s   (then edit the sprites in %s and run it again)\n"
+                "      cursors-sheet %s   (its contact sheet and preview page, to look at)\n",
+                path_in(dir, "images/").c_str(), path_in(dir, "").c_str(), dir.c_str(), path_in(dir, "images/").c_str(),
+                dir.c_str());
     return exit_done;
 }
 END_OF_MAIN()

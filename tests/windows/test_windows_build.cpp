@@ -370,12 +370,13 @@ struct target_fault {
 // A target that cannot be replaced: the same message, and nothing moved.
 TEST_F(WindowsBuild, TargetThatCannotBeReplacedGivesTheLinuxMessage) {
     const target_fault cases[] = {
-        {"read-only frame", "chmod 0444 cursorpatrol3.tga", "cursors: cursorpatrol3.tga: cannot be saved: Permission denied\n"},
+        {"read-only frame", "echo earlier > cursorpatrol3.tga && chmod 0444 cursorpatrol3.tga",
+         "cursors: cursorpatrol3.tga: cannot be saved: Permission denied\n"},
         {"folder where a frame goes", "rm cursorteleport11.tga && mkdir cursorteleport11.tga && echo kept > cursorteleport11.tga/kept",
          "cursors: cursorteleport11.tga: cannot be saved: Is a directory\n"},
         {"folder where the description goes", "rm cursors.gaf.txt && mkdir cursors.gaf.txt",
          "cursors: cursors.gaf.txt: cannot be created: Is a directory\n"},
-        {"read-only description", "chmod 0444 cursors.gaf.txt",
+        {"read-only description", "echo earlier > cursors.gaf.txt && chmod 0444 cursors.gaf.txt",
          "cursors: cursors.gaf.txt: cannot be created: Permission denied\n"},
     };
     const std::string sources = dir_ + "/sources";
@@ -410,6 +411,8 @@ TEST_F(WindowsBuild, SecondRunStopsWhileOneHoldsTheLock) {
     ASSERT_EQ(run_in(dir_, std::string(CURSORS_STARTER_EXE) + " linux", &err), 0) << err;
     ASSERT_EQ(run_in(dir_ + "/linux", linux_headless(CURSORS_EXE), &err), 0) << err;
     const std::string folder = copy(dir_ + "/linux", "windows");
+    // A frame the first run has to rewrite: an unchanged one is not staged.
+    write_file(folder + "/cursorrevive3.tga", std::string("earlier frame"));
     const std::string first = "sh -c '" + wine_headless("cursors") + " > /dev/null 2>&1 & echo $! > .pid; wait $!; echo $? > .status' &";
     ASSERT_EQ(std::system(("cd " + in_quotes(folder) + " && " + first).c_str()), 0);
     const auto staged = fs::path(folder) / ".cursors-staging" / "cursorrevive3.tga";
