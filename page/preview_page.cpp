@@ -230,37 +230,49 @@ void append_cursor(std::string& out, const gaf_gadget& cursor, const cursor_view
     out += "]}";
 }
 
-std::string page_data(const gaf_file& file, const set_view& view, const frame_images& images, std::string& problem) {
+}  // namespace
+
+void append_json_text(std::string& out, std::string_view s) { append_json_string(out, s); }
+
+page_set page_set_of(const gaf_file& file, const set_view& view, const frame_images& images) {
+    page_set set;
     if (encoded_pixels(file, view, images) > max_page_pixels) {
-        problem = "the page would be too large (more than " + std::to_string(max_page_pixels) + " pixels of frames)";
-        return "";
+        set.problem = "the page would be too large (more than " + std::to_string(max_page_pixels) + " pixels of frames)";
+        return set;
     }
-    image_table table(problem);
+    image_table table(set.problem);
     // The page's data names its cursors "gadgets", as the description does.
-    std::string cursors = "[";
+    set.gadgets = "[";
     for (std::size_t g = 0; g < file.gadgets.size(); ++g) {
-        append_cursor(cursors, file.gadgets[g], view.cursors[g], images, table);
-        cursors += ',';
-        if (!problem.empty()) return "";
+        append_cursor(set.gadgets, file.gadgets[g], view.cursors[g], images, table);
+        set.gadgets += ',';
+        if (!set.problem.empty()) return {"", {}, set.problem};
     }
-    if (!file.gadgets.empty()) cursors.pop_back();
-    cursors += ']';
-    std::size_t size = cursors.size() + 64;
-    for (const std::string& url : table.urls()) size += url.size() + 3;
+    if (!file.gadgets.empty()) set.gadgets.pop_back();
+    set.gadgets += ']';
+    set.images = table.urls();
+    return set;
+}
+
+std::string page_data_text(const std::string& gadgets, const std::vector<std::string>& images) {
+    std::size_t size = gadgets.size() + 64;
+    for (const std::string& url : images) size += url.size() + 3;
     std::string out;
     out.reserve(size);
     out += "{\"gadgets\":";
-    out += cursors;
+    out += gadgets;
     out += ",\"images\":[";
-    for (const std::string& url : table.urls()) {
+    for (const std::string& url : images) {
         out += '"';
         out += url;
         out += "\",";
     }
-    if (!table.urls().empty()) out.pop_back();
+    if (!images.empty()) out.pop_back();
     out += "]}";
     return out;
 }
+
+namespace {
 
 // Replaces the one marker in page with text.
 bool fill(std::string& page, std::string_view marker, std::string_view text) {
@@ -270,24 +282,23 @@ bool fill(std::string& page, std::string_view marker, std::string_view text) {
     return true;
 }
 
-std::string preview_page(const gaf_file& file, const set_view& view, const frame_images& images,
-                         std::string& problem) {
-    const std::string data = page_data(file, view, images, problem);
-    if (!problem.empty()) return "";
-    std::string page(preview_page_html());
-    if (!fill(page, "/*@style@*/", preview_page_css()) || !fill(page, "/*@script@*/", preview_page_js()) ||
-        !fill(page, "@data@", data)) {
+}  // namespace
+
+std::string filled_page(std::string html, std::string_view style, std::string_view script, std::string_view data,
+                        std::string& problem) {
+    if (!fill(html, "/*@style@*/", style) || !fill(html, "/*@script@*/", script) || !fill(html, "@data@", data)) {
         problem = "the page's template lacks a marker";
         return "";
     }
-    return page;
+    return html;
 }
-
-}  // namespace
 
 std::string write_preview_page(const gaf_file& file, const set_view& view, const frame_images& images,
                                const std::string& output) {
+    const page_set set = page_set_of(file, view, images);
+    if (!set.problem.empty()) return set.problem;
     std::string problem;
-    const std::string page = preview_page(file, view, images, problem);
+    const std::string page = filled_page(std::string(preview_page_html()), preview_page_css(), preview_page_js(),
+                                         page_data_text(set.gadgets, set.images), problem);
     return problem.empty() ? write_output_file(output, page.data(), page.size()) : problem;
 }

@@ -1,7 +1,10 @@
 #pragma once
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "formats/description.h"
+#include "page/page_text.h"
 #include "sheet/frame_images.h"
 #include "sheet/set_view.h"
 
@@ -17,3 +20,14 @@
 // it was. Returns "" or the problem.
 std::string write_preview_page(const gaf_file& file, const set_view& view, const frame_images& images,
                                const std::string& output);
+
+// The parts of the page that the live page (live_server.h) shares.
+
+// The set as the page shows it: its cursors as the page's data, a JSON array
+// whose frames name their image by its index in images, a data URL each.
+struct page_set {
+    std::string gadgets;
+    std::vector<std::string> images;
+    std::string problem;  // why it could not be made
+};
+page_set page_set_of(const gaf_file& file, const set_view& view, const frame_images& images);

@@ -6,3 +6,6 @@
 std::string_view preview_page_html();
 std::string_view preview_page_css();
 std::string_view preview_page_js();
+// The live page's own style and script (live_server.h).
+std::string_view live_page_css();
+std::string_view live_page_js();

@@ -15,7 +15,7 @@ rounds="${ROUNDS:-101}"
 "$root/scripts/setup.sh" --tests
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCURSORS_BENCH=ON -DCURSORS_TESTS=OFF > /dev/null
 cmake --build "$build" -j "$(nproc)" --target cursors cursors-starter cursors-sheet bench-floor bench-compare \
-    bench-stretch-blue bench-start-up bench-start-up-plain bench-micro > /dev/null
+    bench-stretch-blue bench-start-up bench-start-up-plain bench-micro live-page-test-server > /dev/null
 
 # One case folder per height of blue (the default is 16 rows): run/ holds the sprites and a reference
 # run's output, floor.pack that output's frame files and description, and
@@ -97,3 +97,8 @@ echo "== The contact sheet beside the generator's run, blue 64 rows high (574 fr
 echo
 echo "== Micro-benchmarks"
 "$build/bench-micro" --benchmark_min_time=0.05 "$work/sprites"
+echo
+echo "== The live page: from a publish of a changed set to the open page showing the new frame"
+echo "(Chromium, headless; a stand-in of a watching run serves a run of the default sprites)"
+(cd "$root/tests/browser" && node "$root/bench/live_page_latency.mjs" "$build/live-page-test-server" \
+    "$build/cursors" "$build/cursors-starter" "$rounds")

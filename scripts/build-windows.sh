@@ -23,6 +23,9 @@ sudo=""
 
 log() { echo "build-windows: $*"; }
 die() { echo "build-windows: $*" >&2; exit 1; }
+# ensure_deb_src, fetch_source
+# shellcheck source=deb-source.sh
+. "$root/scripts/deb-source.sh"
 
 install_packages() {
     local packages=(g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth zip dpkg-dev cmake make pkg-config patch)
@@ -34,71 +37,6 @@ install_packages() {
     log "installing ${missing[*]}"
     $sudo apt-get update -qq
     $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" > /dev/null
-}
-
-# apt-get source needs deb-src entries; where the machine has none, add them
-# for the same archives, suites and components as its deb entries.
-ensure_deb_src() {
-    [ -n "$(apt-cache showsrc allegro4.4 2> /dev/null)" ] && return 0
-    local list=/etc/apt/sources.list.d/cursors-deb-src.sources
-    local file
-    {
-        for file in /etc/apt/sources.list.d/*.sources; do
-            [ -e "$file" ] || continue
-            grep -q '^Types:.*\bdeb\b' "$file" || continue
-            sed -e 's/^Types:.*/Types: deb-src/' "$file"
-            echo
-        done
-    } > "$cache/deb-src.sources"
-    for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-        [ -e "$file" ] || continue
-        sed -n 's/^deb \(.*\)/deb-src \1/p' "$file"
-    done > "$cache/deb-src.list"
-    [ -s "$cache/deb-src.sources" ] && $sudo cp "$cache/deb-src.sources" "$list"
-    [ -s "$cache/deb-src.list" ] && $sudo cp "$cache/deb-src.list" "${list%.sources}.list"
-    log "added deb-src entries ($list)"
-    $sudo apt-get update -qq
-    [ -n "$(apt-cache showsrc allegro4.4 2> /dev/null)" ] || die "apt-cache knows no source package allegro4.4"
-}
-
-# The SHA-256 and name of the upstream tarball that DSC lists.
-dsc_orig() {
-    sed -n '/^Checksums-Sha256:/,/^[^ ]/s/^ \([0-9a-f]\{64\}\) [0-9]* \(.*\.orig\.tar\.[a-z0-9]*\)$/\1 \2/p' "$1"
-}
-
-# Fetches the upstream tarball of source package NAME into sources/NAME/
-# and prints its path. Tries the versions apt knows, newest first, until one
-# whose .dsc and upstream tarball can both be had (a mirror may lack the
-# files of some version); the tarball must match the .dsc.
-fetch_source() {
-    local name="$1" dir="$cache/sources/$1" version tmp dsc dscs sum file
-    if [ -f "$dir/orig" ]; then
-        read -r sum file < "$dir/orig"
-        if [ -f "$dir/$file" ] && echo "$sum  $dir/$file" | sha256sum -c --quiet > /dev/null 2>&1; then
-            echo "$dir/$file"
-            return 0
-        fi
-    fi
-    rm -rf "$dir"
-    mkdir -p "$dir"
-    for version in $(apt-cache showsrc "$name" | sed -n 's/^Version: //p' | sort -u -V -r); do
-        tmp="$(mktemp -d "$dir/fetch.XXXXXX")"
-        (cd "$tmp" && apt-get source --download-only -qq "$name=$version" > /dev/null 2>&1) || true
-        dscs=("$tmp"/*.dsc)
-        dsc="${dscs[0]:-}"
-        if [ -n "$dsc" ] && read -r sum file < <(dsc_orig "$dsc") && [ -f "$tmp/$file" ]; then
-            echo "$sum  $tmp/$file" | sha256sum -c --quiet > /dev/null ||
-                die "$file does not match the checksum in $(basename "$dsc")"
-            mv "$tmp/$file" "$dsc" "$dir/"
-            echo "$sum $file" > "$dir/orig"
-            rm -rf "$tmp"
-            log "$name $version: $file (sha256 $sum, as in its .dsc)" >&2
-            echo "$dir/$file"
-            return 0
-        fi
-        rm -rf "$tmp"
-    done
-    die "no version of source package $name could be fetched with apt-get source"
 }
 
 unpack() {
@@ -187,7 +125,11 @@ programs() { echo cursors cursors-sheet cursors-starter; }
 build_programs() {
     local targets
     targets="$(programs | tr '\n' ' ')"
-    cross_cmake -S "$root" -B "$build" -DCURSORS_TESTS=OFF -DCMAKE_EXE_LINKER_FLAGS_RELEASE=-s > /dev/null
+    # The live page's server library: the same header as the Linux build's.
+    local httplib
+    httplib="$("$root/scripts/fetch-httplib.sh")"
+    cross_cmake -S "$root" -B "$build" -DCURSORS_TESTS=OFF -DCMAKE_EXE_LINKER_FLAGS_RELEASE=-s \
+        -DCURSORS_HTTPLIB_DIR="$httplib" > /dev/null
     # shellcheck disable=SC2086
     cmake --build "$build" -j "$jobs" --target $targets
     # Each program must run alone: it may import only DLLs that come with Windows.
@@ -196,7 +138,7 @@ build_programs() {
         for dll in $(x86_64-w64-mingw32-objdump -p "$build/$program.exe" | sed -n 's/^\tDLL Name: //p'); do
             case "${dll,,}" in
                 kernel32.dll | user32.dll | gdi32.dll | comdlg32.dll | ole32.dll | winmm.dll | ddraw.dll | \
-                    dsound.dll | dinput.dll | msvcrt.dll | advapi32.dll | shell32.dll) ;;
+                    dsound.dll | dinput.dll | msvcrt.dll | advapi32.dll | shell32.dll | ws2_32.dll) ;;
                 *) die "$program.exe needs $dll, which Windows does not have" ;;
             esac
         done

@@ -7,7 +7,7 @@
 #                     lintian for the Debian package)
 set -euo pipefail
 
-packages=(cmake g++ make pkg-config liballegro4-dev libpng-dev zlib1g-dev help2man)
+packages=(cmake g++ make pkg-config liballegro4-dev libpng-dev zlib1g-dev help2man dpkg-dev)
 tests=false
 [ "${1:-}" = --tests ] && tests=true
 if $tests; then
@@ -28,6 +28,9 @@ if ((${#missing[@]})); then
     $sudo apt-get update -qq
     $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
 fi
+# The live page's HTTP server library, from Debian's source package, into a
+# cache folder outside the checkout (CMake looks there).
+"$(dirname "$0")/fetch-httplib.sh" > /dev/null
 $tests || exit 0
 
 # The browser tests' npm packages, exactly as locked (puppeteer-core drives

@@ -1,7 +1,7 @@
 // What the browser tests share: running the project's programs, reading and
 // writing the files of a set, and a headless Chromium that opens the preview
 // page from its file path.
-import { spawnSync } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -209,4 +209,65 @@ export async function decoded_image(page, url) {
 export function pixel_of(image, x, y) {
   const o = 4 * (y * image.w + x);
   return image.data.slice(o, o + 4);
+}
+
+export const live_server_exe = () => required_env('LIVE_PAGE_TEST_SERVER_EXE');
+
+// Reads a child's stdout line by line: next_line() waits for the next one.
+function line_reader(child) {
+  const lines = [];
+  const waiting = [];
+  let rest = '';
+  child.stdout.setEncoding('utf8');
+  child.stdout.on('data', (chunk) => {
+    rest += chunk;
+    let at;
+    while ((at = rest.indexOf('\n')) >= 0) {
+      const line = rest.slice(0, at);
+      rest = rest.slice(at + 1);
+      if (waiting.length) waiting.shift()(line);
+      else lines.push(line);
+    }
+  });
+  child.stdout.on('end', () => { while (waiting.length) waiting.shift()(null); });
+  return () => (lines.length ? Promise.resolve(lines.shift()) : new Promise((resolve) => waiting.push(resolve)));
+}
+
+// The test stand-in of a watching run (live-page-test-server): serves the
+// set in dir on port (the next free one after it when next is true).
+// command('set' | 'problems A|B' | 'stop') waits until it is done.
+export async function start_live_server(dir, port, next = true) {
+  const child = spawn(live_server_exe(), [dir, String(port), ...(next ? ['next'] : [])],
+    { stdio: ['pipe', 'pipe', 'pipe'] });
+  let stderr = '';
+  child.stderr.on('data', (d) => { stderr += d; });
+  const next_line = line_reader(child);
+  const first = await next_line();
+  const exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
+  if (!first || !first.startsWith('port ')) return { problem: stderr, status: await exited };
+  const server = {
+    port: Number(first.slice(5)),
+    url: `http://127.0.0.1:${first.slice(5)}/`,
+    async command(text) {
+      child.stdin.write(text + '\n');
+      return next_line();
+    },
+    async stop() {
+      if (child.exitCode !== null) return child.exitCode;
+      child.stdin.end('stop\n');
+      return exited;
+    },
+  };
+  return server;
+}
+
+// Opens the live page at url and waits until its stream is open.
+export async function open_live_page(browser, url, viewport = { width: 1400, height: 1000 }) {
+  const page = await browser.newPage();
+  await page.setViewport({ ...viewport, deviceScaleFactor: 1 });
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(String(e)));
+  await page.goto(url, { waitUntil: 'load' });
+  await page.waitForSelector('body[data-ready="true"][data-live-status="live"]', { timeout: 30000 });
+  return { page, errors };
 }

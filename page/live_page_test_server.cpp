@@ -1,0 +1,57 @@
+// live-page-test-server DIR PORT [next]: the live page of the set in DIR on
+// PORT (with "next", the next free port when PORT is busy), as a watching
+// run serves it. Prints "port N" once listening, then reads commands, one a
+// line, and prints "done" after each:
+//   set              publishes the set in DIR anew
+//   problems A|B...  shows the problem lines A, B, ... (none: no banner)
+//   stop             stops the server and ends the program (so does the end of stdin)
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "page/live_server.h"
+
+namespace {
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    while (from < text.size()) {
+        const std::size_t bar = text.find('|', from);
+        const std::size_t to = bar == std::string::npos ? text.size() : bar;
+        lines.push_back(text.substr(from, to - from));
+        from = to + 1;
+    }
+    return lines;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3 || argc > 4) {
+        std::cerr << "Usage: live-page-test-server DIR PORT [next]\n";
+        return 2;
+    }
+    const std::string dir = argv[1];
+    started_live_server started = start_live_server(std::stoi(argv[2]), argc < 4 || std::string(argv[3]) != "next");
+    if (!started.problem.empty()) {
+        std::cerr << "live-page-test-server: " << started.problem << "\n";
+        return 1;
+    }
+    publish_set(*started.server, dir);
+    std::cout << "port " << started.port << std::endl;
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        if (line == "set") {
+            publish_set(*started.server, dir);
+        } else if (line.rfind("problems", 0) == 0) {
+            publish_problems(*started.server, lines_of(line.size() > 9 ? line.substr(9) : ""));
+        } else if (line == "stop") {
+            break;
+        }
+        std::cout << "done" << std::endl;
+    }
+    stop_live_server(*started.server);
+    std::cout << "stopped" << std::endl;
+    return 0;
+}

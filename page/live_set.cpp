@@ -1,0 +1,80 @@
+#include "page/live_set.h"
+
+#include <allegro.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+
+#include "command_line/report.h"
+#include "formats/cursor_set.h"
+#include "page/preview_page.h"
+#include "platform/file_system.h"
+#include "sheet/contact_sheet.h"
+
+std::string hash_text(std::string_view text) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (const char c : text) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ull;
+    }
+    static const char hex[] = "0123456789abcdef";
+    std::string out(16, '0');
+    for (int i = 15; i >= 0; --i, h >>= 4) out[i] = hex[h & 15];
+    return out;
+}
+
+namespace {
+
+// How long a set is waited for while a run writes it (as cursors-sheet waits).
+constexpr int writer_wait_ms = 5000;
+
+live_set_read failed_read(const std::string& file, const std::string& problem) {
+    return {nullptr, problem_line("cursors", file, problem)};
+}
+
+// Reads the finished set in folder as cursors-sheet does: under the folder's
+// shared lock, every frame loaded, the strip showing what the sheet shows.
+live_set_read read_set_locked(const std::string& folder) {
+    folder_lock lock = lock_folder_for_reading(folder, writer_wait_ms);
+    if (lock.held_by == folder_lock::writer)
+        return failed_read(folder, "a run of cursors is still writing into this folder after " +
+                                       std::to_string(writer_wait_ms / 1000) + " seconds; try again when it is done");
+    struct releaser {
+        folder_lock& lock;
+        ~releaser() { release_folder_lock(lock); }
+    } release{lock};
+    if (entry_exists(path_in(folder, std::string(staging_folder) + "/" + commit_record)))
+        return failed_read(folder, "a run of cursors stopped while moving its files into place, so the folder may "
+                                   "hold parts of two sets: run cursors there to finish it");
+    const description_read description = read_description(folder);
+    if (!description.problem.empty()) {
+        const std::string where = description.line > 0 ? ":" + std::to_string(description.line) : "";
+        return failed_read(description.path + where, description.problem);
+    }
+    const gaf_file& file = description.file;
+    frame_images images = read_frame_sizes(folder, file);
+    const std::vector<frame_selection> on_sheet = sheet_frames(file, view_of_set(file, images));
+    load_images(folder, file, every_frame(file), images);
+    const set_view view = view_of_set(file, images, on_sheet);
+    page_set page = page_set_of(file, view, images);
+    if (!page.problem.empty()) return failed_read(folder, page.problem);
+    auto set = std::make_shared<live_set>();
+    set->gadgets = std::move(page.gadgets);
+    set->images = std::move(page.images);
+    for (const std::string& url : set->images) set->hashes.push_back(hash_text(url));
+    return {set, ""};
+}
+
+}  // namespace
+
+live_set_read read_live_set(const std::string& folder) {
+    const bool start_here = system_driver == nullptr;
+    if (start_here && install_allegro(SYSTEM_NONE, &errno, atexit) != 0)
+        return failed_read("graphics library", std::string("cannot start: ") + allegro_error);
+    if (start_here) set_color_depth(32);
+    live_set_read read = read_set_locked(folder);
+    if (start_here) allegro_exit();
+    return read;
+}
+

@@ -1,0 +1,27 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A set as the live page shows it: the preview page's data (preview_page.h)
+// with the content hash of each image, so that a page is sent only the
+// images it lacks.
+struct live_set {
+    long long version = 0;  // counts the sets a server has published
+    std::string gadgets = "[]";
+    std::vector<std::string> images;
+    std::vector<std::string> hashes;
+};
+
+struct live_set_read {
+    std::shared_ptr<live_set> set;  // null when the set cannot be read
+    std::string problem_line;       // then the line that tells why
+};
+
+// Reads the finished set in folder as cursors-sheet does. Starts the
+// graphics library for the reading, unless it runs already.
+live_set_read read_live_set(const std::string& folder);
+
+// A hash of text's bytes as 16 hex digits.
+std::string hash_text(std::string_view text);
