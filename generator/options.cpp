@@ -8,12 +8,12 @@
 static_assert(live_page_port == 8717, "--help names the live page's default port");
 
 const char usage_line[] =
-    "Usage: cursors [-C DIR] [--no-preview] [--quiet] [--watch [--port N] [--open] [--poll]] [--help]\n"
-    "               [--version]\n";
+    "Usage: cursors [-C DIR] [--no-preview] [--quiet] [--help] [--version]\n"
+    "  or:  cursors --watch [--port N] [--open] [--poll] [OPTION]...\n";
 
 const char help_text[] =
-    "Usage: cursors [-C DIR] [--no-preview] [--quiet] [--watch [--port N] [--open] [--poll]] [--help]\n"
-    "               [--version]\n"
+    "Usage: cursors [-C DIR] [--no-preview] [--quiet] [--help] [--version]\n"
+    "  or:  cursors --watch [--port N] [--open] [--poll] [OPTION]...\n"
     "Draws the animated cursors of the set from the 22 source sprites in images/\n"
     "(images/carre.tga, images/circle.tga, images/blue.tga, ...; each a 32-bit TGA\n"
     "or, where no .tga exists, a PNG with alpha of the same name). Every frame is\n"
