@@ -164,6 +164,11 @@ void say(const watch_options& options, const std::string& line) {
     if (!options.run.quiet) std::cout << clock_time() << " " << line << std::endl;
 }
 
+bool images_folder_there() {
+    std::error_code error;
+    return fs::is_directory("images", error);
+}
+
 // What the loop knows between runs.
 struct watch_state {
     source_names_read names = names_read();
@@ -182,7 +187,7 @@ struct watch_state {
 void watch_folders(watch_state& state) {
     if (state.polling) return;
     state.polling = !watch_folder(*state.watch, set_folder_id, ".").empty() ||
-                    (fs::is_directory("images") && !watch_folder(*state.watch, images_folder_id, "images").empty());
+                    (images_folder_there() && !watch_folder(*state.watch, images_folder_id, "images").empty());
 }
 
 void unwatch_folders(watch_state& state) {
@@ -206,15 +211,14 @@ bool folder_comes_back(watch_state& state, const watch_options& options) {
     fs::current_path(path, error);
     if (error) return false;
     state.folder_there = true;
-    state.images_there = fs::is_directory("images", error);
+    state.images_there = images_folder_there();
     watch_folders(state);
     return true;
 }
 
 // The same for images/; true when it came back.
 bool images_come_back(watch_state& state, const watch_options& options, bool replaced) {
-    std::error_code error;
-    const bool there = fs::is_directory("images", error);
+    const bool there = images_folder_there();
     if (there && (replaced || !state.images_there) && !state.polling) {
         unwatch_folder(*state.watch, images_folder_id);
         state.polling = !watch_folder(*state.watch, images_folder_id, "images").empty();
@@ -317,9 +321,9 @@ int watch_cursors(const watch_options& options) {
     const bool port_given = options.port != 0;
     started_live_server live = start_live_server(port_given ? options.port : live_page_port, port_given);
     if (!live.problem.empty() || !live.server) {
-        report_problem("cursors", "", "the live page cannot be served on port " +
-                                          std::to_string(port_given ? options.port : live_page_port) + ": " +
-                                          live.problem);
+        report_problem("cursors", "",
+                       "the live page cannot be served on port " +
+                           std::to_string(port_given ? options.port : live_page_port) + ": " + live.problem);
         return exit_problem;
     }
     const std::string address = "http://127.0.0.1:" + std::to_string(live.port) + "/";
@@ -332,7 +336,7 @@ int watch_cursors(const watch_options& options) {
     watch_state state;
     state.polling = options.poll || folder_is_remote(".");
     state.set = fingerprint_of_set();
-    state.images_there = fs::is_directory("images");
+    state.images_there = images_folder_there();
     watch_folders(state);
     run_and_tell(state, *live.server, options, true);
     if (!state.images_there) say(options, "images/ is missing; watching for it");

@@ -12,8 +12,8 @@
 
 struct folder_watch {
     int fd = -1;
-    std::string problem;           // why there is no inotify instance
-    std::map<int, int> id_of_wd;   // watch descriptor -> folder number
+    std::string problem;          // why there is no inotify instance
+    std::map<int, int> id_of_wd;  // watch descriptor -> folder number
 };
 
 void folder_watch_deleter::operator()(folder_watch* watch) const {

@@ -49,8 +49,8 @@ struct watched_folder {
 
 bool start_read(watched_folder& watched) {
     ResetEvent(watched.pending.hEvent);
-    return ReadDirectoryChangesW(watched.folder, watched.buffer, sizeof watched.buffer, FALSE, watched_changes,
-                                 nullptr, &watched.pending, nullptr);
+    return ReadDirectoryChangesW(watched.folder, watched.buffer, sizeof watched.buffer, FALSE, watched_changes, nullptr,
+                                 &watched.pending, nullptr);
 }
 
 }  // namespace
@@ -68,9 +68,9 @@ void unwatch_folder(folder_watch& watch, int id) { watch.folders.erase(id); }
 std::string watch_folder(folder_watch& watch, int id, const std::string& path) {
     unwatch_folder(watch, id);
     auto watched = std::make_unique<watched_folder>();
-    watched->folder = CreateFileW(wide(path).c_str(), FILE_LIST_DIRECTORY,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
+    watched->folder =
+        CreateFileW(wide(path).c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
     if (watched->folder == INVALID_HANDLE_VALUE) return reason(GetLastError());
     watched->pending.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (!watched->pending.hEvent || !start_read(*watched)) return reason(GetLastError());

@@ -3,14 +3,15 @@
 #ifdef _WIN32
 
 #include <windows.h>
+// After windows.h, which it needs.
 #include <shellapi.h>
 
 std::string open_in_browser(const std::string& address) {
     const int n = MultiByteToWideChar(CP_UTF8, 0, address.c_str(), -1, nullptr, 0);
     std::wstring text(n > 0 ? n : 1, L'\0');
     if (n > 0) MultiByteToWideChar(CP_UTF8, 0, address.c_str(), -1, text.data(), n);
-    const auto started = reinterpret_cast<INT_PTR>(
-        ShellExecuteW(nullptr, L"open", text.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    const auto started =
+        reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", text.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
     return started > 32 ? "" : "the desktop has no program for it (error " + std::to_string(started) + ")";
 }
 
@@ -45,7 +46,8 @@ std::string open_in_browser(const std::string& address) {
     if (!have_desktop()) return "no desktop to show it on";
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
-    for (const int fd : {0, 1, 2}) posix_spawn_file_actions_addopen(&files, fd, "/dev/null", fd ? O_WRONLY : O_RDONLY, 0);
+    for (const int fd : {0, 1, 2})
+        posix_spawn_file_actions_addopen(&files, fd, "/dev/null", fd ? O_WRONLY : O_RDONLY, 0);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t none;

@@ -116,7 +116,8 @@ private:
 
 // A set folder's contents less images/.
 contents outputs_of(contents folder) {
-    for (auto it = folder.begin(); it != folder.end();) it = it->first.rfind("images/", 0) == 0 ? folder.erase(it) : std::next(it);
+    for (auto it = folder.begin(); it != folder.end();)
+        it = it->first.rfind("images/", 0) == 0 ? folder.erase(it) : std::next(it);
     return folder;
 }
 
@@ -155,10 +156,15 @@ protected:
         const std::string copy = dir_ + "/plain" + std::to_string(++plain_runs_);
         fs::create_directory(copy);
         std::string err;
-        EXPECT_EQ(run_in(dir_, "cp -a set/images " + copy + "/ && for f in cursorgrn0 cursorred0 cursornormal0 "
-                                   "cursorselect0 cursorselect1 cursortoofar0 cursortoofar1 pathicon0; do "
-                                   "[ ! -e set/$f.tga ] || cp -a set/$f.tga " + copy + "/; done", &err),
-                  0) << err;
+        EXPECT_EQ(run_in(dir_,
+                         "cp -a set/images " + copy +
+                             "/ && for f in cursorgrn0 cursorred0 cursornormal0 "
+                             "cursorselect0 cursorselect1 cursortoofar0 cursortoofar1 pathicon0; do "
+                             "[ ! -e set/$f.tga ] || cp -a set/$f.tga " +
+                             copy + "/; done",
+                         &err),
+                  0)
+            << err;
         EXPECT_EQ(run_in(copy, headless + " --quiet", &err), 0) << err;
         return folder_contents(copy);
     }
@@ -182,10 +188,11 @@ TEST_F(Watch, ChangedSourceGivesThePlainRunsSet) {
         save_by_rename(path("images/carre.tga"), sprite(33, 29, *mode ? 3 : 1));
         ASSERT_TRUE(cursors.wait_for_reruns(1)) << cursors.out() << cursors.err();
         EXPECT_TRUE(folder_contents(set_) == plain_run());
-        EXPECT_EQ(count_of(cursors.out(),
-                           " ms: cursormove, cursorload, cursorrevive, cursordefend, cursorpatrol, cursorprotect, "
-                           "cursorrepair, cursorpickup, cursorteleport, cursorreclamate, cursorcapture, cursorunload\n"),
-                  1)
+        EXPECT_EQ(
+            count_of(cursors.out(),
+                     " ms: cursormove, cursorload, cursorrevive, cursordefend, cursorpatrol, cursorprotect, "
+                     "cursorrepair, cursorpickup, cursorteleport, cursorreclamate, cursorcapture, cursorunload\n"),
+            1)
             << cursors.out();
 
         write_file(path("images/circle.tga"), sprite(21, 23, *mode ? 4 : 2));
@@ -219,8 +226,9 @@ TEST_F(Watch, HalfWrittenSourceGivesOneProblemThenTheSet) {
     ASSERT_TRUE(cursors.wait_for_out(" redrawn in ")) << cursors.out() << cursors.err();
     EXPECT_TRUE(folder_contents(set_) == plain_run());
     EXPECT_EQ(cursors.stop(), 0);
-    EXPECT_EQ(cursors.err(), "cursors: no display, preview is off\n"
-                             "cursors: images/red.tga: TGA pixel data ends early\n");
+    EXPECT_EQ(cursors.err(),
+              "cursors: no display, preview is off\n"
+              "cursors: images/red.tga: TGA pixel data ends early\n");
 }
 
 // A first run on bad sources tells its problems and goes on watching.
@@ -230,7 +238,8 @@ TEST_F(Watch, BadFirstRunKeepsWatching) {
     watching cursors(set_, "");
     ASSERT_TRUE(cursors.wait_for_out(" not drawn: 1 problem, the set on disk is kept; watching the sources"))
         << cursors.out() << cursors.err();
-    EXPECT_EQ(cursors.err(), "cursors: no display, preview is off\ncursors: images/red.tga: No such file or directory\n");
+    EXPECT_EQ(cursors.err(),
+              "cursors: no display, preview is off\ncursors: images/red.tga: No such file or directory\n");
     EXPECT_FALSE(fs::exists(path("cursors.gaf.txt")));
     EXPECT_FALSE(cursors.ended());
     save_by_rename(path("images/red.tga"), red);
@@ -249,17 +258,19 @@ TEST_F(Watch, OwnFilesStartNoRun) {
         std::string err;
         EXPECT_EQ(run_in(set_, headless + " --quiet", &err), 0) << err;
         EXPECT_EQ(run_in(set_, std::string(CURSORS_SHEET_EXE) + " .", &err), 0) << err;
-        EXPECT_EQ(run_in(set_, "echo notes > images/notes.txt && cp images/carre.tga images/carre.tga.bak && "
-                               "echo x > .carre.tga.swp && mkdir -p .cursors-staging/images && rmdir "
-                               ".cursors-staging/images .cursors-staging && touch cursormove0.tga cursors.gaf.txt"),
+        EXPECT_EQ(run_in(set_,
+                         "echo notes > images/notes.txt && cp images/carre.tga images/carre.tga.bak && "
+                         "echo x > .carre.tga.swp && mkdir -p .cursors-staging/images && rmdir "
+                         ".cursors-staging/images .cursors-staging && touch cursormove0.tga cursors.gaf.txt"),
                   0);
         save_by_rename(path("images/boule6.tga"), sprite(9, 11, *mode ? 6 : 7));
         ASSERT_TRUE(cursors.wait_for_reruns(1)) << cursors.out() << cursors.err();
         EXPECT_EQ(cursors.stop(), 0);
         EXPECT_EQ(rerun_lines(cursors.out()), 1) << cursors.out();
         EXPECT_EQ(count_of(cursors.out(), " ms: cursorpatrol\n"), 1) << cursors.out();
-        EXPECT_EQ(run_in(set_, "rm images/notes.txt images/carre.tga.bak .carre.tga.swp cursors-sheet.png "
-                               "cursors-preview.html"),
+        EXPECT_EQ(run_in(set_,
+                         "rm images/notes.txt images/carre.tga.bak .carre.tga.swp cursors-sheet.png "
+                         "cursors-preview.html"),
                   0);
     }
 }
@@ -288,7 +299,8 @@ TEST_F(Watch, FolderThatGoesAndComesBackIsPickedUp) {
             ASSERT_TRUE(cursors.wait_for_start()) << cursors.err();
             std::string err;
             ASSERT_EQ(run_in(dir_, c.take, &err), 0) << err;
-            const std::string missing = c.folder ? set_ + " is missing; watching for it\n" : " images/ is missing; watching for it\n";
+            const std::string missing =
+                c.folder ? set_ + " is missing; watching for it\n" : " images/ is missing; watching for it\n";
             ASSERT_TRUE(cursors.wait_for_out(missing)) << cursors.out() << cursors.err();
             ASSERT_EQ(run_in(dir_, c.restore), 0);
             ASSERT_TRUE(cursors.wait_for_out(" nothing changed\n")) << cursors.out() << cursors.err();
@@ -312,10 +324,8 @@ struct stop_case {
 // on disk whole: the one before the change or the one after.
 TEST_F(Watch, StopLeavesAWholeSet) {
     const stop_case cases[] = {
-        {"SIGINT while idle", SIGINT, false},
-        {"SIGTERM while idle", SIGTERM, false},
-        {"SIGHUP while idle", SIGHUP, false},
-        {"SIGINT during a rerun", SIGINT, true},
+        {"SIGINT while idle", SIGINT, false},      {"SIGTERM while idle", SIGTERM, false},
+        {"SIGHUP while idle", SIGHUP, false},      {"SIGINT during a rerun", SIGINT, true},
         {"SIGTERM during a rerun", SIGTERM, true},
     };
     int seed = 10;
