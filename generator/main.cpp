@@ -8,6 +8,7 @@
 #include "command_line/report.h"
 #include "generator/options.h"
 #include "generator/run.h"
+#include "generator/watch.h"
 #include "platform/console.h"
 #include "platform/path_text.h"
 #include "platform/stop_signals.h"
@@ -42,6 +43,8 @@ int main(int argc, char** argv) {
         report_problem("cursors", entered);
         return exit_problem;
     }
-    return run_cursors({given.quiet, !given.preview});
+    const run_options run{given.quiet, !given.preview};
+    if (given.watch) return watch_cursors({run, given.port, given.open, given.poll});
+    return run_cursors(run);
 }
 END_OF_MAIN()

@@ -1,11 +1,19 @@
 #include "generator/options.h"
 
 #include "command_line/arguments.h"
+#include "page/live_server.h"
 
-const char usage_line[] = "Usage: cursors [-C DIR] [--no-preview] [--quiet] [--help] [--version]\n";
+#include <string>
+
+static_assert(live_page_port == 8717, "--help names the live page's default port");
+
+const char usage_line[] =
+    "Usage: cursors [-C DIR] [--no-preview] [--quiet] [--help] [--version]\n"
+    "  or:  cursors --watch [--port N] [--open] [--poll] [OPTION]...\n";
 
 const char help_text[] =
     "Usage: cursors [-C DIR] [--no-preview] [--quiet] [--help] [--version]\n"
+    "  or:  cursors --watch [--port N] [--open] [--poll] [OPTION]...\n"
     "Draws the animated cursors of the set from the 22 source sprites in images/\n"
     "(images/carre.tga, images/circle.tga, images/blue.tga, ...; each a 32-bit TGA\n"
     "or, where no .tga exists, a PNG with alpha of the same name). Every frame is\n"
@@ -22,6 +30,14 @@ const char help_text[] =
     "  -C DIR        run in DIR as if started there\n"
     "  --no-preview  no preview window, even with a display (the same files)\n"
     "  --quiet       no notices; errors are still printed\n"
+    "  --watch       after the run, watch the sources (images/ and the static\n"
+    "                cursors' images) and run again after each change, until\n"
+    "                Ctrl-C; one line a run on stdout, problems on stderr, the\n"
+    "                last good set kept; serves the live page\n"
+    "  --port N      the live page's port (default 8717, or the next free one)\n"
+    "  --open        open the live page in the desktop's browser\n"
+    "  --poll        look at the sources every 250 ms instead of asking the\n"
+    "                system (for folders whose changes it does not report)\n"
     "  -h, --help    print this help and exit\n"
     "  --version     print the version and exit\n"
     "  --            the end of the options (cursors takes no other arguments)\n"
@@ -33,12 +49,38 @@ const char help_text[] =
     "  2  a bad command line; nothing is read or written\n"
     "  128+N  stopped by signal N (130 for Ctrl-C) before the final moves, the\n"
     "     earlier set kept, or once they were done\n"
+    "With --watch: 0 when stopped (Ctrl-C), the last good set whole on disk; 1\n"
+    "when the live page cannot be served on the port asked for.\n"
     "\n"
     "A set to start from: cursors-starter DIR.\n";
 
+namespace {
+
+// 1 to 65535 in decimal digits, else 0.
+int port_number(const std::string& text) {
+    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return 0;
+    const int number = std::stoi(text);
+    return number <= 65535 ? number : 0;
+}
+
+// Reads --port and checks that the options of --watch come with it.
+std::string watch_problem(const scanned_arguments& scanned, options& given) {
+    const std::vector<std::string> ports = values_of(scanned, "--port");
+    if (!ports.empty()) {
+        given.port = port_number(ports.back());
+        if (given.port == 0) return "--port needs a number from 1 to 65535, not " + ports.back();
+    }
+    for (const char* option : {"--port", "--open", "--poll"})
+        if (has_option(scanned, option) && !given.watch) return std::string(option) + " needs --watch";
+    return "";
+}
+
+}  // namespace
+
 options parse_options(int argc, const char* const* argv) {
     command_line_rules rules;  // and no operands
-    rules.options = {{"-C", "-C needs a folder"}, {"--no-preview", ""}, {"--quiet", ""}};
+    rules.options = {{"-C", "-C needs a folder"}, {"--no-preview", ""}, {"--quiet", ""}, {"--watch", ""},
+                     {"--port", "--port needs a number"}, {"--open", ""}, {"--poll", ""}};
     const scanned_arguments scanned = scan_arguments(argc, argv, rules);
     options given;
     given.folders = values_of(scanned, "-C");
@@ -46,6 +88,10 @@ options parse_options(int argc, const char* const* argv) {
     given.quiet = has_option(scanned, "--quiet");
     given.help = scanned.help;
     given.version = scanned.version;
+    given.watch = has_option(scanned, "--watch");
+    given.open = has_option(scanned, "--open");
+    given.poll = has_option(scanned, "--poll");
     given.problem = scanned.problem;
+    if (given.problem.empty()) given.problem = watch_problem(scanned, given);
     return given;
 }

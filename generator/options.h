@@ -8,6 +8,10 @@ struct options {
     std::vector<std::string> folders;  // -C DIR, in the order given
     bool preview = true;               // false with --no-preview
     bool quiet = false;                // --quiet
+    bool watch = false;                // --watch
+    int port = 0;                      // --port N; 0 when not given
+    bool open = false;                 // --open
+    bool poll = false;                 // --poll
     bool help = false;                 // --help or -h
     bool version = false;              // --version
     std::string problem;

@@ -56,13 +56,14 @@ file_problem start_library(run_state& run, const run_options& options) {
             run.preview = true;
             return {};
         }
-        print_notice(run.notes, std::string("cannot open the preview window (") + allegro_error + "), preview is off");
+        if (!options.again)
+            print_notice(run.notes, std::string("cannot open the preview window (") + allegro_error + "), preview is off");
         return {};
     }
     if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0)
         return {"graphics library", std::string("cannot start: ") + allegro_error};
     set_color_depth(32);
-    if (!options.no_preview) print_notice(run.notes, "no display, preview is off");
+    if (!options.no_preview && !options.again) print_notice(run.notes, "no display, preview is off");
     return {};
 }
 
@@ -139,38 +140,55 @@ void end_run(run_state& run) {
     allegro_exit();
 }
 
-int stopped_run(run_state& run) {
+// A stop before the moves: every earlier file is as it was.
+run_outcome stopped_run(run_state& run, const run_options& options) {
     discard_staging(run.files);
-    std::cerr << problem_line("cursors", "stopped by " + stop_signal_name(run.stopped_by) +
-                                             " before writing anything: every earlier file is as it was")
-              << std::endl;
+    if (!options.watching)
+        std::cerr << problem_line("cursors", "stopped by " + stop_signal_name(run.stopped_by) +
+                                                 " before writing anything: every earlier file is as it was")
+                  << std::endl;
     end_run(run);
-    return exit_signal_base + run.stopped_by;
+    return {exit_signal_base + run.stopped_by, {}, true};
+}
+
+// Prints each problem and gives the lines.
+std::vector<std::string> report_problems(const std::vector<file_problem>& problems) {
+    std::vector<std::string> lines;
+    for (const file_problem& found : problems) {
+        lines.push_back(problem_line("cursors", found.file, found.problem));
+        std::cerr << lines.back() << std::endl;
+    }
+    return lines;
 }
 
 }  // namespace
 
-int run_cursors(const run_options& options) {
+int run_cursors(const run_options& options) { return run_cursors_with_outcome(options).status; }
+
+run_outcome run_cursors_with_outcome(const run_options& options) {
     run_state run;
     run.notes.quiet = options.quiet;
     const std::vector<file_problem> problems = generate(run, options);
-    if (run.stopped_by) return stopped_run(run);
+    if (run.stopped_by) return stopped_run(run, options);
     if (!problems.empty()) {
         discard_staging(run.files);
-        for (const file_problem& found : problems) report_problem("cursors", found.file, found.problem);
+        run_outcome outcome{exit_problem, report_problems(problems), false};
         end_run(run);
-        return exit_problem;
+        return outcome;
     }
     // Every file is in place; a staging folder left behind is cleared by
     // the next run.
+    run_outcome outcome;
     const file_problem leftover = remove_staging_folder();
-    if (failed(leftover)) report_problem("cursors", leftover.file, leftover.problem);
+    if (failed(leftover)) outcome.problem_lines = report_problems({leftover});
     std::cerr << notices_text(run.notes, blue_rows(run)) << std::flush;
     end_run(run);
     if (const int stopped_by = stop_signal()) {
-        std::cerr << problem_line("cursors", "stopped by " + stop_signal_name(stopped_by) + " once the set was written")
-                  << std::endl;
-        return exit_signal_base + stopped_by;
+        if (!options.watching)
+            std::cerr << problem_line("cursors",
+                                      "stopped by " + stop_signal_name(stopped_by) + " once the set was written")
+                      << std::endl;
+        return {exit_signal_base + stopped_by, outcome.problem_lines, true};
     }
-    return exit_done;
+    return outcome;
 }

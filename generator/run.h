@@ -1,12 +1,25 @@
 #pragma once
+#include <string>
+#include <vector>
 
 // What a run is asked for, the working folder already entered.
 struct run_options {
     bool quiet = false;       // --quiet: no notices
     bool no_preview = false;  // --no-preview: no window even with a display
+    bool watching = false;    // a run of --watch: a stop ends it without a word, the watch tells
+    bool again = false;       // a later run of --watch: the display notice is not repeated
+};
+
+// How a run ended: its exit status and the problem lines it printed
+// ("cursors: FILE: problem", without the newline).
+struct run_outcome {
+    int status = 0;
+    std::vector<std::string> problem_lines;
+    bool stopped = false;  // a stop signal ended it, before or after its moves
 };
 
 // The whole generation in the working folder: every problem and notice on
 // stderr, "cursors: ..."; returns the exit status. Keeps nothing from one
 // run to the next.
 int run_cursors(const run_options& options);
+run_outcome run_cursors_with_outcome(const run_options& options);

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -435,6 +436,47 @@ TEST_F(WindowsBuild, SecondRunStopsWhileOneHoldsTheLock) {
     EXPECT_EQ(differences(dir_ + "/linux", folder), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(folder + "/.cursors-staging"));
     EXPECT_FALSE(fs::exists(folder + "/.cursors-lock"));
+}
+
+// --watch: a sprite saved through a rename starts a rerun, whose frames are
+// the Linux build's for that sprite; a Ctrl-C ends the watch with status 0.
+TEST_F(WindowsBuild, WatchRerunsAfterAChangedSprite) {
+    const std::string sources = dir_ + "/sources";
+    write_sprite_set(sources, sprite_sets[2]);
+    const std::string on_linux = copy(sources, "linux");
+    const std::string folder = copy(sources, "windows");
+    const std::string watch = "sh -c '" + wine_headless("cursors") +
+                              " --watch > .out 2> .err & echo $! > .pid; wait $!; echo $? > .status' &";
+    ASSERT_EQ(std::system(("cd " + in_quotes(folder) + " && " + watch).c_str()), 0);
+    const auto waited = [](const std::function<bool()>& condition) {
+        for (int i = 0; i < 3000 && !condition(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return condition();
+    };
+    ASSERT_TRUE(waited([&] { return read_text(folder + "/.out").find("(Ctrl-C ends)") != std::string::npos; }))
+        << read_text(folder + "/.out") << read_text(folder + "/.err");
+    const pid_t pid = static_cast<pid_t>(std::stol(read_text(folder + "/.pid")));
+
+    std::vector<std::uint32_t> argb;
+    for (int i = 0; i < 37 * 31; ++i) argb.push_back(distinct(40, i % 37, i / 37));
+    const std::vector<unsigned char> square = tga_bytes(37, 31, argb);
+    write_file(on_linux + "/images/carre.tga", square);
+    std::string err;
+    ASSERT_EQ(run_in(on_linux, linux_headless(CURSORS_EXE), &err), 0) << err;
+    write_file(folder + "/images/carre.tga.saving", square);
+    fs::rename(folder + "/images/carre.tga.saving", folder + "/images/carre.tga");
+    EXPECT_TRUE(waited([&] { return differences(on_linux, folder).empty(); }))
+        << read_text(folder + "/.out") << read_text(folder + "/.err");
+    EXPECT_TRUE(waited([&] { return read_text(folder + "/.out").find(" redrawn in ") != std::string::npos; }));
+
+    ASSERT_EQ(kill(pid, SIGINT), 0);
+    EXPECT_TRUE(waited([&] { return fs::exists(folder + "/.status"); }));
+    EXPECT_EQ(read_text(folder + "/.status"), "0\n");
+    // The first run's messages, then the rerun's notices (the static
+    // cursors' images are not in the fixture set).
+    const std::string no_display = "cursors: no display, preview is off\n";
+    EXPECT_EQ(without_cr(read_text(folder + "/.err")), err + err.substr(no_display.size()));
+    EXPECT_EQ(differences(on_linux, folder), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(folder + "/.cursors-staging"));
 }
 
 }  // namespace
