@@ -1,11 +1,14 @@
 #include <allegro.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <iostream>
 
 #include "command_line/arguments.h"
 #include "command_line/exit_status.h"
 #include "command_line/report.h"
+#include "formats/cursor_set.h"
 #include "generator/options.h"
 #include "generator/run.h"
 #include "generator/watch.h"
@@ -23,6 +26,26 @@ file_problem enter_folders(const options& given) {
         if (error) return {folder, error.message()};
     }
     return {};
+}
+
+// "cursors: my-set: 15 animated cursors, 286 frames and cursors.gaf.txt;
+// 287 files written (41 ms)"
+std::string success_line(const options& given, const run_outcome& outcome,
+                         std::chrono::steady_clock::time_point start) {
+    std::string folder;
+    for (const std::string& part : given.folders) folder += (folder.empty() ? "" : "/") + part;
+    const int files = outcome.frames + 1;
+    const std::string written = outcome.written == 0       ? "every file as it was"
+                                : outcome.written == files ? std::to_string(files) + " files written"
+                                                           : std::to_string(outcome.written) + " of " +
+                                                                 std::to_string(files) + " files written, the others as they were";
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    const auto animated = std::count_if(cursor_set().begin(), cursor_set().end(),
+                                        [](const set_cursor& cursor) { return cursor.rule != drawing_rule::none; });
+    return "cursors: " + (folder.empty() ? std::string(".") : folder) + ": " + std::to_string(animated) +
+           " animated cursors, " +
+           std::to_string(outcome.frames) + " frames and cursors.gaf.txt; " + written + " (" +
+           std::to_string(took.count()) + " ms)";
 }
 
 }  // namespace
@@ -45,6 +68,9 @@ int main(int argc, char** argv) {
     }
     const run_options run{given.quiet, !given.preview};
     if (given.watch) return watch_cursors({run, given.port, given.open, given.poll});
-    return run_cursors(run);
+    const auto start = std::chrono::steady_clock::now();
+    const run_outcome outcome = run_cursors_with_outcome(run);
+    if (outcome.status == exit_done && !given.quiet) std::cout << success_line(given, outcome, start) << std::endl;
+    return outcome.status;
 }
 END_OF_MAIN()

@@ -29,7 +29,7 @@ const char help_text[] =
     "Options:\n"
     "  -C DIR        run in DIR as if started there\n"
     "  --no-preview  no preview window, even with a display (the same files)\n"
-    "  --quiet       no notices; errors are still printed\n"
+    "  --quiet       no notices and no line on success; errors are still printed\n"
     "  --watch       after the run, watch the sources (images/ and the static\n"
     "                cursors' images) and run again after each change, until\n"
     "                Ctrl-C; one line a run on stdout, problems on stderr, the\n"

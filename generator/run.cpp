@@ -32,6 +32,8 @@ struct run_state {
     frame_buffers buffers;
     staging files;
     folder_lock lock;
+    int frames = 0;   // of the animated cursors
+    int written = 0;  // files staged to replace their targets
     int stopped_by = 0;  // the signal that asked the run to stop before its moves
 };
 
@@ -79,6 +81,7 @@ file_problem run_animated(run_state& run, int number, const set_cursor& cursor) 
     const drawing_function draw = drawing_function_of(cursor.rule);
     BITMAP* base = base_image(run.sources, cursor.base);
     const int frames = frame_count(cursor, blue_rows(run));
+    run.frames += frames;
     run.description.gadgets.push_back({number, cursor.name, {}});
     for (int i = 0; i < frames && !stop_asked(run); ++i) {
         start_frame(run.canvas, base);
@@ -125,6 +128,7 @@ std::vector<file_problem> generate(run_state& run, const run_options& options) {
     }
     problem = stage_description(run.files, description_text(run.description));
     if (failed(problem)) return {problem};
+    run.written = static_cast<int>(run.files.staged.size());
     if (stop_asked(run)) return {};
     // From here on a stop waits until every file is in place.
     problem = commit_output(run.files);
@@ -179,6 +183,8 @@ run_outcome run_cursors_with_outcome(const run_options& options) {
     // Every file is in place; a staging folder left behind is cleared by
     // the next run.
     run_outcome outcome;
+    outcome.frames = run.frames;
+    outcome.written = run.written;
     const file_problem leftover = remove_staging_folder();
     if (failed(leftover)) outcome.problem_lines = report_problems({leftover});
     std::cerr << notices_text(run.notes, blue_rows(run)) << std::flush;
@@ -188,7 +194,7 @@ run_outcome run_cursors_with_outcome(const run_options& options) {
             std::cerr << problem_line("cursors",
                                       "stopped by " + stop_signal_name(stopped_by) + " once the set was written")
                       << std::endl;
-        return {exit_signal_base + stopped_by, outcome.problem_lines, true};
+        return {exit_signal_base + stopped_by, outcome.problem_lines, true, outcome.frames, outcome.written};
     }
     return outcome;
 }

@@ -16,6 +16,8 @@ struct run_outcome {
     int status = 0;
     std::vector<std::string> problem_lines;
     bool stopped = false;  // a stop signal ended it, before or after its moves
+    int frames = 0;        // the frames of the animated cursors, when the set is written
+    int written = 0;       // the files that changed and were written; the others were left as they were
 };
 
 // The whole generation in the working folder: every problem and notice on

@@ -21,10 +21,10 @@ namespace {
 // How long the sheet waits for a run of cursors to finish writing the folder.
 constexpr int writer_wait_ms = 5000;
 
-const char usage_line[] = "Usage: cursors-sheet [DIR] [-o FILE]...\n";
+const char usage_line[] = "Usage: cursors-sheet [DIR] [-o FILE]... [--quiet]\n";
 
 const char help_text[] =
-    "Usage: cursors-sheet [DIR] [-o FILE]...\n"
+    "Usage: cursors-sheet [DIR] [-o FILE]... [--quiet]\n"
     "Reads the cursor set described by DIR/cursors.gaf.txt (DIR defaults to the\n"
     "current folder), checks the description and every image it names, and\n"
     "draws the set: the contact sheet, a PNG picture with a row per cursor, its\n"
@@ -36,6 +36,7 @@ const char help_text[] =
     "  -o FILE     write FILE: the sheet when it ends in .png, the page when it\n"
     "              ends in .html; may be given more than once. Without -o both\n"
     "              DIR/cursors-sheet.png and DIR/cursors-preview.html are written\n"
+    "  --quiet     no line naming what was written (problems are still told)\n"
     "  -h, --help  print this help and exit\n"
     "  --version   print the version and exit\n"
     "  --          the end of the options: a DIR after it may start with -\n"
@@ -58,7 +59,7 @@ struct output {
 // -o FILE..., and DIR at most once.
 command_line_rules sheet_rules() {
     command_line_rules rules;
-    rules.options = {{"-o", "-o needs a file name"}};
+    rules.options = {{"-o", "-o needs a file name"}, {"--quiet", ""}};
     rules.most_operands = 1;
     rules.too_many_operands = "only one folder can be given";
     return rules;
@@ -138,6 +139,7 @@ int main(int argc, char** argv) {
         report_problem(program, problem.file, problem.problem);
     const set_view view = view_of_set(file, images, on_sheet);
     bool written = true;
+    std::vector<std::string> written_paths;
     for (const output& out : outputs) {
         std::string problem;
         if (out.what == kind::sheet) {
@@ -148,7 +150,13 @@ int main(int argc, char** argv) {
             problem = write_preview_page(file, view, images, out.path);
         }
         if (!problem.empty()) report_problem(program, out.path, problem);
+        if (problem.empty()) written_paths.push_back(out.path);
         written = written && problem.empty();
+    }
+    if (!written_paths.empty() && !has_option(given, "--quiet")) {
+        std::string line = "cursors-sheet: ";
+        for (const std::string& path : written_paths) line += (path == written_paths.front() ? "" : ", ") + path;
+        std::cout << line << std::endl;
     }
     if (!written) return exit_problem;
     return images.problems.empty() ? exit_done : exit_images_missing;

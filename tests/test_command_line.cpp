@@ -5,6 +5,7 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -190,7 +191,44 @@ struct run_case {
     const char* set;     // where the set lies, below dir_
     const char* run_in;  // where the run starts, below dir_
     const char* err;
+    const char* out;     // the folder the success line names; "" for none
 };
+
+// The success line with the time a run took as "N ms".
+std::string with_time_masked(const std::string& line) {
+    return std::regex_replace(line, std::regex("\\([0-9]+ ms\\)"), "(N ms)");
+}
+
+std::string success_line(const std::string& folder) {
+    return "cursors: " + folder + ": 15 animated cursors, 286 frames and cursors.gaf.txt; 287 files written (N ms)\n";
+}
+
+// Success is told in one line on stdout, naming what was written and where,
+// unless --quiet.
+TEST_F(CommandLine, SuccessIsOneLineOnStdoutUnlessQuiet) {
+    make_set("set");
+    std::string out, err;
+    const std::string sheet = CURSORS_SHEET_EXE;
+    ASSERT_EQ(run_capture(dir_, cursors + " -C set", &out, &err), 0) << err;
+    EXPECT_EQ(with_time_masked(out), success_line("set"));
+    ASSERT_EQ(run_capture(dir_, cursors + " -C set", &out, &err), 0) << err;
+    EXPECT_EQ(with_time_masked(out),
+              "cursors: set: 15 animated cursors, 286 frames and cursors.gaf.txt; every file as it was (N ms)\n");
+    ASSERT_EQ(run_in(path("set"), "cp images/circle.tga images/move_arrow.tga"), 0);
+    ASSERT_EQ(run_capture(dir_, cursors + " -C set", &out, &err), 0) << err;
+    EXPECT_TRUE(std::regex_match(with_time_masked(out),
+                                 std::regex("cursors: set: 15 animated cursors, 286 frames and cursors.gaf.txt; "
+                                            "3[23] of 287 files written, the others as they were \\(N ms\\)\n")))
+        << out;
+    ASSERT_EQ(run_capture(dir_, cursors + " -C set --quiet", &out, &err), 0) << err;
+    EXPECT_EQ(out, "");
+    ASSERT_EQ(run_capture(dir_, sheet + " set", &out, &err), 0) << err;
+    EXPECT_EQ(out, "cursors-sheet: set/cursors-sheet.png, set/cursors-preview.html\n");
+    ASSERT_EQ(run_capture(dir_, sheet + " set -o page.html", &out, &err), 0) << err;
+    EXPECT_EQ(out, "cursors-sheet: page.html\n");
+    ASSERT_EQ(run_capture(dir_, sheet + " --quiet set", &out, &err), 0) << err;
+    EXPECT_EQ(out, "");
+}
 
 // The options that run write the bytes of a run without options; only what
 // is printed and where the files go differ.
@@ -198,16 +236,16 @@ TEST_F(CommandLine, OptionsOfARunChangeNoByte) {
     make_set("plain");
     std::string out, err;
     ASSERT_EQ(run_capture(path("plain"), cursors, &out, &err), 0);
-    EXPECT_EQ(out, "");
+    EXPECT_EQ(with_time_masked(out), success_line("."));
     EXPECT_EQ(err, no_display);
     const contents expected = folder_contents(path("plain"));
     const run_case cases[] = {
-        {"--quiet", "quiet", "quiet", ""},
-        {"--no-preview", "no-preview", "no-preview", ""},
-        {"--quiet --", "dash", "dash", ""},
-        {"-C there", "there", ".", "cursors: no display, preview is off\n"},
-        {"-C deep -C set --quiet", "deep/set", ".", ""},
-        {"-C ../deep2/set", "deep2/set", "plain", "cursors: no display, preview is off\n"},
+        {"--quiet", "quiet", "quiet", "", ""},
+        {"--no-preview", "no-preview", "no-preview", "", "."},
+        {"--quiet --", "dash", "dash", "", ""},
+        {"-C there", "there", ".", "cursors: no display, preview is off\n", "there"},
+        {"-C deep -C set --quiet", "deep/set", ".", "", ""},
+        {"-C ../deep2/set", "deep2/set", "plain", "cursors: no display, preview is off\n", "../deep2/set"},
     };
     ASSERT_EQ(run_in(dir_, "mkdir deep deep2"), 0);
     for (const run_case& c : cases) {
@@ -215,7 +253,7 @@ TEST_F(CommandLine, OptionsOfARunChangeNoByte) {
         make_set(c.set);
         const contents start = outside(folder_contents(path(c.run_in)), c.set);
         EXPECT_EQ(run_capture(path(c.run_in), cursors + " " + c.args, &out, &err), 0);
-        EXPECT_EQ(out, "");
+        EXPECT_EQ(with_time_masked(out), *c.out ? success_line(c.out) : "");
         EXPECT_EQ(err, c.err);
         EXPECT_TRUE(folder_contents(path(c.set)) == expected);
         if (std::string(c.set) != c.run_in) {
@@ -389,7 +427,7 @@ struct program {
 
 const program programs[] = {
     {"cursors", cursors, usage_line},
-    {"cursors-sheet", CURSORS_SHEET_EXE, "Usage: cursors-sheet [DIR] [-o FILE]...\n"},
+    {"cursors-sheet", CURSORS_SHEET_EXE, "Usage: cursors-sheet [DIR] [-o FILE]... [--quiet]\n"},
     {"cursors-starter", starter, "Usage: cursors-starter DIR\n"},
 };
 
