@@ -3,6 +3,8 @@
 #include <allegro.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cmath>
 #include <cstdint>
 
@@ -405,6 +407,7 @@ description_read read_description(const std::string& dir) {
     read.path = path_in(dir, "cursors.gaf.txt");
     std::string text;
     read.problem = read_description_text(read.path, text);
+    if (read.problem == std::strerror(ENOENT)) read.problem += " (run cursors there first: it draws the set and writes this)";
     if (!read.problem.empty()) return read;
     gaf_error error;
     if (!read_gaf(text, read.file, error)) {

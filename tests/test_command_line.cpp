@@ -287,6 +287,7 @@ TEST_F(CommandLine, StarterWritesTheDefaultSetThatRunsToThePinnedBytes) {
     EXPECT_EQ(out,
               "cursors-starter: wrote the default sprites into set/images/ and the images of the static cursors into "
               "set/\nNext: cursors -C set   (then edit the sprites in set/images/ and run it again)\n"
+              "      cursors --watch -C set   (draws it again on every save, with a live page to look at)\n"
               "      cursors-sheet set   (its contact sheet and preview page, to look at)\n");
     EXPECT_EQ(err, "");
     std::vector<std::string> expected = starter_files;
@@ -322,7 +323,8 @@ TEST_F(CommandLine, EveryProgramTakesAFolderNamedOutsideASCII) {
     ASSERT_EQ(run_capture(dir_, starter + " '" + set + "'", &out, &err), 0) << err;
     EXPECT_EQ(out, "cursors-starter: wrote the default sprites into " + set + "/images/ and the images of the static "
                    "cursors into " + set + "/\nNext: cursors -C " + set + "   (then edit the sprites in " + set +
-                   "/images/ and run it again)\n      cursors-sheet " + set +
+                   "/images/ and run it again)\n      cursors --watch -C " + set +
+                   "   (draws it again on every save, with a live page to look at)\n      cursors-sheet " + set +
                    "   (its contact sheet and preview page, to look at)\n");
     ASSERT_EQ(run_capture(dir_, cursors + " -C '" + set + "'", &out, &err), 0) << err;
     const std::string sums = std::string(CURSORS_SOURCE_DIR) + "/tests/data/default_run.sha256";
@@ -533,7 +535,7 @@ TEST_F(CommandLine, DoubleDashEndsTheOptions) {
     const dash_case cases[] = {
         {"cursors-starter", "-- -set", 0, "", starter_set},
         {"cursors-starter", "-- --help", 0, "", help_set},
-        {"cursors-sheet", "-- -missing", 1, "cursors-sheet: -missing/cursors.gaf.txt: No such file or directory\n", {}},
+        {"cursors-sheet", "-- -missing", 1, "cursors-sheet: -missing/cursors.gaf.txt: No such file or directory (run cursors there first: it draws the set and writes this)\n", {}},
         {"cursors-sheet", "-- -run", 0, "", {"-run/cursors-sheet.png", "-run/cursors-preview.html"}},
         {"cursors-sheet", "-o -run/s.png -- -run", 0, "", {"-run/s.png"}},
         {"cursors", "--quiet -C -run --", 0, "", {}},

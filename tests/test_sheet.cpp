@@ -283,8 +283,8 @@ TEST_F(SheetTest, CommandLine) {
         {"-o s.txt", 2, "cursors-sheet: -o s.txt: the name must end in .png (the sheet) or .html (the page)"},
         {"a b", 2, "cursors-sheet: only one folder can be given"},
         {"''", 2, "cursors-sheet: unexpected empty argument"},
-        {"", 1, "cursors-sheet: cursors.gaf.txt: No such file or directory"},
-        {"nowhere", 1, "cursors-sheet: nowhere/cursors.gaf.txt: No such file or directory"},
+        {"", 1, "cursors-sheet: cursors.gaf.txt: No such file or directory (run cursors there first: it draws the set and writes this)"},
+        {"nowhere", 1, "cursors-sheet: nowhere/cursors.gaf.txt: No such file or directory (run cursors there first: it draws the set and writes this)"},
     };
     for (const bad_call& call : calls) {
         EXPECT_EQ(run_in(dir, sheet_exe() + " " + call.args, &err), call.status) << call.args;

@@ -505,9 +505,10 @@ int main(int argc, char** argv)
     }
     std::printf("cursors-starter: wrote the default sprites into %s and the images of the static cursors into %s\n"
                 "Next: cursors -C %s   (then edit the sprites in %s and run it again)\n"
+                "      cursors --watch -C %s   (draws it again on every save, with a live page to look at)\n"
                 "      cursors-sheet %s   (its contact sheet and preview page, to look at)\n",
                 path_in(dir, "images/").c_str(), path_in(dir, "").c_str(), dir.c_str(), path_in(dir, "images/").c_str(),
-                dir.c_str());
+                dir.c_str(), dir.c_str());
     return exit_done;
 }
 END_OF_MAIN()
