@@ -6,7 +6,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 prefix="${1:-$HOME/.local}"
 "$root/scripts/setup.sh"
-TARGETS="cursors cursors-starter cursors-sheet man-pages" "$root/scripts/build.sh" "$root/build" -DCURSORS_TESTS=OFF
+TARGETS="cursors cursors-starter cursors-sheet man-pages package-docs" "$root/scripts/build.sh" "$root/build" -DCURSORS_TESTS=OFF
 cmake --install "$root/build" --prefix "$prefix" > /dev/null
 prefix="$(cd "$prefix" && pwd)"
 echo "Installed: $prefix/bin/cursors, $prefix/bin/cursors-starter, $prefix/bin/cursors-sheet and their manual pages in $prefix/share/man/man1"

@@ -8,7 +8,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
-TARGETS="cursors cursors-starter cursors-sheet man-pages" "$root/scripts/build.sh" "$root/build" -DCURSORS_TESTS=OFF
+TARGETS="cursors cursors-starter cursors-sheet man-pages package-docs" "$root/scripts/build.sh" "$root/build" -DCURSORS_TESTS=OFF
 out="$root/out"
 if [ -e "$out/images" ]; then
     echo "Sprites: $out/images, as they are (remove that folder to start again from the default sprites)"
