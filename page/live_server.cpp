@@ -45,6 +45,8 @@ struct live_server {
     std::condition_variable changed;
     std::string id;
     std::shared_ptr<const live_set> set = std::make_shared<live_set>();
+    std::mutex publishing;      // one publish at a time, for pictures
+    encoded_pictures pictures;  // of the last set read
     std::vector<std::string> problems;
     long long problems_version = 0;
     bool problems_of_reading = false;  // the set could not be read: the next set that can takes them away
@@ -319,7 +321,8 @@ started_live_server start_live_server(int port, bool port_given) {
 }
 
 void publish_set(live_server& server, const std::string& folder) {
-    const live_set_read read = read_live_set(folder);
+    std::lock_guard<std::mutex> one_at_a_time(server.publishing);
+    const live_set_read read = read_live_set(folder, &server.pictures);
     if (!read.set) {
         publish_problems(server, {read.problem_line});
         std::lock_guard<std::mutex> lock(server.mutex);
