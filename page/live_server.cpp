@@ -25,6 +25,10 @@ constexpr int free_ports_tried = 64;
 constexpr auto heartbeat_interval = std::chrono::seconds(2);
 constexpr auto streams_end_wait = std::chrono::seconds(2);
 constexpr int stream_threads = 24;
+// The library's wait for the next request on a kept connection does not
+// look at a stop: an idle connection that a browser keeps holds the stop up
+// until this time has passed.
+constexpr int keep_alive_seconds = 1;
 
 // What a stream has told its page.
 struct stream_state {
@@ -259,6 +263,7 @@ httplib::Server::HandlerResponse screen_request(const live_server& server, const
 
 void route(live_server& server) {
     server.http.new_task_queue = [] { return new httplib::ThreadPool(stream_threads); };
+    server.http.set_keep_alive_timeout(keep_alive_seconds);
     server.http.set_socket_options(
         [](socket_t socket) { set_listening_socket_options(static_cast<std::uintptr_t>(socket)); });
     server.http.set_pre_routing_handler(
