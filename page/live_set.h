@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "page/preview_page.h"
+#include "page/page_text.h"
 
 // A set as the live page shows it: the preview page's data (preview_page.h)
 // with the content hash of each image, so that a page is sent only the

@@ -1,7 +1,6 @@
 #pragma once
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "formats/description.h"
@@ -32,10 +31,6 @@ struct page_set {
     std::string problem;  // why it could not be made
 };
 
-// The data URLs of padded pictures by their pixels, from one page_set_of to
-// the next: a picture already encoded is not encoded again. It holds the
-// pictures of the last set made with it.
-using encoded_pictures = std::unordered_map<std::string, std::string>;
-
+// With known (page_text.h), a picture known is not encoded again.
 page_set page_set_of(const gaf_file& file, const set_view& view, const frame_images& images,
                      encoded_pictures* known = nullptr);
