@@ -300,12 +300,13 @@ void run_and_tell(watch_state& state, live_server& server, const watch_options& 
                          ", the set on disk is kept" + watching);
         return;
     }
-    const set_fingerprint written = fingerprint_of_set();
-    const std::vector<std::string> changed = changed_cursors(state.set, written);
-    state.set = written;
+    // The page first: what changed is only for the line below.
     publish_set(server, ".");
     if (state.problems_shown) publish_problems(server, {});
     state.problems_shown = false;
+    const set_fingerprint written = fingerprint_of_set();
+    const std::vector<std::string> changed = changed_cursors(state.set, written);
+    state.set = written;
     const std::string ms = std::to_string(took.count()) + " ms";
     if (first)
         say(options, "drawn in " + ms + watching);

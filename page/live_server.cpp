@@ -25,6 +25,10 @@ constexpr int free_ports_tried = 64;
 constexpr auto heartbeat_interval = std::chrono::seconds(2);
 constexpr auto streams_end_wait = std::chrono::seconds(2);
 constexpr int stream_threads = 24;
+// The library's wait for the next request on a kept connection does not
+// look at a stop: an idle connection that a browser keeps holds the stop up
+// until this time has passed.
+constexpr int keep_alive_seconds = 1;
 
 // What a stream has told its page.
 struct stream_state {
@@ -45,6 +49,8 @@ struct live_server {
     std::condition_variable changed;
     std::string id;
     std::shared_ptr<const live_set> set = std::make_shared<live_set>();
+    std::mutex publishing;      // one publish at a time, for pictures
+    encoded_pictures pictures;  // of the last set read
     std::vector<std::string> problems;
     long long problems_version = 0;
     bool problems_of_reading = false;  // the set could not be read: the next set that can takes them away
@@ -257,6 +263,7 @@ httplib::Server::HandlerResponse screen_request(const live_server& server, const
 
 void route(live_server& server) {
     server.http.new_task_queue = [] { return new httplib::ThreadPool(stream_threads); };
+    server.http.set_keep_alive_timeout(keep_alive_seconds);
     server.http.set_socket_options(
         [](socket_t socket) { set_listening_socket_options(static_cast<std::uintptr_t>(socket)); });
     server.http.set_pre_routing_handler(
@@ -319,7 +326,8 @@ started_live_server start_live_server(int port, bool port_given) {
 }
 
 void publish_set(live_server& server, const std::string& folder) {
-    const live_set_read read = read_live_set(folder);
+    std::lock_guard<std::mutex> one_at_a_time(server.publishing);
+    const live_set_read read = read_live_set(folder, &server.pictures);
     if (!read.set) {
         publish_problems(server, {read.problem_line});
         std::lock_guard<std::mutex> lock(server.mutex);

@@ -35,7 +35,7 @@ live_set_read failed_read(const std::string& file, const std::string& problem) {
 
 // Reads the finished set in folder as cursors-sheet does: under the folder's
 // shared lock, every frame loaded, the strip showing what the sheet shows.
-live_set_read read_set_locked(const std::string& folder) {
+live_set_read read_set_locked(const std::string& folder, encoded_pictures* known) {
     folder_lock lock = lock_folder_for_reading(folder, writer_wait_ms);
     if (lock.held_by == folder_lock::writer)
         return failed_read(folder, "a run of cursors is still writing into this folder after " +
@@ -57,7 +57,7 @@ live_set_read read_set_locked(const std::string& folder) {
     const std::vector<frame_selection> on_sheet = sheet_frames(file, view_of_set(file, images));
     load_images(folder, file, every_frame(file), images);
     const set_view view = view_of_set(file, images, on_sheet);
-    page_set page = page_set_of(file, view, images);
+    page_set page = page_set_of(file, view, images, known);
     if (!page.problem.empty()) return failed_read(folder, page.problem);
     auto set = std::make_shared<live_set>();
     set->gadgets = std::move(page.gadgets);
@@ -68,12 +68,12 @@ live_set_read read_set_locked(const std::string& folder) {
 
 }  // namespace
 
-live_set_read read_live_set(const std::string& folder) {
+live_set_read read_live_set(const std::string& folder, encoded_pictures* known) {
     const bool start_here = system_driver == nullptr;
     if (start_here && install_allegro(SYSTEM_NONE, &errno, atexit) != 0)
         return failed_read("graphics library", std::string("cannot start: ") + allegro_error);
     if (start_here) set_color_depth(32);
-    live_set_read read = read_set_locked(folder);
+    live_set_read read = read_set_locked(folder, known);
     if (start_here) allegro_exit();
     return read;
 }

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "page/page_text.h"
+
 // A set as the live page shows it: the preview page's data (preview_page.h)
 // with the content hash of each image, so that a page is sent only the
 // images it lacks.
@@ -20,8 +22,10 @@ struct live_set_read {
 };
 
 // Reads the finished set in folder as cursors-sheet does. Starts the
-// graphics library for the reading, unless it runs already.
-live_set_read read_live_set(const std::string& folder);
+// graphics library for the reading, unless it runs already. With known,
+// the pictures of the set read before are not encoded again (known is left
+// with this set's).
+live_set_read read_live_set(const std::string& folder, encoded_pictures* known = nullptr);
 
 // A hash of text's bytes as 16 hex digits.
 std::string hash_text(std::string_view text);

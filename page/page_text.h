@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // The text of the preview page that the live page (live_server.h) shares,
@@ -16,3 +17,8 @@ std::string filled_page(std::string html, std::string_view style, std::string_vi
 
 // Appends s as a JSON string that is safe inside a script element.
 void append_json_text(std::string& out, std::string_view s);
+
+// The data URLs of padded pictures by their pixels, from one set of the page
+// to the next (page_set_of in preview_page.h): a picture already encoded is
+// not encoded again. It holds the pictures of the last set made with it.
+using encoded_pictures = std::unordered_map<std::string, std::string>;

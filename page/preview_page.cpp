@@ -77,7 +77,8 @@ void append_base64(std::string& out, const std::vector<unsigned char>& data) {
 // as data URLs.
 class image_table {
 public:
-    explicit image_table(std::string& problem) : problem_(problem) {}
+    // With known, a picture found there is taken from it, not encoded.
+    image_table(std::string& problem, encoded_pictures* known) : problem_(problem), known_(known) {}
 
     // The index of image padded into a box of w x h at (x, y). Frames with
     // the same pixels share one image (frame_images.h), so each padded
@@ -111,9 +112,38 @@ public:
     }
 
     const std::vector<std::string>& urls() const { return urls_; }
+    // The pictures of this table, to be known to the next one.
+    encoded_pictures& pictures() { return pictures_; }
 
 private:
     int add(BITMAP* frame) {
+        if (!known_) return add_encoded(frame);
+        std::string pixels = pixels_of(frame);
+        const auto earlier = known_->find(pixels);
+        if (earlier != known_->end()) pictures_.insert(known_->extract(earlier));
+        const auto found = pictures_.find(pixels);
+        if (found != pictures_.end()) {
+            urls_.push_back(found->second);
+            return static_cast<int>(urls_.size() - 1);
+        }
+        const int index = add_encoded(frame);
+        if (index >= 0) pictures_.emplace(std::move(pixels), urls_.back());
+        return index;
+    }
+
+    // The size, where the library keeps each colour in a pixel, then the
+    // rows: alike for two bitmaps of the same pixels, whatever the layout.
+    static std::string pixels_of(const BITMAP* frame) {
+        std::string pixels = std::to_string(frame->w) + "x" + std::to_string(frame->h) + " " +
+                             std::to_string(_rgb_r_shift_32) + " " + std::to_string(_rgb_g_shift_32) + " " +
+                             std::to_string(_rgb_b_shift_32) + " " + std::to_string(_rgb_a_shift_32) + ":";
+        const std::size_t row = 4 * static_cast<std::size_t>(frame->w);
+        pixels.reserve(pixels.size() + row * frame->h);
+        for (int y = 0; y < frame->h; ++y) pixels.append(reinterpret_cast<const char*>(frame->line[y]), row);
+        return pixels;
+    }
+
+    int add_encoded(BITMAP* frame) {
         std::string problem;
         const std::vector<unsigned char> png = encode_png(frame, true, problem);
         if (png.empty()) return fail(problem.empty() ? "cannot encode a frame" : problem);
@@ -130,6 +160,8 @@ private:
     }
 
     std::string& problem_;
+    encoded_pictures* known_;
+    encoded_pictures pictures_;
     std::vector<std::string> urls_;
     std::map<std::tuple<const BITMAP*, int, int, int, int>, int> padded_;
     std::map<std::pair<int, int>, int> placeholders_;
@@ -234,13 +266,14 @@ void append_cursor(std::string& out, const gaf_gadget& cursor, const cursor_view
 
 void append_json_text(std::string& out, std::string_view s) { append_json_string(out, s); }
 
-page_set page_set_of(const gaf_file& file, const set_view& view, const frame_images& images) {
+page_set page_set_of(const gaf_file& file, const set_view& view, const frame_images& images,
+                     encoded_pictures* known) {
     page_set set;
     if (encoded_pixels(file, view, images) > max_page_pixels) {
         set.problem = "the page would be too large (more than " + std::to_string(max_page_pixels) + " pixels of frames)";
         return set;
     }
-    image_table table(set.problem);
+    image_table table(set.problem, known);
     // The page's data names its cursors "gadgets", as the description does.
     set.gadgets = "[";
     for (std::size_t g = 0; g < file.gadgets.size(); ++g) {
@@ -251,6 +284,7 @@ page_set page_set_of(const gaf_file& file, const set_view& view, const frame_ima
     if (!file.gadgets.empty()) set.gadgets.pop_back();
     set.gadgets += ']';
     set.images = table.urls();
+    if (known) *known = std::move(table.pictures());
     return set;
 }
 

@@ -30,4 +30,7 @@ struct page_set {
     std::vector<std::string> images;
     std::string problem;  // why it could not be made
 };
-page_set page_set_of(const gaf_file& file, const set_view& view, const frame_images& images);
+
+// With known (page_text.h), a picture known is not encoded again.
+page_set page_set_of(const gaf_file& file, const set_view& view, const frame_images& images,
+                     encoded_pictures* known = nullptr);

@@ -6,12 +6,18 @@
 # same for blue 16, 24, 32 and 64 rows high, runs that change little (on
 # unchanged sources, after a change to move_arrow) beside a run into an
 # empty folder, the window of the final moves, the start-up cost of a
-# process, and micro-benchmarks.
-# ROUNDS (default 101) sets how many times each process is timed.
+# process, micro-benchmarks, and the live page of a watching run: from a
+# save of a sprite to the open page showing it, the server's share of that,
+# and the watching process's memory over many reruns.
+# ROUNDS (default 101) sets how many times each process is timed; SAVES
+# (default 31) how many saves of each sprite are timed on the live page,
+# RERUNS (default 200) how many reruns the memory is read after.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-bench"
 rounds="${ROUNDS:-101}"
+saves="${SAVES:-31}"
+reruns="${RERUNS:-200}"
 "$root/scripts/setup.sh" --tests
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCURSORS_BENCH=ON -DCURSORS_TESTS=OFF > /dev/null
 cmake --build "$build" -j "$(nproc)" --target cursors cursors-starter cursors-sheet bench-floor bench-compare \
@@ -98,7 +104,11 @@ echo
 echo "== Micro-benchmarks"
 "$build/bench-micro" --benchmark_min_time=0.05 "$work/sprites"
 echo
-echo "== The live page: from a publish of a changed set to the open page showing the new frame"
-echo "(Chromium, headless; a stand-in of a watching run serves a run of the default sprites)"
-(cd "$root/tests/browser" && node "$root/bench/live_page_latency.mjs" "$build/live-page-test-server" \
-    "$build/cursors" "$build/cursors-starter" "$rounds")
+echo "== The live page of cursors --watch, a set made by cursors-starter (Chromium, headless)"
+echo "From a save (a changed copy renamed over the sprite, two versions in turn) to the open page"
+echo "showing the new frames; the aims for move_arrow: median at most 80 ms, 95th percentile at most"
+echo "150 ms. Then the server's share alone (a stand-in of the watching run publishes the set), and"
+echo "the watching process's resident memory, which must not grow over the second half of the reruns"
+echo "(by more than 1 kB a rerun)."
+(cd "$root/tests/browser" && node "$root/bench/live_page_latency.mjs" "$build/cursors" "$build/cursors-starter" \
+    "$build/live-page-test-server" "$saves" "$reruns")

@@ -10,6 +10,7 @@
 
 #include "command_line/exit_status.h"
 #include "fixtures.h"
+#include "page/live_set.h"
 
 namespace {
 
@@ -115,6 +116,41 @@ TEST_F(PreviewPageTest, EncodesEachDistinctFrameOnce) {
     // the second gadget's box differs, so its frame is padded anew
     EXPECT_EQ(count_of(page, "data:image/png;base64,"), 4u);
     EXPECT_EQ(count_of(page, "\"image\":0}"), 3u);
+}
+
+// The live page's server keeps the pictures it encoded: a set read with
+// them is the set read afresh, only the pictures it has not seen are
+// encoded, and it keeps the pictures of the last set alone.
+TEST_F(PreviewPageTest, TheLivePageEncodesOnlyThePicturesItHasNotSeen) {
+    write_file(dir + "/cursors.gaf.txt",
+               description_of({{"one", {{1, 1, "a0.tga"}, {0, 0, "a1.tga"}, {1, 1, "a2.tga"}}},
+                                 {"two", {{1, 1, "a0.tga"}, {0, 0, "missing.tga"}}}}));
+    encoded_pictures known;
+    std::vector<std::string> before;
+    for (const std::uint32_t seed : {0x654321u, 0x1f2e3du}) {
+        SCOPED_TRACE(seed);
+        write_file(dir + "/a1.tga", tga_bytes(3, 4, unique_pixels(3, 4, seed)));
+        const live_set_read kept = read_live_set(dir, &known);
+        const live_set_read afresh = read_live_set(dir);
+        ASSERT_TRUE(kept.set && afresh.set) << kept.problem_line << afresh.problem_line;
+        EXPECT_EQ(kept.set->gadgets, afresh.set->gadgets);
+        EXPECT_EQ(kept.set->images, afresh.set->images);
+        EXPECT_EQ(kept.set->hashes, afresh.set->hashes);
+        // a0 and a2 padded in one's box, a1, a0 in two's, the placeholder
+        ASSERT_EQ(afresh.set->images.size(), 4u);
+        EXPECT_EQ(known.size(), 4u);
+        if (!before.empty()) {
+            EXPECT_EQ(afresh.set->images[0], before[0]);
+            EXPECT_NE(afresh.set->images[1], before[1]);
+        }
+        before = afresh.set->images;
+    }
+    // Pictures it knows are taken as they are, not encoded again.
+    for (auto& [pixels, url] : known) url = "data:image/png;base64,known" + std::to_string(pixels.size());
+    const live_set_read kept = read_live_set(dir, &known);
+    ASSERT_TRUE(kept.set) << kept.problem_line;
+    for (const std::string& url : kept.set->images) EXPECT_EQ(url.rfind("data:image/png;base64,known", 0), 0u);
+    EXPECT_EQ(known.size(), 4u);
 }
 
 TEST_F(PreviewPageTest, NamesCannotBreakOutOfThePage) {

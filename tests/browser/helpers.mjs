@@ -3,6 +3,7 @@
 // page from its file path.
 import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
+import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -270,4 +271,66 @@ export async function open_live_page(browser, url, viewport = { width: 1400, hei
   await page.goto(url, { waitUntil: 'load' });
   await page.waitForSelector('body[data-ready="true"][data-live-status="live"]', { timeout: 30000 });
   return { page, errors };
+}
+
+// Waits until condition() (which may be async) gives a true value, and
+// returns it; what tells what was waited for when the time is up.
+export async function until(condition, what, timeout_ms = 60000) {
+  const end = Date.now() + timeout_ms;
+  for (;;) {
+    const value = await condition();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`waited ${timeout_ms / 1000} s for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 10));
+  }
+}
+
+// A port of 127.0.0.1 that was free a moment ago.
+export function free_port() {
+  return new Promise((resolve, reject) => {
+    const probe = net.createServer();
+    probe.on('error', reject);
+    probe.listen(0, '127.0.0.1', () => {
+      const { port } = probe.address();
+      probe.close(() => resolve(port));
+    });
+  });
+}
+
+// The real cursors --watch in dir, without a display, with args (such as
+// --port N). Resolves once it has printed its live page's address:
+// { port, url, pid, out(), err(), exited, stop(signal) -> exit status },
+// or { problem, status } when it ends first.
+export async function start_watch(dir, args = []) {
+  const env = { ...process.env };
+  delete env.DISPLAY;
+  delete env.WAYLAND_DISPLAY;
+  const child = spawn(cursors_exe(), ['--watch', ...args], { cwd: dir, env, stdio: ['ignore', 'pipe', 'pipe'] });
+  let out = '';
+  let err = '';
+  child.stdout.setEncoding('utf8');
+  child.stderr.setEncoding('utf8');
+  child.stdout.on('data', (d) => { out += d; });
+  child.stderr.on('data', (d) => { err += d; });
+  let status = null;
+  const exited = new Promise((resolve) => child.on('exit', (code, signal) => {
+    status = code ?? 128 + os.constants.signals[signal];
+    resolve(status);
+  }));
+  const live_line = /^Live page: (http:\/\/127\.0\.0\.1:(\d+)\/)$/m;
+  await until(() => live_line.test(out) || status !== null, 'the live page line');
+  const address = live_line.exec(out);
+  if (!address) return { problem: err, status: await exited };
+  return {
+    port: Number(address[2]),
+    url: address[1],
+    pid: child.pid,
+    out: () => out,
+    err: () => err,
+    exited,
+    async stop(signal = 'SIGINT') {
+      if (status === null) child.kill(signal);
+      return exited;
+    },
+  };
 }

@@ -7,8 +7,11 @@
 //   CURSORS_WINE_HEADLESS   Wine prefix for runs without a display
 //   CURSORS_WINE_WINDOWED   Wine prefix for runs under Xvfb
 // Without them every test here is skipped.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -17,6 +20,8 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <regex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -440,6 +445,61 @@ TEST_F(WindowsBuild, SecondRunStopsWhileOneHoldsTheLock) {
 
 // --watch: a sprite saved through a rename starts a rerun, whose frames are
 // the Linux build's for that sprite; a Ctrl-C ends the watch with status 0.
+// The body of GET path from 127.0.0.1:port with the server's own Host, or ""
+// when the answer is not 200.
+std::string http_get(int port, const std::string& path) {
+    const int socket_fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (socket_fd < 0) return "";
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string answer;
+    if (connect(socket_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+        const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                                    "\r\nConnection: close\r\n\r\n";
+        if (send(socket_fd, request.data(), request.size(), 0) == static_cast<ssize_t>(request.size())) {
+            char buffer[65536];
+            for (ssize_t n; (n = recv(socket_fd, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, n);
+        }
+    }
+    close(socket_fd);
+    const std::size_t body = answer.find("\r\n\r\n");
+    if (answer.rfind("HTTP/1.1 200 ", 0) != 0 || body == std::string::npos) return "";
+    return answer.substr(body + 4);
+}
+
+// A frame as a live set's data (GET /set.json) has it: its cursor and the
+// content hash of its picture.
+struct served_frame {
+    std::string cursor;
+    std::string hash;
+};
+
+// The frames of a live set's data by their files' names.
+std::map<std::string, served_frame> served_frames(const std::string& set) {
+    std::vector<std::string> hashes;
+    std::smatch list;
+    if (std::regex_search(set, list, std::regex("\"hashes\":\\[([^\\]]*)\\]"))) {
+        const std::string text = list[1];
+        const std::regex quoted("\"([0-9a-f]{16})\"");
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), quoted); it != std::sregex_iterator(); ++it)
+            hashes.push_back((*it)[1]);
+    }
+    std::map<std::string, served_frame> frames;
+    std::string cursor;
+    const std::regex part("\\{\"number\":\\d+,\"name\":\"([^\"]*)\"|\"file\":\"([^\"]*)\"[^{}]*\"image\":(\\d+)\\}");
+    for (auto it = std::sregex_iterator(set.begin(), set.end(), part); it != std::sregex_iterator(); ++it) {
+        if ((*it)[1].matched) {
+            cursor = (*it)[1];
+            continue;
+        }
+        const std::size_t image = std::stoul((*it)[3]);
+        frames[(*it)[2]] = {cursor, image < hashes.size() ? hashes[image] : ""};
+    }
+    return frames;
+}
+
 TEST_F(WindowsBuild, WatchRerunsAfterAChangedSprite) {
     const std::string sources = dir_ + "/sources";
     write_sprite_set(sources, sprite_sets[2]);
@@ -455,6 +515,13 @@ TEST_F(WindowsBuild, WatchRerunsAfterAChangedSprite) {
     ASSERT_TRUE(waited([&] { return read_text(folder + "/.out").find("(Ctrl-C ends)") != std::string::npos; }))
         << read_text(folder + "/.out") << read_text(folder + "/.err");
     const pid_t pid = static_cast<pid_t>(std::stol(read_text(folder + "/.pid")));
+    std::smatch live;
+    const std::string out = read_text(folder + "/.out");
+    ASSERT_TRUE(std::regex_search(out, live, std::regex("Live page: http://127\\.0\\.0\\.1:(\\d+)/"))) << out;
+    const int port = std::stoi(live[1]);
+    const std::map<std::string, served_frame> served_before = served_frames(http_get(port, "/set.json"));
+    ASSERT_FALSE(served_before.empty());
+    const std::string set_before = copy(folder, "before");
 
     std::vector<std::uint32_t> argb;
     for (int i = 0; i < 37 * 31; ++i) argb.push_back(distinct(40, i % 37, i / 37));
@@ -467,6 +534,32 @@ TEST_F(WindowsBuild, WatchRerunsAfterAChangedSprite) {
     EXPECT_TRUE(waited([&] { return differences(on_linux, folder).empty(); }))
         << read_text(folder + "/.out") << read_text(folder + "/.err");
     EXPECT_TRUE(waited([&] { return read_text(folder + "/.out").find(" redrawn in ") != std::string::npos; }));
+    // The live page's server of the Windows program has the new set: each
+    // frame file the rerun changed has a picture of a new content hash; the
+    // cursors of no changed frame have the pictures they had.
+    const std::map<std::string, served_frame> served = served_frames(http_get(port, "/set.json"));
+    ASSERT_EQ(served.size(), served_before.size());
+    std::set<std::string> changed_frames, changed_cursors;
+    for (const std::string& name : differences(set_before, folder))
+        if (served.count(name)) {
+            changed_frames.insert(name);
+            changed_cursors.insert(served.at(name).cursor);
+        }
+    EXPECT_FALSE(changed_frames.empty());
+    int kept = 0;
+    for (const auto& [name, frame] : served) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(served_before.count(name));
+        EXPECT_EQ(frame.cursor, served_before.at(name).cursor);
+        if (changed_frames.count(name)) {
+            EXPECT_NE(frame.hash, served_before.at(name).hash);
+        }
+        if (!changed_cursors.count(frame.cursor)) {
+            EXPECT_EQ(frame.hash, served_before.at(name).hash);
+            ++kept;
+        }
+    }
+    EXPECT_GT(kept, 0);
 
     ASSERT_EQ(kill(pid, SIGINT), 0);
     EXPECT_TRUE(waited([&] { return fs::exists(folder + "/.status"); }));
