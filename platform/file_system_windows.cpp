@@ -4,6 +4,7 @@
 // as UTF-16 through its wide calls. Faults that POSIX names too are told in
 // the same words as there.
 #include "platform/file_system.h"
+#include "platform/wide_text.h"
 
 #include <windows.h>
 
@@ -20,13 +21,7 @@
 
 namespace {
 
-std::wstring wide(const std::string& path) {
-    const int n = MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0);
-    std::wstring text(n > 0 ? n : 1, L'\0');
-    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, text.data(), n);
-    text.resize(text.size() - 1);
-    return text;
-}
+std::wstring wide(const std::string& path) { return wide_text(path); }
 
 std::string utf8(const wchar_t* text) {
     const int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);

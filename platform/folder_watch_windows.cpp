@@ -8,15 +8,11 @@
 #include <map>
 #include <memory>
 
+#include "platform/wide_text.h"
+
 namespace {
 
-std::wstring wide(const std::string& text) {
-    const int n = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
-    std::wstring result(n > 0 ? n : 1, L'\0');
-    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, result.data(), n);
-    result.resize(result.size() - 1);
-    return result;
-}
+std::wstring wide(const std::string& text) { return wide_text(text); }
 
 std::string utf8(const wchar_t* text, int length) {
     const int n = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);

@@ -6,10 +6,10 @@
 // After windows.h, which it needs.
 #include <shellapi.h>
 
+#include "platform/wide_text.h"
+
 std::string open_in_browser(const std::string& address) {
-    const int n = MultiByteToWideChar(CP_UTF8, 0, address.c_str(), -1, nullptr, 0);
-    std::wstring text(n > 0 ? n : 1, L'\0');
-    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, address.c_str(), -1, text.data(), n);
+    const std::wstring text = wide_text(address);
     const auto started =
         reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", text.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
     return started > 32 ? "" : "the desktop has no program for it (error " + std::to_string(started) + ")";

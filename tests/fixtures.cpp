@@ -165,11 +165,11 @@ const std::vector<bad_source> bad_sources = {
 
 const std::string headless = std::string("env -u DISPLAY ") + CURSORS_EXE;
 
-std::string description_of(const std::vector<gadget_spec>& gadgets) {
+std::string description_of(const std::vector<gadget_entry>& gadgets) {
     gaf_file file{"cursors.gaf", {}};
-    for (const gadget_spec& spec : gadgets) {
-        file.gadgets.push_back({static_cast<int>(file.gadgets.size()) + 1, spec.name, {}});
-        for (const frame_spec& f : spec.frames)
+    for (const gadget_entry& entry : gadgets) {
+        file.gadgets.push_back({static_cast<int>(file.gadgets.size()) + 1, entry.name, {}});
+        for (const frame_entry& f : entry.frames)
             file.gadgets.back().frames.push_back(
                 {static_cast<int>(file.gadgets.back().frames.size()), f.x_pos, f.y_pos, f.filename});
     }

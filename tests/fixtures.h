@@ -90,15 +90,15 @@ extern const std::vector<bad_source> bad_sources;
 extern const std::string headless;
 
 // A description in the generator's own layout, gadget by gadget.
-struct frame_spec {
+struct frame_entry {
     int x_pos;
     int y_pos;
     std::string filename;
 };
 
-struct gadget_spec {
+struct gadget_entry {
     std::string name;
-    std::vector<frame_spec> frames;
+    std::vector<frame_entry> frames;
 };
 
-std::string description_of(const std::vector<gadget_spec>& gadgets);
+std::string description_of(const std::vector<gadget_entry>& gadgets);

@@ -213,7 +213,7 @@ TEST_F(PreviewPageTest, RefusesAPageOfTooManyPixelsAndKeepsTheEarlierPage) {
     const std::vector<unsigned char> earlier = read_bytes(dir + "/p.html");
     const std::set<std::string> before = files_in(dir);
     // 100 places around the image: 100 pictures of 1850 x 1801
-    gadget_spec many{"many", {}};
+    gadget_entry many{"many", {}};
     for (int i = 0; i < 100; ++i) many.frames.push_back({-1 - i % 50, -1 - i / 50, "big.tga"});
     write_file(dir + "/cursors.gaf.txt", description_of({{"one", {{1, 1, "a0.tga"}}}, many}));
     EXPECT_EQ(run_in(dir, sheet_exe + " -o p.html", &err), 1);
@@ -228,13 +228,13 @@ TEST_F(PreviewPageTest, ASetTooLargeForASheetStillHasItsPage) {
     write_file(dir + "/t.tga", tga_bytes(7, 41, unique_pixels(7, 41, 0x2a4c6e)));
     struct large_set {
         std::string what;
-        std::vector<gadget_spec> cursors;
+        std::vector<gadget_entry> cursors;
     };
     std::vector<std::uint32_t> column;
     for (int y = 0; y < 4096; ++y) column.push_back(0xff000000u | static_cast<std::uint32_t>(y * 7919));
     write_file(dir + "/tall.tga", tga_bytes(1, 4096, column));
-    std::vector<gadget_spec> many;
-    std::vector<gadget_spec> tall;
+    std::vector<gadget_entry> many;
+    std::vector<gadget_entry> tall;
     for (int g = 0; g < 200; ++g) many.push_back({"c" + std::to_string(g), {{3, 20, "t.tga"}}});
     for (int g = 0; g < 5; ++g) tall.push_back({"t" + std::to_string(g), {{0, g, "tall.tga"}, {0, 0, "a1.tga"}}});
     const std::vector<large_set> sets = {

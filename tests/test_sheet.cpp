@@ -457,7 +457,7 @@ TEST_F(SheetTest, LargeSetsTakeWiderLinesThenOneTimes) {
     };
     for (const size_case& c : {size_case{1000, 2, 2000}, size_case{5000, 1, 2000}}) {
         SCOPED_TRACE(c.frames);
-        gadget_spec many{"many", {}};
+        gadget_entry many{"many", {}};
         for (std::size_t i = 0; i < c.frames; ++i) many.frames.push_back({60, 50, "f.tga"});
         write_file(dir + "/cursors.gaf.txt", description_of({{"one", {{1, 1, "f.tga"}}}, many}));
         std::string err;
@@ -484,7 +484,7 @@ TEST_F(SheetTest, LargeSetsTakeWiderLinesThenOneTimes) {
 // A missing one is still reported, as the set is incomplete.
 TEST_F(SheetTest, LeavesOutMiddleFramesItCannotHoldAndNeverDecodesThem) {
     constexpr std::size_t frames = 20000;
-    gadget_spec many{"many", {}};
+    gadget_entry many{"many", {}};
     for (std::size_t i = 0; i < frames; ++i) {
         many.frames.push_back({60, 50, numbered(i)});
         write_file(dir + "/" + numbered(i), header_only(3, 2));
@@ -637,7 +637,7 @@ TEST_F(SheetTest, RefusesEmptyCursorsPastTheLimitAndKeepsTheEarlierSheet) {
     };
     for (const run_case& c : cases) {
         SCOPED_TRACE(c.cursors);
-        std::vector<gadget_spec> empty;
+        std::vector<gadget_entry> empty;
         for (int g = 1; g <= c.cursors; ++g) empty.push_back({"c" + std::to_string(g), {}});
         write_file(dir + "/cursors.gaf.txt", description_of(empty));
         write_file(dir + "/cursors-sheet.png", earlier);
@@ -716,7 +716,7 @@ TEST(NewBitmap, MakesOnlyWhatItsBytesCanBeCountedIn) {
 // and an earlier sheet stays as it was.
 TEST_F(SheetTest, RefusesASetNoSheetCanHoldAndKeepsTheEarlierSheet) {
     write_file(dir + "/tall.tga", header_only(1, 4096));
-    std::vector<gadget_spec> gadgets;
+    std::vector<gadget_entry> gadgets;
     for (int g = 0; g < 22; ++g) gadgets.push_back({"g" + std::to_string(g), {{0, 0, "tall.tga"}}});
     write_file(dir + "/cursors.gaf.txt", description_of(gadgets));
     const std::vector<unsigned char> earlier = {'n', 'o', 't', ' ', 'a', ' ', 'P', 'N', 'G'};
