@@ -334,3 +334,17 @@ export async function start_watch(dir, args = []) {
     },
   };
 }
+
+// Saves bytes as file, as an editor does: written beside it and renamed over
+// it ('rename'), or written into the file itself.
+export function save_file(file, bytes, how) {
+  if (how === 'rename') {
+    fs.writeFileSync(file + '.saving', bytes);
+    fs.renameSync(file + '.saving', file);
+  } else {
+    const fd = fs.openSync(file, 'r+');
+    fs.writeSync(fd, bytes, 0, bytes.length, 0);
+    fs.ftruncateSync(fd, bytes.length);
+    fs.closeSync(fd);
+  }
+}

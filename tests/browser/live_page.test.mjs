@@ -13,7 +13,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
   cursors_exe, decoded_image, launch, open_live_page, pixel_of, read_description, read_tga, run, start_live_server,
-  starter_exe, temp_dir, tga_bytes, unique_pixels,
+  save_file, starter_exe, temp_dir, tga_bytes, unique_pixels,
 } from './helpers.mjs';
 
 const base_port = 18717;
@@ -43,15 +43,7 @@ function tree_digest(dir) {
 // rename or in place.
 function rewrite_frame(file, seed, how) {
   const old = read_tga(file);
-  const bytes = tga_bytes(old.w, old.h, unique_pixels(old.w, old.h, seed));
-  if (how === 'rename') {
-    fs.writeFileSync(file + '.new', bytes);
-    fs.renameSync(file + '.new', file);
-  } else {
-    const fd = fs.openSync(file, 'r+');
-    fs.writeSync(fd, bytes, 0, bytes.length, 0);
-    fs.closeSync(fd);
-  }
+  save_file(file, tga_bytes(old.w, old.h, unique_pixels(old.w, old.h, seed)), how);
   return read_tga(file);
 }
 

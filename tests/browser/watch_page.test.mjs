@@ -10,7 +10,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
   decoded_image, free_port, launch, open_live_page, pixel_of, read_description, read_tga, run, start_watch,
-  starter_exe, temp_dir, tga_bytes, until,
+  save_file, starter_exe, temp_dir, tga_bytes, until,
 } from './helpers.mjs';
 
 function starter_set(label) {
@@ -36,19 +36,6 @@ function recoloured(argb, seed) {
   return argb.map((p, i) => ((p & 0xff000000) | ((p + seed * (i + 1)) & 0xffffff)) >>> 0);
 }
 
-// Saves bytes as file: written beside it and renamed over it, or written
-// into the file itself.
-function save(file, bytes, how) {
-  if (how === 'rename') {
-    fs.writeFileSync(file + '.saving', bytes);
-    fs.renameSync(file + '.saving', file);
-  } else {
-    const fd = fs.openSync(file, 'r+');
-    fs.writeSync(fd, bytes, 0, bytes.length, 0);
-    fs.ftruncateSync(fd, bytes.length);
-    fs.closeSync(fd);
-  }
-}
 
 function count_of(text, part) {
   return text.split(part).length - 1;
@@ -117,7 +104,7 @@ describe('live page of cursors --watch in Chromium', () => {
       const before_change = await shown_frame(page, move.number);
       const version = await live_version(page);
       const reruns = rerun_lines(watch.out());
-      save(arrow(), tga_bytes(w, h, recoloured(sprite, seed)), how);
+      save_file(arrow(), tga_bytes(w, h, recoloured(sprite, seed)), how);
       await until(() => rerun_lines(watch.out()) > reruns, `the rerun after a save ${how}`);
       const line = watch.out().trimEnd().split('\n').pop();
       const named = / redrawn in \d+ ms: (.*)$/.exec(line);
@@ -153,7 +140,7 @@ describe('live page of cursors --watch in Chromium', () => {
     const cards = await page.$$eval('.card', (e) => e.length);
     const err_before = watch.err().length;
     const reruns = rerun_lines(watch.out());
-    save(arrow(), good.subarray(0, 10), 'rename');
+    save_file(arrow(), good.subarray(0, 10), 'rename');
     await until(() => rerun_lines(watch.out()) > reruns, 'the rerun of the bad source');
     assert.match(watch.out(), / not redrawn: 1 problem, the set on disk is kept\n$/);
     const problems = watch.err().slice(err_before).split('\n').filter((l) => l.startsWith('cursors: images/'));
@@ -162,7 +149,7 @@ describe('live page of cursors --watch in Chromium', () => {
     assert.equal(await page.$eval('#live-problems pre', (e) => e.textContent), problems.join('\n'));
     assert.equal(await page.$$eval('.card', (e) => e.length), cards);
     await page.screenshot({ path: path.join(shots, 'banner.png') });
-    save(arrow(), good, 'rename');
+    save_file(arrow(), good, 'rename');
     await until(() => rerun_lines(watch.out()) > reruns + 1, 'the rerun of the mended source');
     assert.match(watch.out(), / nothing changed\n$/);
     await page.waitForSelector('#live-problems[hidden]', { timeout: 60000 });
