@@ -41,6 +41,16 @@ bool wait_for(const std::function<bool()>& condition, int step_ms = 10, int time
     return condition();
 }
 
+// The folder as it is now, or nothing when a rerun's staging came and went
+// while it was being read.
+contents contents_while_watched(const std::string& dir) {
+    try {
+        return folder_contents(dir);
+    } catch (const fs::filesystem_error&) {
+        return {};
+    }
+}
+
 int count_of(const std::string& text, const std::string& part) {
     int n = 0;
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
@@ -384,7 +394,7 @@ TEST_F(Watch, QuietPrintsOnlyTheAddress) {
     ASSERT_TRUE(wait_for([&] { return fs::exists(path("cursors.gaf.txt")); }));
     save_by_rename(path("images/move_arrow.tga"), sprite(11, 7, 8));
     const contents wanted = plain_run();
-    EXPECT_TRUE(wait_for([&] { return folder_contents(set_) == wanted; }, 50));
+    EXPECT_TRUE(wait_for([&] { return contents_while_watched(set_) == wanted; }, 50));
     EXPECT_EQ(cursors.stop(), 0);
     EXPECT_EQ(cursors.err(), "");
     EXPECT_EQ(cursors.out().rfind("Live page: http://127.0.0.1:", 0), 0u) << cursors.out();
