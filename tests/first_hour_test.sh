@@ -3,7 +3,8 @@
 # run.sh makes the default set and builds all that install puts in place,
 # `cmake --install` then works, install.sh installs under a prefix and says
 # how to put it on PATH, and the installed programs make a set of one's own
-# with the pinned bytes, its sheet and its page.
+# with the pinned bytes, its sheet and its page, and a watching run redraws
+# an edit and serves it on its live page.
 # Usage: first_hour_test.sh SOURCE_DIR
 set -euo pipefail
 source="$(cd "$1" && pwd)"
@@ -37,9 +38,37 @@ PATH="$prefix/bin:/usr/bin:/bin" "$tree/scripts/install.sh" "$prefix" > "$work/a
 
 cd "$work"
 export PATH="$prefix/bin:$PATH"
-cursors-starter my-set > /dev/null
+cursors-starter my-set > "$work/starter.log"
+grep -q "cursors --watch -C my-set" "$work/starter.log" || fail "cursors-starter does not name --watch"
 env -u DISPLAY cursors -C my-set 2> /dev/null
 (cd my-set && sha256sum --quiet --strict -c "$sums") || fail "installed cursors: not the pinned bytes"
 cursors-sheet my-set
 for file in cursors-sheet.png cursors-preview.html; do [ -s "my-set/$file" ] || fail "installed cursors-sheet wrote no $file"; done
-echo "first hour: run.sh, install, install.sh and the installed programs work"
+
+# Watching: the live page's address, a line for the rerun an edit causes,
+# and the edit's frames in the set the page is given.
+fetch() { node -e 'fetch(process.argv[1]).then(r => r.text()).then(t => process.stdout.write(t), () => process.exit(1))' "$1"; }
+env -u DISPLAY cursors --watch -C my-set > "$work/watch.out" 2> "$work/watch.err" &
+watcher=$!
+trap 'kill $watcher 2> /dev/null; rm -rf "$work"' EXIT
+wait_for() { for _ in $(seq 300); do grep -q "$1" "$2" && return 0; sleep 0.1; done; return 1; }
+wait_for "watching the sources" "$work/watch.out" || { cat "$work/watch.out" "$work/watch.err"; fail "cursors --watch did not start"; }
+address="$(grep -o 'http://127.0.0.1:[0-9]*/' "$work/watch.out")" || fail "cursors --watch gives no live page address"
+page="$(fetch "$address")"
+[[ "$page" == *"<html"* ]] || fail "the live page is not served"
+before="$(fetch "${address}set.json")"
+# An edit as an editor saves it: the colours of move_arrow inverted, written
+# beside and renamed over it.
+node -e '
+const fs = require("fs");
+const d = fs.readFileSync(process.argv[1]);
+for (let i = 18 + d[0]; i + 3 < d.length; i += 4) if (d[i + 3]) for (let c = 0; c < 3; ++c) d[i + c] = 255 - d[i + c];
+fs.writeFileSync(process.argv[2], d);' my-set/images/move_arrow.tga my-set/images/.saving.tga
+mv my-set/images/.saving.tga my-set/images/move_arrow.tga
+wait_for "redrawn in .* ms: cursormove, cursorpickup" "$work/watch.out" ||
+    { cat "$work/watch.out" "$work/watch.err"; fail "no rerun line after an edit"; }
+after="$(fetch "${address}set.json")"
+[ -n "$after" ] && [ "$after" != "$before" ] || fail "the live page's set did not change with the edit"
+kill -TERM $watcher
+wait $watcher || fail "cursors --watch did not end cleanly on SIGTERM"
+echo "first hour: run.sh, install, install.sh, the installed programs and a watched edit work"
