@@ -7,8 +7,8 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
-  decoded_image, gadget_box, launch, open_page, pixel_of, read_description, read_tga, run, sheet_exe,
-  cursors_exe, starter_exe, temp_dir, tga_bytes, unique_pixels,
+  control_value, cursors_exe, decoded_image, gadget_box, launch, open_page, pixel_of, read_description, read_tga,
+  run, set_control, sheet_exe, starter_exe, temp_dir, tga_bytes, unique_pixels,
 } from './helpers.mjs';
 
 function description_text(gadgets) {
@@ -25,14 +25,6 @@ function description_text(gadgets) {
 
 async function card_frame(page, number) {
   return page.$eval(`#gadget-${number}`, (e) => Number(e.dataset.frame));
-}
-
-async function set_control(page, id, value) {
-  await page.$eval(`#${id}`, (e, v) => {
-    if (e.type === 'checkbox') e.checked = v;
-    else e.value = v;
-    e.dispatchEvent(new Event(e.type === 'range' ? 'input' : 'change'));
-  }, value);
 }
 
 async function pause(page) {
