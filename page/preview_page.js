@@ -352,7 +352,16 @@
     });
     document.getElementById('zoom').addEventListener('change', (event) => set_zoom(Number(event.target.value)));
     document.addEventListener('keydown', on_key);
-    window.addEventListener('resize', lay_out_cards);
+    // A new width of the window, or a banner in the bar; not the grid's
+    // own height, which laying out changes.
+    let seen = '';
+    const resized = new ResizeObserver(() => {
+      const size = document.getElementById('cards').clientWidth + ' ' + document.getElementById('controls').offsetHeight;
+      if (size !== seen) lay_out_cards();
+      seen = size;
+    });
+    resized.observe(document.getElementById('controls'));
+    resized.observe(document.getElementById('cards'));
   }
 
   // In the words of the generator's own line: the frames of the animated
