@@ -76,12 +76,13 @@
   // scroll position.
   function page_state() {
     const value = (id) => document.getElementById(id).value;
+    const checked = (id) => document.querySelector('#' + id + ' input:checked').value;
     const frames = {};
     for (const root of document.querySelectorAll('#cards .card'))
       if (root.dataset.stopped === 'true' || document.body.dataset.playing === 'false')
         frames[root.id] = Number(root.dataset.frame);
     return {
-      zoom: value('zoom'), background: value('background'), rate: value('rate'),
+      zoom: checked('zoom'), background: checked('background'), rate: value('rate'),
       crosshair: document.getElementById('crosshair').checked, playing: document.body.dataset.playing !== 'false',
       frames, scroll: [window.scrollX, window.scrollY],
     };
@@ -93,8 +94,11 @@
     location.reload();
   }
 
+  // A radio group's choice is clicked; another control is set and told.
   function set_control(id, value) {
     const e = document.getElementById(id);
+    const radio = e.querySelector('input[value="' + value + '"]');
+    if (radio) return radio.click();
     if (e.type === 'checkbox') e.checked = value;
     else e.value = value;
     e.dispatchEvent(new Event(e.type === 'range' ? 'input' : 'change'));
@@ -120,7 +124,7 @@
     set_control('background', state.background);
     set_control('rate', state.rate);
     set_control('crosshair', state.crosshair);
-    if (!state.playing) document.getElementById('play').click();
+    if (state.playing !== (document.body.dataset.playing !== 'false')) document.getElementById('play').click();
     for (const [id, index] of Object.entries(state.frames)) {
       const root = document.getElementById(id);
       if (root && index < set.gadgets[[...root.parentNode.children].indexOf(root)].frames.length)
@@ -129,7 +133,7 @@
     window.scrollTo(state.scroll[0], state.scroll[1]);
   }
 
-  const box_fields = ['number', 'name', 'w', 'h', 'hot_x', 'hot_y', 'head', 'tail', 'too_large'];
+  const box_fields = ['number', 'name', 'w', 'h', 'hot_x', 'hot_y', 'head', 'tail', 'too_large', 'static'];
   const frame_fields = ['number', 'x', 'y', 'file', 'w', 'h', 'clamped', 'problem', 'image'];
 
   // Whether the new cursors fit the cards as they are: the same cursors with
@@ -173,7 +177,12 @@
       root.querySelector('img.frame').src = set.images[frames[index].image];
       root.querySelector('.try').style.cursor =
         'url("' + set.images[frames[index].image] + '") ' + g.hot_x + ' ' + g.hot_y + ', auto';
-      root.querySelector('.details .shown').textContent = frame_text(g, index);
+      const pieces = frame_text(g, index).split(' · ').map((text) => {
+        const piece = document.createElement('span');
+        piece.textContent = text;
+        return piece;
+      });
+      root.querySelector('.details .shown').replaceChildren(...pieces.flatMap((p, i) => (i ? [' · ', p] : [p])));
     }
     mark_changed(root);
   }

@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "formats/cursor_set.h"
 #include "formats/png_writer.h"
 #include "page/preview_page_assets.h"
 #include "platform/output_file.h"
@@ -232,6 +233,14 @@ long long encoded_pixels(const gaf_file& file, const set_view& view, const frame
     return pixels;
 }
 
+// Whether the set has a static cursor of this name: its frames are images
+// made by hand, not frames the generator draws.
+bool is_static_cursor(const std::string& name) {
+    for (const set_cursor& entry : cursor_set())
+        if (entry.rule == drawing_rule::none && entry.name == name) return true;
+    return false;
+}
+
 // Every frame is padded to the cursor's box. The strip shows the frames the
 // view shows; stepping reaches the rest.
 void append_cursor(std::string& out, const gaf_gadget& cursor, const cursor_view& view, const frame_images& images,
@@ -248,6 +257,7 @@ void append_cursor(std::string& out, const gaf_gadget& cursor, const cursor_view
     append_field(out, "head", static_cast<long long>(view.shown.head));
     append_field(out, "tail", static_cast<long long>(view.shown.tail));
     append_field(out, "too_large", too_large);
+    append_field(out, "static", is_static_cursor(cursor.name));
     out += "\"frames\":[";
     for (std::size_t i = 0; i < cursor.frames.size(); ++i) {
         const gaf_frame& frame = cursor.frames[i];

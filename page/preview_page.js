@@ -6,10 +6,16 @@
   const set = JSON.parse(document.getElementById('cursor-set').textContent);
   const images = set.images;
   const largest_cursor = 128;  // browsers ignore larger cursor images
+  const zooms = [1, 2, 4];
+  const thumb_most = { w: 96, h: 64 };  // a strip's pictures are shrunk to fit this
+  const scrub_from = 25;                // a cursor of this many frames has a frame slider too
+  const try_margin = 20;                // room around the cursor in the try area
+  const try_least = { w: 96, h: 72 };
 
   const page = {
     playing: true,
     rate: 10,
+    zoom: 2,
     timer: 0,
     cards: [],
   };
@@ -33,6 +39,12 @@
     return { text: where + ' · ' + f.w + ' × ' + f.h, problem: false };
   }
 
+  // The text in pieces that each keep to one line.
+  function show_text(output, text) {
+    const pieces = text.split(' · ');
+    output.replaceChildren(...pieces.flatMap((p, i) => (i ? [' · ', element('span', '', p)] : [element('span', '', p)])));
+  }
+
   function cursor_style(gadget, index) {
     return 'url("' + images[gadget.frames[index].image] + '") ' + gadget.hot_x + ' ' + gadget.hot_y + ', auto';
   }
@@ -51,6 +63,20 @@
     return notes.join(' ');
   }
 
+  // The try area holds the pointer's image on every side of the target,
+  // up to the largest image a browser takes as a pointer.
+  function size_try_area(card) {
+    const g = card.gadget;
+    const reach = (hot, size) => Math.min(largest_cursor, Math.max(hot, size - hot));
+    const w = Math.max(try_least.w, 2 * (reach(g.hot_x, g.w) + try_margin));
+    const h = Math.max(try_least.h, 2 * (reach(g.hot_y, g.h) + try_margin));
+    card.try_area.style.width = w + 'px';
+    card.try_area.style.height = h + 'px';
+    const target = card.root.querySelector('.target');
+    target.style.left = Math.floor(w / 2) + 'px';
+    target.style.top = Math.floor(h / 2) + 'px';
+  }
+
   function strip_cell(card, index) {
     const gadget = card.gadget;
     const cell = element('button', '');
@@ -66,11 +92,16 @@
     return cell;
   }
 
-  // The first `head` and the last `tail` frames; a gap stands for the rest,
-  // which stepping still reaches.
+  // The first `head` and the last `tail` frames in one scrolling row; a gap
+  // stands for the rest, which stepping, the gap's field and the slider
+  // still reach.
   function build_strip(card) {
     const gadget = card.gadget;
     const strip = card.root.querySelector('.strip');
+    strip.setAttribute('aria-label', 'Frames of ' + gadget.name);
+    const scale = Math.min(1, thumb_most.w / gadget.w, thumb_most.h / gadget.h);
+    card.root.style.setProperty('--thumb-w', Math.max(1, Math.round(gadget.w * scale)));
+    card.root.style.setProperty('--thumb-h', Math.max(1, Math.round(gadget.h * scale)));
     const n = gadget.frames.length;
     for (let i = 0; i < gadget.head; ++i) strip.append(strip_cell(card, i));
     const hidden = n - gadget.head - gadget.tail;
@@ -82,7 +113,7 @@
       go.type = 'number';
       go.min = 0;
       go.max = n - 1;
-      go.title = 'Go to frame';
+      go.setAttribute('aria-label', 'Go to frame');
       go.addEventListener('change', () => {
         const i = Math.trunc(Number(go.value));
         if (i >= 0 && i < n) choose(card, i);
@@ -93,6 +124,23 @@
       strip.append(card.gap);
     }
     for (let i = n - gadget.tail; i < n; ++i) strip.append(strip_cell(card, i));
+    if (n >= scrub_from) {
+      card.scrub = card.root.querySelector('.scrub');
+      card.scrub.hidden = false;
+      card.scrub.max = n - 1;
+      card.scrub.setAttribute('aria-label', 'Frame of ' + gadget.name);
+      card.scrub.addEventListener('input', () => choose(card, Number(card.scrub.value)));
+    }
+  }
+
+  // Scrolls the strip alone (not the page) to the cell of the shown frame.
+  function reveal_current(card) {
+    const strip = card.root.querySelector('.strip');
+    const cell = card.current || card.gap;
+    if (!cell || strip.scrollWidth <= strip.clientWidth) return;
+    const left = cell.offsetLeft - strip.offsetLeft;
+    if (left < strip.scrollLeft || left + cell.offsetWidth > strip.scrollLeft + strip.clientWidth)
+      strip.scrollLeft = left - (strip.clientWidth - cell.offsetWidth) / 2;
   }
 
   // The pointer's hotspot is at the event's whole pixel; layout boxes may
@@ -116,15 +164,17 @@
 
   function build_card(gadget, template) {
     const root = template.content.firstElementChild.cloneNode(true);
-    const card = { gadget, root, frame: 0, stopped: false, cells: new Map(), gap: null, current: null };
+    const card = { gadget, root, frame: 0, stopped: false, cells: new Map(), gap: null, current: null, scrub: null };
     root.id = 'gadget-' + gadget.number;
     root.dataset.name = gadget.name;
+    root.setAttribute('aria-label', gadget.number + ' ' + gadget.name);
     root.style.setProperty('--w', gadget.w);
     root.style.setProperty('--h', gadget.h);
     root.style.setProperty('--hot-x', gadget.hot_x);
     root.style.setProperty('--hot-y', gadget.hot_y);
     root.querySelector('.number').textContent = gadget.number;
     root.querySelector('.name').textContent = gadget.name;
+    root.querySelector('.kind').hidden = !gadget.static;
     root.querySelector('.count').textContent = plural(gadget.frames.length, 'frame');
     root.querySelector('.notes').textContent = card_notes(gadget);
     if (gadget.frames.some((f) => f.problem !== undefined)) root.classList.add('has-problem');
@@ -138,6 +188,7 @@
       card.stopped = false;
       show(card);
     });
+    size_try_area(card);
     build_strip(card);
     return card;
   }
@@ -156,26 +207,35 @@
     card.img.src = images[gadget.frames[card.frame].image];
     card.try_area.style.cursor = cursor_style(gadget, card.frame);
     const t = frame_text(gadget, card.frame);
-    card.shown.textContent = t.text;
+    show_text(card.shown, t.text);
     card.shown.classList.toggle('problem', t.problem);
+    if (card.scrub) card.scrub.value = card.frame;
     const cell = card.cells.get(card.frame) || null;
     if (card.current !== cell) {
-      if (card.current) card.current.classList.remove('current');
-      if (cell) cell.classList.add('current');
+      if (card.current) {
+        card.current.classList.remove('current');
+        card.current.removeAttribute('aria-current');
+      }
+      if (cell) {
+        cell.classList.add('current');
+        cell.setAttribute('aria-current', 'true');
+      }
       card.current = cell;
     }
     if (card.gap) {
       const in_gap = !cell;
       card.gap.classList.toggle('current', in_gap);
+      if (in_gap) card.gap.setAttribute('aria-current', 'true');
+      else card.gap.removeAttribute('aria-current');
       card.gap_text.textContent = '… ' + card.gap.dataset.hidden + ' more' + (in_gap ? ' (now frame ' +
         gadget.frames[card.frame].number + ')' : '');
     }
   }
 
-  function advance(card) {
+  function advance(card, by) {
     const n = card.gadget.frames.length;
     if (n === 0) return;
-    card.frame = (card.frame + 1) % n;
+    card.frame = ((card.frame + by) % n + n) % n;
     show(card);
   }
 
@@ -183,10 +243,11 @@
     card.frame = index;
     card.stopped = true;
     show(card);
+    reveal_current(card);
   }
 
   function tick() {
-    for (const card of page.cards) if (!card.stopped) advance(card);
+    for (const card of page.cards) if (!card.stopped) advance(card, 1);
   }
 
   function restart_timer() {
@@ -198,7 +259,6 @@
     page.playing = playing;
     const button = document.getElementById('play');
     button.textContent = playing ? 'Pause' : 'Play';
-    button.setAttribute('aria-pressed', String(playing));
     document.body.dataset.playing = playing;
     if (playing) {
       for (const card of page.cards) {
@@ -209,12 +269,75 @@
     restart_timer();
   }
 
+  function step(by) {
+    if (page.playing) set_playing(false);
+    for (const card of page.cards) {
+      advance(card, by);
+      reveal_current(card);
+    }
+  }
+
+  // A card whose stage is wider than a column takes as many as it needs.
+  // What is scrolled into view is not left under the bar.
+  function lay_out_cards() {
+    const bar = document.getElementById('controls');
+    const sticky = getComputedStyle(bar).position === 'sticky';
+    document.documentElement.style.scrollPaddingTop = sticky ? bar.offsetHeight + 8 + 'px' : '';
+    const grid = document.getElementById('cards');
+    const style = getComputedStyle(grid);
+    const columns = style.gridTemplateColumns.split(' ').map(parseFloat);
+    const gap = parseFloat(style.columnGap) || 0;
+    const spans = page.cards.map((card) => {
+      const views = card.root.querySelector('.views');
+      const needed = card.root.querySelector('.stage').offsetWidth + card.root.offsetWidth - views.offsetWidth;
+      return Math.min(columns.length, Math.ceil((needed + gap) / (columns[0] + gap) - 0.001));
+    });
+    page.cards.forEach((card, n) => { card.root.style.gridColumn = spans[n] > 1 ? 'span ' + spans[n] : ''; });
+  }
+
+  function set_zoom(zoom) {
+    page.zoom = zoom;
+    document.body.style.setProperty('--zoom', zoom);
+    const radio = document.querySelector('#zoom input[value="' + zoom + '"]');
+    if (radio) radio.checked = true;
+    lay_out_cards();
+  }
+
+  function zoom_by(steps) {
+    const at = zooms.indexOf(page.zoom);
+    set_zoom(zooms[Math.max(0, Math.min(zooms.length - 1, at + steps))]);
+  }
+
+  // The page's keys, unless the focused field needs the key itself.
+  function key_action(event) {
+    if (event.ctrlKey || event.metaKey || event.altKey) return '';
+    return { ' ': 'play', ArrowLeft: 'back', ArrowRight: 'next', '+': 'in', '=': 'in', '-': 'out', '−': 'out',
+      '_': 'out' }[event.key] || '';
+  }
+
+  function field_needs(target, action) {
+    if (!(target instanceof Element)) return false;
+    if (target.isContentEditable || target.matches('textarea, select')) return true;
+    if (!target.matches('input')) return false;
+    if (target.type === 'checkbox') return action === 'play';
+    if (target.type === 'radio' || target.type === 'range') return action === 'back' || action === 'next';
+    return true;
+  }
+
+  function on_key(event) {
+    const action = key_action(event);
+    if (!action || field_needs(event.target, action)) return;
+    event.preventDefault();
+    if (action === 'play') set_playing(!page.playing);
+    else if (action === 'back') step(-1);
+    else if (action === 'next') step(1);
+    else zoom_by(action === 'in' ? 1 : -1);
+  }
+
   function build_controls() {
     document.getElementById('play').addEventListener('click', () => set_playing(!page.playing));
-    document.getElementById('step').addEventListener('click', () => {
-      if (page.playing) set_playing(false);
-      for (const card of page.cards) advance(card);
-    });
+    document.getElementById('step').addEventListener('click', () => step(1));
+    document.getElementById('step-back').addEventListener('click', () => step(-1));
     const rate = document.getElementById('rate');
     const rate_shown = document.getElementById('rate-shown');
     rate.addEventListener('input', () => {
@@ -224,18 +347,39 @@
     });
     const crosshair = document.getElementById('crosshair');
     crosshair.addEventListener('change', () => document.body.classList.toggle('no-crosshair', !crosshair.checked));
-    const background = document.getElementById('background');
-    background.addEventListener('change', () => { document.body.dataset.background = background.value; });
-    const zoom = document.getElementById('zoom');
-    zoom.addEventListener('change', () => document.body.style.setProperty('--zoom', zoom.value));
+    document.getElementById('background').addEventListener('change', (event) => {
+      document.body.dataset.background = event.target.value;
+    });
+    document.getElementById('zoom').addEventListener('change', (event) => set_zoom(Number(event.target.value)));
+    document.addEventListener('keydown', on_key);
+    // A new width of the window, or a banner in the bar; not the grid's
+    // own height, which laying out changes.
+    let seen = '';
+    const resized = new ResizeObserver(() => {
+      const size = document.getElementById('cards').clientWidth + ' ' + document.getElementById('controls').offsetHeight;
+      if (size !== seen) lay_out_cards();
+      seen = size;
+    });
+    resized.observe(document.getElementById('controls'));
+    resized.observe(document.getElementById('cards'));
   }
 
+  // In the words of the generator's own line: the frames of the animated
+  // cursors, and apart from them the images of the static ones.
   function build_summary() {
-    const frames = set.gadgets.reduce((sum, g) => sum + g.frames.length, 0);
+    const animated = set.gadgets.filter((g) => !g.static);
+    const fixed = set.gadgets.filter((g) => g.static);
+    const frames = animated.reduce((sum, g) => sum + g.frames.length, 0);
+    const files = new Set();
+    for (const g of fixed) for (const f of g.frames) files.add(f.file);
+    const parts = [];
+    if (animated.length || !fixed.length)
+      parts.push(plural(animated.length, 'animated cursor') + ', ' + plural(frames, 'frame'));
+    if (fixed.length) parts.push(plural(fixed.length, 'static cursor') + ', ' + plural(files.size, 'image'));
     const bad = set.gadgets.reduce((sum, g) => sum + g.frames.filter((f) => f.problem !== undefined).length, 0);
     const summary = document.getElementById('summary');
-    summary.textContent = plural(set.gadgets.length, 'cursor') + ', ' + plural(frames, 'frame') + '. ';
-    if (bad) summary.append(element('span', 'problem', plural(bad, 'frame') + ' missing or bad.'));
+    summary.textContent = parts.join(' · ');
+    if (bad) summary.append(' · ', element('span', 'problem', plural(bad, 'frame') + ' missing or bad'));
   }
 
   const template = document.getElementById('card-template');
@@ -248,6 +392,9 @@
   }
   build_controls();
   build_summary();
-  set_playing(true);
+  lay_out_cards();
+  const still = window.matchMedia('(prefers-reduced-motion: reduce)').matches;
+  document.getElementById('motion-note').hidden = !still;
+  set_playing(!still);
   document.body.dataset.ready = 'true';
 })();

@@ -166,12 +166,14 @@ export async function launch() {
   };
 }
 
-// Opens file in a new tab and waits until the page's script has built it.
-// Returns the tab, the requests that tried to leave the file and the
-// script errors seen.
-export async function open_page(browser, file, viewport = { width: 1400, height: 1000 }) {
+// Opens file in a new tab, with the media features given (as
+// emulateMediaFeatures takes them), and waits until the page's script has
+// built it. Returns the tab, the requests that tried to leave the file and
+// the script errors seen.
+export async function open_page(browser, file, viewport = { width: 1400, height: 1000 }, media = []) {
   const page = await browser.newPage();
   await page.setViewport({ ...viewport, deviceScaleFactor: 1 });
+  if (media.length) await page.emulateMediaFeatures(media);
   const url = pathToFileURL(file).href;
   const outside = [];
   const errors = [];
@@ -190,6 +192,23 @@ export async function open_page(browser, file, viewport = { width: 1400, height:
   await page.goto(url, { waitUntil: 'load' });
   await page.waitForSelector('body[data-ready="true"]', { timeout: 30000 });
   return { page, outside, errors };
+}
+
+// Sets a control of the page's bar as a user does: a radio group (zoom,
+// background) by clicking its choice, a checkbox or slider by its value.
+export async function set_control(page, id, value) {
+  await page.$eval(`#${id}`, (e, v) => {
+    const radio = e.querySelector(`input[value="${v}"]`);
+    if (radio) return radio.click();
+    if (e.type === 'checkbox') e.checked = v;
+    else e.value = v;
+    e.dispatchEvent(new Event(e.type === 'range' ? 'input' : 'change'));
+  }, value);
+}
+
+// The value of a control of the bar: a radio group's choice, or the value.
+export async function control_value(page, id) {
+  return page.$eval(`#${id}`, (e) => (e.querySelector('input:checked') || e).value);
 }
 
 // The RGBA pixels of a data URL image, decoded by the browser.

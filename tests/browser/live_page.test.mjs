@@ -13,7 +13,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
   cursors_exe, decoded_image, launch, open_live_page, pixel_of, read_description, read_tga, run, start_live_server,
-  save_file, starter_exe, temp_dir, tga_bytes, unique_pixels,
+  save_file, set_control, starter_exe, temp_dir, tga_bytes, unique_pixels,
 } from './helpers.mjs';
 
 const base_port = 18717;
@@ -50,13 +50,6 @@ function rewrite_frame(file, seed, how) {
 async function shown_frame(page, number) {
   const src = await page.$eval(`#gadget-${number} img.frame`, (e) => e.src);
   return decoded_image(page, src);
-}
-
-async function set_control(page, id, value) {
-  await page.$eval(`#${id}`, (e, v) => {
-    e.value = v;
-    e.dispatchEvent(new Event(e.type === 'range' ? 'input' : 'change'));
-  }, value);
 }
 
 async function wait_for_version(page, version) {
@@ -135,7 +128,7 @@ describe('live page in Chromium', () => {
     }
     await page.screenshot({ path: path.join(shots, 'changed-card.png') });
     assert.deepEqual(await page.evaluate(() => ({
-      zoom: document.getElementById('zoom').value, zoom_shown: document.body.style.getPropertyValue('--zoom'),
+      zoom: document.querySelector('#zoom input:checked').value, zoom_shown: document.body.style.getPropertyValue('--zoom'),
       background: document.body.dataset.background, playing: document.body.dataset.playing,
       scroll: window.scrollY, not_reloaded: window.not_reloaded,
     })), { zoom: '4', zoom_shown: '4', background: 'grass', playing: 'false', scroll: 200, not_reloaded: true });
@@ -159,7 +152,7 @@ describe('live page in Chromium', () => {
     await page.waitForSelector('body[data-ready="true"][data-live-status="live"]');
     assert.deepEqual(await page.$eval(`#gadget-${select.number}`, (e) => ({
       w: Number(e.style.getPropertyValue('--w')), frame: e.dataset.frame, stopped: e.dataset.stopped,
-      zoom: document.getElementById('zoom').value,
+      zoom: document.querySelector('#zoom input:checked').value,
     })), { w: w + 40, frame: '1', stopped: 'true', zoom: '1' });
     assert.deepEqual(errors, []);
     await page.close();

@@ -7,8 +7,8 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
-  decoded_image, gadget_box, launch, open_page, pixel_of, read_description, read_tga, run, sheet_exe,
-  cursors_exe, starter_exe, temp_dir, tga_bytes, unique_pixels,
+  control_value, cursors_exe, decoded_image, gadget_box, launch, open_page, pixel_of, read_description, read_tga,
+  run, set_control, sheet_exe, starter_exe, temp_dir, tga_bytes, unique_pixels,
 } from './helpers.mjs';
 
 function description_text(gadgets) {
@@ -27,12 +27,11 @@ async function card_frame(page, number) {
   return page.$eval(`#gadget-${number}`, (e) => Number(e.dataset.frame));
 }
 
-async function set_control(page, id, value) {
-  await page.$eval(`#${id}`, (e, v) => {
-    if (e.type === 'checkbox') e.checked = v;
-    else e.value = v;
-    e.dispatchEvent(new Event(e.type === 'range' ? 'input' : 'change'));
-  }, value);
+// What a card's strip marks as the frame on show for assistive technology:
+// the indices of the cells (or "gap") with aria-current.
+async function current_marks(page, number) {
+  return page.$$eval(`#gadget-${number} .strip [aria-current="true"]`,
+    (all) => all.map((e) => e.dataset.index ?? 'gap'));
 }
 
 async function pause(page) {
@@ -230,7 +229,9 @@ describe('preview page of a small fixture set', () => {
     assert.equal(await page.$eval('#gadget-1 .details .shown', (e) => e.textContent),
       'frame 1 of 4 · XPos -9 · YPos 6 · a1.tga · 3 × 4');
     assert.notEqual(await page.$eval('#gadget-1', (e) => e.dataset.stopped), 'false');
+    assert.deepEqual(await current_marks(page, 1), ['1']);
     await choose_frame(page, 1, 2);
+    assert.deepEqual(await current_marks(page, 1), ['2']);
     assert.equal(await page.$eval('#gadget-1 .details .shown', (e) => e.textContent),
       'frame 2 of 4 · XPos 0 · YPos 0 · missing.tga · No such file or directory');
   });
@@ -316,6 +317,7 @@ describe('preview page of a small fixture set', () => {
     await page.click('#step');
     assert.equal(await card_frame(page, 4), head);
     assert.ok(await page.$eval('#gadget-4 .gap', (e) => e.classList.contains('current')));
+    assert.deepEqual(await current_marks(page, 4), ['gap']);
     assert.match(await page.$eval('#gadget-4 .gap', (e) => e.textContent), new RegExp(`now frame ${head}\\b`));
     const box = gadget_box(dir, gadgets[3]);
     await page.$eval('#gadget-4 .go-to', (e) => {
@@ -344,8 +346,83 @@ describe('preview page of a small fixture set', () => {
     assert.deepEqual(landed, { hidden: false, dx: '3', dy: '-2' });
     assert.equal(await page.$eval('#gadget-2 .landed-text', (e) => e.textContent),
       'Hotspot landed 3 right, 2 up of the target');
+    // The result is on one line of the card, below the area, not over it;
+    // no tooltip covers the area.
+    const where = await page.$eval('#gadget-2', (card) => {
+      const box = (e) => {
+        const r = e.getBoundingClientRect();
+        return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, height: r.height };
+      };
+      const text = box(card.querySelector('.landed-text'));
+      return { text, area: box(card.querySelector('.try')), card: box(card),
+        line: parseFloat(getComputedStyle(card.querySelector('.landed-text')).lineHeight),
+        titled: [card.querySelector('.try'), ...card.querySelectorAll('.try *')].filter((e) => e.title).length };
+    });
+    assert.ok(where.text.top >= where.area.bottom, `the result is below the try area: ${JSON.stringify(where)}`);
+    assert.ok(where.text.left >= where.card.left && where.text.right <= where.card.right, 'the result is in the card');
+    assert.ok(where.text.height <= 1.5 * where.line, `the result wraps: ${where.text.height} px`);
+    assert.equal(where.titled, 0);
     await page.mouse.click(t.x, t.y);
     assert.equal(await page.$eval('#gadget-2 .landed-text', (e) => e.textContent), 'Hotspot on the target');
+  });
+
+  test('keys: Space plays and pauses, arrows step, + and - zoom; a field keeps the keys it needs', async () => {
+    const { page } = tab;
+    const state = () => page.evaluate(() => ({
+      playing: document.body.dataset.playing, zoom: document.body.style.getPropertyValue('--zoom').trim(),
+      frame: Number(document.getElementById('gadget-1').dataset.frame),
+      long: Number(document.getElementById('gadget-4').dataset.frame),
+      rate: document.getElementById('rate').value,
+    }));
+    await page.evaluate(() => document.activeElement.blur());
+    if ((await state()).playing === 'true') await page.keyboard.press('Space');
+    assert.equal((await state()).playing, 'false');
+    assert.match(await page.$eval('#keys', (e) => e.textContent), /Space.*plays and pauses.*←.*→.*step a frame.*\+.*−.*zoom/s);
+    // [what is focused, key, what changes from the state before]
+    const cases = [
+      ['body', 'Space', (s) => ({ ...s, playing: 'true' })],
+      ['body', 'Space', (s) => ({ ...s, playing: 'false' })],
+      ['body', 'ArrowRight', (s) => ({ ...s, frame: (s.frame + 1) % 4, long: (s.long + 1) % 300 })],
+      ['body', 'ArrowLeft', (s) => ({ ...s, frame: (s.frame + 3) % 4, long: (s.long + 299) % 300 })],
+      ['body', 'ArrowLeft', (s) => ({ ...s, frame: (s.frame + 3) % 4, long: (s.long + 299) % 300 })],
+      ['body', '+', (s) => ({ ...s, zoom: '4' })],
+      ['body', '+', (s) => s],
+      ['body', 'Minus', (s) => ({ ...s, zoom: '2' })],
+      ['body', 'Minus', (s) => ({ ...s, zoom: '1' })],
+      ['body', 'Equal', (s) => ({ ...s, zoom: '2' })],
+      ['#step-back', 'Space', (s) => ({ ...s, playing: 'true' })],
+      ['#step-back', 'Space', (s) => ({ ...s, playing: 'false' })],
+      // the number field of the long strip takes every key
+      ['#gadget-4 .go-to', 'ArrowRight', (s) => s],
+      ['#gadget-4 .go-to', 'Space', (s) => s],
+      ['#gadget-4 .go-to', 'Minus', (s) => s],
+      // the rate slider takes the arrows, not Space
+      ['#rate', 'ArrowRight', (s) => ({ ...s, rate: String(Number(s.rate) + 1) })],
+      ['#rate', 'Space', (s) => ({ ...s, playing: 'true' })],
+      ['#rate', 'Space', (s) => ({ ...s, playing: 'false' })],
+      // the zoom's radios take the arrows
+      ['#zoom input:checked', 'ArrowRight', (s) => ({ ...s, zoom: '4' })],
+      ['#crosshair', 'Minus', (s) => ({ ...s, zoom: '2' })],
+    ];
+    for (const [focus, key, change] of cases) {
+      if (focus === 'body') await page.evaluate(() => document.activeElement.blur());
+      else await page.focus(focus);
+      const before_key = await state();
+      await page.keyboard.press(key);
+      const after_key = await state();
+      if (after_key.playing === 'true') {
+        after_key.frame = before_key.frame;
+        after_key.long = before_key.long;
+      }
+      assert.deepEqual(after_key, change(before_key), `${key} with ${focus} focused`);
+    }
+    // the back button steps back, as the left arrow does
+    const before_back = await state();
+    await page.click('#step-back');
+    assert.equal((await state()).frame, (before_back.frame + 3) % 4);
+    assert.equal(await control_value(page, 'zoom'), '2');
+    await set_control(page, 'rate', '10');
+    await page.evaluate(() => window.scrollTo(0, 0));
   });
 
   test('after all of the above, still no request left the file and no error was logged', () => {
@@ -360,11 +437,14 @@ describe('preview page of a whole default run', () => {
   let tab;
   let gadgets;
   let result;
+  let run_out;
 
   before(async () => {
     dir = temp_dir('page-default');
     assert.equal(run(dir, starter_exe(), ['.']).status, 0);
-    assert.equal(run(dir, cursors_exe()).status, 0);
+    const generated = run(dir, cursors_exe());
+    assert.equal(generated.status, 0);
+    run_out = generated.stdout;
     result = run(dir, sheet_exe());
     gadgets = read_description(path.join(dir, 'cursors.gaf.txt'));
     chromium = await launch();
@@ -432,16 +512,227 @@ describe('preview page of a whole default run', () => {
     }
   });
 
+  test('the summary counts as the generator does: animated cursors and frames, static cursors and images', async () => {
+    const generated = /: (\d+ animated cursors, \d+ frames) and cursors\.gaf\.txt/.exec(run_out)[1];
+    assert.equal(generated, '15 animated cursors, 286 frames');
+    assert.equal(await tab.page.$eval('#summary', (e) => e.textContent), `${generated} · 7 static cursors, 8 images`);
+    const marked = await tab.page.$$eval('.card', (all) => all.filter((c) => !c.querySelector('.kind').hidden)
+      .map((c) => c.dataset.name));
+    assert.deepEqual(marked, ['cursorgrn', 'cursorselect', 'cursorred', 'cursornormal', 'cursorfindsite',
+      'cursortoofar', 'pathicon']);
+  });
+
+  test('the bar\'s controls are the page\'s own and wrap within the window; the cards lie in an even grid',
+    async () => {
+      const { page } = tab;
+      await pause(page);
+      for (const [width, zoom] of [[1400, '2'], [1400, '4'], [800, '2'], [800, '4'], [560, '1']]) {
+        const at = `${width} px at ${zoom}×`;
+        await page.setViewport({ width, height: 900, deviceScaleFactor: 1 });
+        await set_control(page, 'zoom', zoom);
+        const l = await page.evaluate(() => {
+          const box = (e) => {
+            const r = e.getBoundingClientRect();
+            return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height };
+          };
+          const grid = document.getElementById('cards');
+          const style = getComputedStyle(grid);
+          return {
+            window: document.documentElement.clientWidth,
+            bar: box(document.getElementById('controls')),
+            groups: [...document.querySelectorAll('#controls > *')].map(box),
+            selects: document.querySelectorAll('select').length,
+            buttons: [...document.querySelectorAll('#controls button')].map((b) => getComputedStyle(b).backgroundColor),
+            grid: { left: box(grid).left + parseFloat(style.paddingLeft), right: box(grid).right -
+              parseFloat(style.paddingRight), gap: parseFloat(style.columnGap) },
+            cards: [...document.querySelectorAll('.card')].map((c) => ({ ...box(c), stage: box(c.querySelector('.stage')) })),
+          };
+        });
+        assert.equal(l.selects, 0, at);
+        for (const colour of l.buttons) assert.notEqual(colour, 'rgb(239, 239, 239)', `${at}: a plain button`);
+        for (const g of l.groups) assert.ok(g.left >= 0 && g.right <= l.window + 0.5, `${at}: a group out of the window`);
+        for (let i = 0; i < l.groups.length; ++i)
+          for (let j = i + 1; j < l.groups.length; ++j) {
+            const [a, b] = [l.groups[i], l.groups[j]];
+            assert.ok(a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top,
+              `${at}: groups ${i} and ${j} overlap`);
+          }
+        assert.ok(l.bar.height <= (width >= 800 ? 130 : 200), `${at}: the bar is ${l.bar.height} px high`);
+        // rows of cards: the same top and height in a row, each row but the
+        // last filled edge to edge, every card as wide as whole columns
+        const rows = new Map();
+        for (const c of l.cards) rows.set(Math.round(c.top), [...(rows.get(Math.round(c.top)) || []), c]);
+        const all_rows = [...rows.values()];
+        const column = Math.min(...l.cards.map((c) => c.width));
+        all_rows.forEach((row, n) => {
+          row.sort((a, b) => a.left - b.left);
+          for (const c of row) {
+            assert.ok(Math.abs(c.height - row[0].height) < 0.5, `${at}: a ragged row ${n}`);
+            const columns = (c.width + l.grid.gap) / (column + l.grid.gap);
+            assert.ok(Math.abs(columns - Math.round(columns)) < 0.01, `${at}: a card ${c.width} px wide`);
+            assert.ok(c.stage.right <= c.right && c.stage.left >= c.left, `${at}: a stage wider than its card`);
+          }
+          for (let k = 1; k < row.length; ++k)
+            assert.ok(Math.abs(row[k].left - row[k - 1].right - l.grid.gap) < 0.5, `${at}: a wide gap in row ${n}`);
+          assert.ok(Math.abs(row[0].left - l.grid.left) < 0.5, `${at}: row ${n} starts late`);
+          if (n < all_rows.length - 1)
+            assert.ok(Math.abs(row[row.length - 1].right - l.grid.right) < 0.5, `${at}: row ${n} ends early`);
+        });
+        assert.ok(all_rows.length > 1, at);
+      }
+      await page.setViewport({ width: 1400, height: 1000, deviceScaleFactor: 1 });
+      await set_control(page, 'zoom', '2');
+    });
+
+  test('each try area holds its cursor around the target and no more than a margin', async () => {
+    const areas = await tab.page.$$eval('.card', (all) => all.map((c) => {
+      const a = c.querySelector('.try').getBoundingClientRect();
+      const t = c.querySelector('.target').getBoundingClientRect();
+      return { w: c.querySelector('.try').clientWidth, h: c.querySelector('.try').clientHeight,
+        x: t.left - a.left - c.querySelector('.try').clientLeft, y: t.top - a.top - c.querySelector('.try').clientTop };
+    }));
+    gadgets.forEach((g, n) => {
+      const box = gadget_box(dir, g);
+      const a = areas[n];
+      // room for the image on every side of the target, then 20 px
+      assert.ok(a.x >= box.hot_x + 20 && a.w - a.x >= box.w - box.hot_x + 20, `${g.name}: too narrow ${a.w}`);
+      assert.ok(a.y >= box.hot_y + 20 && a.h - a.y >= box.h - box.hot_y + 20, `${g.name}: too low ${a.h}`);
+      const reach = (hot, size) => 2 * Math.max(hot, size - hot) + 40;
+      assert.ok(a.w <= Math.max(96, reach(box.hot_x, box.w) + 1), `${g.name}: ${a.w} px wide for a box of ${box.w}`);
+      assert.ok(a.h <= Math.max(72, reach(box.hot_y, box.h) + 1), `${g.name}: ${a.h} px high for a box of ${box.h}`);
+    });
+  });
+
+  test('the target stands out on every background', async () => {
+    const { page } = tab;
+    // the backgrounds' colours: a target pixel must differ from each
+    const backgrounds = { checker: [[0xcc, 0xcc, 0xcc], [0x96, 0x96, 0x96]], dark: [[0x10, 0x11, 0x14]],
+      light: [[0xf2, 0xf2, 0xf2]], grass: [[0x4f, 0x7a, 0x34]] };
+    const luminance = (c) => {
+      const [r, g, b] = c.map((v) => ((v /= 255) <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4));
+      return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+    };
+    const contrast = (a, b) => (Math.max(luminance(a), luminance(b)) + 0.05) / (Math.min(luminance(a), luminance(b)) + 0.05);
+    const pathicon = gadgets.find((g) => g.name === 'pathicon');
+    for (const [name, colours] of Object.entries(backgrounds)) {
+      await set_control(page, 'background', name);
+      const area = await page.$(`#gadget-${pathicon.number} .try`);
+      const t = await area.evaluate((e) => {
+        const a = e.getBoundingClientRect();
+        const r = e.querySelector('.target').getBoundingClientRect();
+        return { x: Math.round(r.left - a.left), y: Math.round(r.top - a.top) };
+      });
+      const png = await area.screenshot({ type: 'png', encoding: 'base64' });
+      const shot = await decoded_image(page, `data:image/png;base64,${png}`);
+      let strong = 0;
+      // the pixels within 12 of the target's
+      for (let y = t.y - 12; y <= t.y + 12; ++y)
+        for (let x = t.x - 12; x <= t.x + 12; ++x)
+          if (colours.every((c) => contrast(pixel_of(shot, x, y).slice(0, 3), c) >= 3)) ++strong;
+      assert.ok(strong >= 60, `${name}: ${strong} pixels of the target stand out`);
+    }
+    await set_control(page, 'background', 'checker');
+  });
+
+  test('with reduced motion asked for, the page starts paused and says why', async () => {
+    const still = await open_page(chromium.browser, path.join(dir, 'cursors-preview.html'), undefined,
+      [{ name: 'prefers-reduced-motion', value: 'reduce' }]);
+    const shown = () => still.page.$$eval('.card', (all) => all.map((c) => c.dataset.frame).join());
+    const first = await shown();
+    await new Promise((r) => setTimeout(r, 400));
+    assert.equal(await shown(), first);
+    assert.deepEqual(await still.page.evaluate(() => ({ playing: document.body.dataset.playing,
+      button: document.getElementById('play').textContent, note: !document.getElementById('motion-note').hidden })),
+    { playing: 'false', button: 'Play', note: true });
+    await still.page.click('#play');
+    assert.equal(await still.page.$eval('body', (e) => e.dataset.playing), 'true');
+    assert.equal(await tab.page.$eval('#motion-note', (e) => e.hidden), true);
+    assert.deepEqual(still.errors, []);
+    await still.page.close();
+  });
+
   test('a screenshot of the page as a user opens it', async () => {
     const out = process.env.PREVIEW_SCREENSHOT;
-    const { page } = tab;
-    await set_control(page, 'zoom', '2');
-    await set_control(page, 'background', 'checker');
-    await page.click('#play');
-    await page.evaluate(() => window.scrollTo(0, 0));
-    const png = await page.screenshot({ type: 'png' });
+    assert.deepEqual(tab.outside, []);
+    assert.deepEqual(tab.errors, []);
+    const fresh = await open_page(chromium.browser, path.join(dir, 'cursors-preview.html'), { width: 1400, height: 900 });
+    // the top of the page, as the README shows it, a few frames in
+    await fresh.page.waitForFunction(() => document.getElementById('gadget-1').dataset.frame === '3');
+    const png = await fresh.page.screenshot({ type: 'png', clip: { x: 0, y: 0, width: 1400, height: 720 } });
     assert.deepEqual([...png.subarray(1, 4)], [0x50, 0x4e, 0x47]);
     if (out) fs.writeFileSync(out, png);
+    assert.deepEqual(fresh.outside, []);
+    assert.deepEqual(fresh.errors, []);
+    await fresh.page.close();
+  });
+});
+
+// blue stretched to 1024 rows: a teleport cursor of 6144 frames, most of
+// them on the page's strip as on the sheet.
+describe('preview page of a set of thousands of frames', () => {
+  let dir;
+  let chromium;
+  let tab;
+  let teleport;
+
+  before(async () => {
+    dir = temp_dir('page-long');
+    assert.equal(run(dir, starter_exe(), ['.']).status, 0);
+    const blue_file = path.join(dir, 'images', 'blue.tga');
+    const blue = read_tga(blue_file);
+    const rows = 1024;
+    const argb = [];
+    for (let y = 0; y < rows; ++y)
+      for (let x = 0; x < blue.w; ++x) {
+        const [r, g, b, a] = blue.pixel(x, Math.floor((y * blue.h) / rows));
+        argb.push(((a << 24) | (r << 16) | (g << 8) | b) >>> 0);
+      }
+    fs.writeFileSync(blue_file, tga_bytes(blue.w, rows, argb));
+    assert.equal(run(dir, cursors_exe()).status, 0);
+    run(dir, sheet_exe());
+    teleport = read_description(path.join(dir, 'cursors.gaf.txt')).find((g) => g.name === 'cursorteleport');
+    chromium = await launch();
+    tab = await open_page(chromium.browser, path.join(dir, 'cursors-preview.html'), { width: 1400, height: 900 });
+  });
+
+  after(async () => {
+    if (chromium) await chromium.close();
+    fs.rmSync(dir, { recursive: true, force: true });
+  });
+
+  test('every card within the window\'s height; a long strip is one scrolling row with a frame slider', async () => {
+    const { page } = tab;
+    assert.equal(teleport.frames.length, 6144);
+    await pause(page);
+    for (const width of [1400, 800]) {
+      await page.setViewport({ width, height: 900, deviceScaleFactor: 1 });
+      const heights = await page.$$eval('.card', (all) => all.map((c) => [c.dataset.name, c.offsetHeight]));
+      for (const [name, height] of heights) assert.ok(height <= 900, `${width} px: ${name} is ${height} px high`);
+      const strip = await page.$eval(`#gadget-${teleport.number} .strip`, (s) => ({
+        cells: s.querySelectorAll('button').length,
+        tops: new Set([...s.children].map((c) => Math.round(c.getBoundingClientRect().top))).size,
+        scrolls: s.scrollWidth > s.clientWidth, overflow: getComputedStyle(s).overflowX }));
+      assert.ok(strip.cells > 4000, `${strip.cells} cells`);
+      assert.deepEqual([strip.tops, strip.scrolls, strip.overflow], [1, true, 'auto'], `${width} px`);
+    }
+    // the slider goes to any frame; the strip scrolls to a chosen cell, and
+    // the page stays where it is
+    const scroll_y = await page.evaluate(() => window.scrollY);
+    await page.$eval(`#gadget-${teleport.number} .scrub`, (e) => {
+      e.value = '6000';
+      e.dispatchEvent(new Event('input'));
+    });
+    assert.equal(await card_frame(page, teleport.number), 6000);
+    const seen = await page.$eval(`#gadget-${teleport.number} .strip`, (s) => {
+      const cell = s.querySelector('[aria-current="true"]').getBoundingClientRect();
+      const box = s.getBoundingClientRect();
+      return cell.left >= box.left && cell.right <= box.right;
+    });
+    assert.ok(seen, 'the chosen cell is scrolled into the strip\'s view');
+    await page.keyboard.press('ArrowRight');
+    assert.equal(await card_frame(page, teleport.number), 6001);
+    assert.equal(await page.$eval(`#gadget-${teleport.number} .scrub`, (e) => e.value), '6001');
+    assert.equal(await page.evaluate(() => window.scrollY), scroll_y);
     assert.deepEqual(tab.outside, []);
     assert.deepEqual(tab.errors, []);
   });

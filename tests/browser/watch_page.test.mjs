@@ -10,7 +10,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
   decoded_image, free_port, launch, open_live_page, pixel_of, read_description, read_tga, run, start_watch,
-  save_file, starter_exe, temp_dir, tga_bytes, until,
+  save_file, set_control, starter_exe, temp_dir, tga_bytes, until,
 } from './helpers.mjs';
 
 function starter_set(label) {
@@ -48,13 +48,6 @@ function rerun_lines(out) {
 
 async function shown_frame(page, number) {
   return decoded_image(page, await page.$eval(`#gadget-${number} img.frame`, (e) => e.src));
-}
-
-async function set_control(page, id, value) {
-  await page.$eval(`#${id}`, (e, v) => {
-    e.value = v;
-    e.dispatchEvent(new Event(e.type === 'range' ? 'input' : 'change'));
-  }, value);
 }
 
 const live_version = (page) => page.evaluate(() => Number(document.body.dataset.liveVersion));
@@ -129,7 +122,7 @@ describe('live page of cursors --watch in Chromium', () => {
       assert.deepEqual(marked.sort(), named[1].split(', ').map((n) => `gadget-${by_name.get(n).number}`).sort(), how);
     }
     assert.deepEqual(await page.evaluate(() => ({
-      zoom: document.getElementById('zoom').value, zoom_shown: document.body.style.getPropertyValue('--zoom'),
+      zoom: document.querySelector('#zoom input:checked').value, zoom_shown: document.body.style.getPropertyValue('--zoom'),
       playing: document.body.dataset.playing, not_reloaded: window.not_reloaded,
     })), { zoom: '4', zoom_shown: '4', playing: 'false', not_reloaded: true });
     await page.screenshot({ path: path.join(shots, 'changed.png') });
