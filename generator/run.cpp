@@ -5,7 +5,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <iostream>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "command_line/exit_status.h"
@@ -35,7 +38,25 @@ struct run_state {
     int frames = 0;   // of the animated cursors
     int written = 0;  // files staged to replace their targets
     int stopped_by = 0;  // the signal that asked the run to stop before its moves
+    bool keep_set = false;
+    std::string description_text;
+    frame_file_bytes kept;  // with keep_set
+    std::unordered_map<std::size_t, std::vector<std::shared_ptr<const std::vector<unsigned char>>>> kept_by_hash;
 };
+
+// Keeps a frame file's bytes, one buffer for files alike.
+void keep_frame(run_state& run, const std::string& name, const std::vector<unsigned char>& bytes) {
+    const std::size_t hash =
+        std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    auto& same_hash = run.kept_by_hash[hash];
+    for (const auto& earlier : same_hash)
+        if (*earlier == bytes) {
+            run.kept[name] = earlier;
+            return;
+        }
+    same_hash.push_back(std::make_shared<const std::vector<unsigned char>>(bytes));
+    run.kept[name] = same_hash.back();
+}
 
 // A stop asked for from outside ends the run here, before its moves.
 bool stop_asked(run_state& run) {
@@ -90,6 +111,7 @@ file_problem run_animated(run_state& run, int number, const set_cursor& cursor) 
         const file_problem problem = output_frame(run.canvas, cursor.name, i, run.description.gadgets.back(),
                                                  run.notes, run.buffers, run.files);
         if (failed(problem)) return problem;
+        if (run.keep_set) keep_frame(run, run.description.gadgets.back().frames.back().filename, run.buffers.bytes);
     }
     return {};
 }
@@ -126,7 +148,8 @@ std::vector<file_problem> generate(run_state& run, const run_options& options) {
         if (failed(problem)) return {problem};
         ++number;
     }
-    problem = stage_description(run.files, description_text(run.description));
+    run.description_text = description_text(run.description);
+    problem = stage_description(run.files, run.description_text);
     if (failed(problem)) return {problem};
     run.written = static_cast<int>(run.files.staged.size());
     if (stop_asked(run)) return {};
@@ -172,6 +195,7 @@ int run_cursors(const run_options& options) { return run_cursors_with_outcome(op
 run_outcome run_cursors_with_outcome(const run_options& options) {
     run_state run;
     run.notes.quiet = options.quiet;
+    run.keep_set = options.keep_set;
     const std::vector<file_problem> problems = generate(run, options);
     if (run.stopped_by) return stopped_run(run, options);
     if (!problems.empty()) {
@@ -185,6 +209,10 @@ run_outcome run_cursors_with_outcome(const run_options& options) {
     run_outcome outcome;
     outcome.frames = run.frames;
     outcome.written = run.written;
+    if (run.keep_set) {
+        outcome.description = std::move(run.description_text);
+        outcome.frame_files = std::move(run.kept);
+    }
     const file_problem leftover = remove_staging_folder();
     if (failed(leftover)) outcome.problem_lines = report_problems({leftover});
     std::cerr << notices_text(run.notes, blue_rows(run)) << std::flush;

@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -29,7 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Editors save in steps: a run starts once the sources have been still this long.
-constexpr int quiet_ms = 40;
+constexpr int quiet_ms = 30;
 constexpr int poll_ms = 250;
 // How often a stop is looked for while nothing happens.
 constexpr int idle_ms = 100;
@@ -107,22 +109,35 @@ std::vector<source_look> look_at_sources(const source_names_read& names) {
 using set_fingerprint = std::vector<std::pair<std::string, std::uint64_t>>;
 
 std::uint64_t mix(std::uint64_t hash, const void* data, std::size_t size) {
-    const unsigned char* bytes = static_cast<const unsigned char*>(data);
-    for (std::size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 1099511628211u;
-    return hash;
+    const std::size_t bytes = std::hash<std::string_view>()(std::string_view(static_cast<const char*>(data), size));
+    return (hash ^ bytes) * 1099511628211u;
 }
 
-std::uint64_t gadget_fingerprint(const gaf_gadget& gadget) {
+// The frames whose bytes are given are not read again.
+std::uint64_t gadget_fingerprint(const gaf_gadget& gadget, const frame_file_bytes& given) {
     std::uint64_t hash = 14695981039346656037u;
+    std::vector<unsigned char> bytes;
     for (const gaf_frame& frame : gadget.frames) {
         const std::string entry =
             std::to_string(frame.x_pos) + " " + std::to_string(frame.y_pos) + " " + frame.filename + "\n";
         hash = mix(hash, entry.data(), entry.size());
-        std::vector<unsigned char> bytes;
-        if (read_regular_file(frame.filename, largest_file, "too large", bytes).empty())
+        const auto kept = given.find(frame.filename);
+        if (kept != given.end())
+            hash = mix(hash, kept->second->data(), kept->second->size());
+        else if (read_regular_file(frame.filename, largest_file, "too large", bytes).empty())
             hash = mix(hash, bytes.data(), bytes.size());
     }
     return hash;
+}
+
+// Empty when the text is no whole description.
+set_fingerprint fingerprint_of_description(const std::string& text, const frame_file_bytes& given) {
+    set_fingerprint cursors;
+    gaf_file file;
+    gaf_error error;
+    if (read_gaf(text, file, error))
+        for (const gaf_gadget& gadget : file.gadgets) cursors.emplace_back(gadget.name, gadget_fingerprint(gadget, given));
+    return cursors;
 }
 
 // Read under the folder's shared lock, as cursors-sheet reads it; empty
@@ -131,11 +146,8 @@ set_fingerprint fingerprint_of_set() {
     folder_lock lock = lock_folder_for_reading(".", writer_wait_ms);
     set_fingerprint cursors;
     std::vector<unsigned char> bytes;
-    gaf_file file;
-    gaf_error error;
-    if (read_regular_file("cursors.gaf.txt", largest_file, "too large", bytes).empty() &&
-        read_gaf(std::string(bytes.begin(), bytes.end()), file, error))
-        for (const gaf_gadget& gadget : file.gadgets) cursors.emplace_back(gadget.name, gadget_fingerprint(gadget));
+    if (read_regular_file("cursors.gaf.txt", largest_file, "too large", bytes).empty())
+        cursors = fingerprint_of_description(std::string(bytes.begin(), bytes.end()), {});
     release_folder_lock(lock);
     return cursors;
 }
@@ -287,6 +299,7 @@ void run_and_tell(watch_state& state, live_server& server, const watch_options& 
     run_options run = options.run;
     run.watching = true;
     run.again = !first;
+    run.keep_set = true;
     state.sources = look_at_sources(state.names);
     const auto started = std::chrono::steady_clock::now();
     const run_outcome outcome = run_cursors_with_outcome(run);
@@ -301,10 +314,10 @@ void run_and_tell(watch_state& state, live_server& server, const watch_options& 
         return;
     }
     // The page first: what changed is only for the line below.
-    publish_set(server, ".");
+    publish_committed_set(server, ".", outcome.description, outcome.frame_files);
     if (state.problems_shown) publish_problems(server, {});
     state.problems_shown = false;
-    const set_fingerprint written = fingerprint_of_set();
+    const set_fingerprint written = fingerprint_of_description(outcome.description, outcome.frame_files);
     const std::vector<std::string> changed = changed_cursors(state.set, written);
     state.set = written;
     const std::string ms = std::to_string(took.count()) + " ms";
