@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <iostream>
 #include <functional>
+#include <future>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <unordered_map>
 #include <vector>
 
@@ -39,6 +41,7 @@ struct run_state {
     int written = 0;  // files staged to replace their targets
     int stopped_by = 0;  // the signal that asked the run to stop before its moves
     bool keep_set = false;
+    std::future<std::vector<std::string>> folder_listed;  // for the notices, listed while the run draws
     std::string description_text;
     frame_file_bytes kept;  // with keep_set
     std::unordered_map<std::size_t, std::vector<std::shared_ptr<const std::vector<unsigned char>>>> kept_by_hash;
@@ -66,6 +69,20 @@ bool stop_asked(run_state& run) {
 
 void print_notice(const run_notices& notes, const std::string& text) {
     if (!notes.quiet) std::cerr << "cursors: " << text << std::endl;
+}
+
+// The folder's names for the notices, listed on a second thread where one
+// can be started.
+void list_folder_ahead(run_state& run) {
+    if (run.notes.quiet) return;
+    try {
+        run.folder_listed = std::async(std::launch::async, folder_names);
+    } catch (const std::system_error&) {
+    }
+}
+
+std::vector<std::string> listed_folder(run_state& run) {
+    return run.folder_listed.valid() ? run.folder_listed.get() : folder_names();
 }
 
 // Opens the preview window when asked for and there is a display, else
@@ -97,6 +114,15 @@ void show_frame(BITMAP* canvas) {
 }
 
 int blue_rows(const run_state& run) { return run.sources.image[source_blue]->h; }
+
+// The frame files of the animated cursors, in the order they are drawn.
+std::vector<std::string> frame_names(int rows) {
+    std::vector<std::string> names;
+    for (const set_cursor& cursor : cursor_set())
+        if (cursor.rule != drawing_rule::none)
+            for (int i = 0; i < frame_count(cursor, rows); ++i) names.push_back(cursor.name + std::to_string(i) + ".tga");
+    return names;
+}
 
 file_problem run_animated(run_state& run, int number, const set_cursor& cursor) {
     const drawing_function draw = drawing_function_of(cursor.rule);
@@ -132,12 +158,14 @@ std::vector<file_problem> generate(run_state& run, const run_options& options) {
     if (failed(locked.problem)) return {locked.problem};
     if (locked.finished_earlier_commit)
         print_notice(run.notes, "an earlier run stopped while moving its files into place; its set is now whole");
+    list_folder_ahead(run);
     file_problem problem = start_library(run, options);
     if (failed(problem)) return {problem};
     const std::vector<file_problem> bad_sources = load_source_images(run.sources, run.notes);
     if (!bad_sources.empty()) return bad_sources;
     run.canvas = create_bitmap(128, 128);
     if (!run.canvas) return {{"canvas", "cannot create the 128 x 128 bitmap"}};
+    read_targets_ahead(run.files, frame_names(blue_rows(run)));
     int number = 1;
     for (const set_cursor& cursor : cursor_set()) {
         if (stop_asked(run)) return {};
@@ -215,7 +243,7 @@ run_outcome run_cursors_with_outcome(const run_options& options) {
     }
     const file_problem leftover = remove_staging_folder();
     if (failed(leftover)) outcome.problem_lines = report_problems({leftover});
-    std::cerr << notices_text(run.notes, blue_rows(run)) << std::flush;
+    if (!run.notes.quiet) std::cerr << notices_text(run.notes, blue_rows(run), listed_folder(run)) << std::flush;
     end_run(run);
     if (const int stopped_by = stop_signal()) {
         if (!options.watching)

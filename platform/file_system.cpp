@@ -119,6 +119,28 @@ bool regular_file_holds(const std::string& path, const void* data, std::size_t s
     return same;
 }
 
+bool read_regular_entry(const std::string& path, std::size_t max_size, std::vector<unsigned char>& bytes) {
+    bytes.clear();
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
+        static_cast<unsigned long long>(st.st_size) > max_size)
+        return false;
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool whole = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
+                 static_cast<unsigned long long>(st.st_size) <= max_size;
+    if (whole) bytes.resize(static_cast<std::size_t>(st.st_size));
+    for (std::size_t done = 0; whole && done < bytes.size();) {
+        const ssize_t got = read(fd, bytes.data() + done, bytes.size() - done);
+        if (got < 0 && errno == EINTR) continue;
+        whole = got > 0;
+        if (whole) done += static_cast<std::size_t>(got);
+    }
+    close(fd);
+    if (!whole) bytes.clear();
+    return whole;
+}
+
 bool entry_exists(const std::string& path) {
     struct stat st {};
     return lstat(path.c_str(), &st) == 0;

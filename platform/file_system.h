@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <vector>
 
 // The operating system's file calls that the output writers need, and only
 // those. Every function returns "" on success, else the system's reason, but
@@ -42,6 +43,14 @@ std::string link_file(const std::string& from, const std::string& to);
 // compared first, then its bytes, read without waiting on anything that is
 // not a plain file; a file that cannot be read counts as not holding them.
 bool regular_file_holds(const std::string& path, const void* data, std::size_t size);
+
+// The bytes of the entry at path, read as regular_file_holds reads them, for
+// comparing later: true and its bytes when it is a regular file of at most
+// max_size bytes read whole; false when it holds no bytes of at most
+// max_size (nothing there, a link, a folder, a pipe, a larger file, one that
+// cannot be read). regular_file_holds(path, data, size) with size at most
+// max_size is then true exactly when this gives data's bytes.
+bool read_regular_entry(const std::string& path, std::size_t max_size, std::vector<unsigned char>& bytes);
 
 // Whether anything, even a dangling symbolic link, is at path.
 bool entry_exists(const std::string& path);
