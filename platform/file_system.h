@@ -65,6 +65,15 @@ std::string remove_file(const std::string& path);
 // are removed, never followed. "" when path does not exist.
 std::string remove_tree(const std::string& path);
 
+// The same, for a program that ends soon after: the files whose last name
+// goes with the folder are freed after this returns, by a child process
+// that holds them open until then and ends by itself (it is not waited for;
+// the system reaps it once the program has ended). A file system that
+// frees a file slowly (one mounted to discard the blocks of every freed
+// file) then does not hold the program up. Where no child can be made, the
+// files are freed here.
+std::string remove_tree_freeing_apart(const std::string& path);
+
 // The lock of a set folder: one run of cursors writes into it at a time, and
 // never while cursors-sheet reads it; readers share it. Held until released
 // (or the process ends).

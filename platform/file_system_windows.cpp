@@ -155,6 +155,8 @@ bool regular_file_holds(const std::string& path, const void* data, std::size_t s
     return same;
 }
 
+std::string remove_tree_freeing_apart(const std::string& path) { return remove_tree(path); }
+
 bool read_regular_entry(const std::string& path, std::size_t max_size, std::vector<unsigned char>& bytes) {
     bytes.clear();
     const std::wstring name = wide(path);

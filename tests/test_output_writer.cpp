@@ -20,6 +20,7 @@
 
 #include "fixtures.h"
 #include "generator/output_writer.h"
+#include "platform/file_system.h"
 
 namespace {
 
@@ -728,6 +729,34 @@ TEST_F(OutputWriter, LinkOrPipeAtAnUnchangedTargetIsReplaced) {
     }
     ASSERT_EQ(shell(dir_, "rm cursorpickup2.copy"), 0);
     expect_good_run();
+}
+
+// A tree removed for a program that ends: nothing of it is left, what its
+// links name is untouched, and the child that frees its files ends by
+// itself.
+TEST(RemoveTreeFreeingApart, LeavesNothingAndTouchesNothingOutside) {
+    temp_folder temp;
+    const std::string tree = temp.path + "/tree", outside = temp.path + "/outside";
+    ASSERT_EQ(std::system(("mkdir -p '" + tree + "/sub/deeper' '" + outside + "'").c_str()), 0);
+    std::vector<unsigned char> bytes(4099);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(i * 37 + i / 251);
+    write_file(tree + "/a.tga", bytes);
+    write_file(tree + "/sub/deeper/b.tga", std::vector<unsigned char>(bytes.begin(), bytes.begin() + 17));
+    write_file(outside + "/kept.tga", bytes);
+    write_file(outside + "/pointed.tga", bytes);
+    ASSERT_EQ(std::system(("ln '" + outside + "/kept.tga' '" + tree + "/sub/kept.tga' && ln -s '" + outside +
+                           "/pointed.tga' '" + tree + "/link.tga'").c_str()),
+              0);
+    EXPECT_EQ(remove_tree_freeing_apart(tree), "");
+    EXPECT_FALSE(file_exists(tree));
+    EXPECT_EQ(read_bytes(outside + "/kept.tga"), bytes);
+    EXPECT_EQ(read_bytes(outside + "/pointed.tga"), bytes);
+    int status = -1;
+    EXPECT_GT(waitpid(-1, &status, 0), 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    // Nothing there: nothing to free, no child.
+    EXPECT_EQ(remove_tree_freeing_apart(tree), "");
+    EXPECT_EQ(waitpid(-1, &status, WNOHANG), -1);
 }
 
 }  // namespace
