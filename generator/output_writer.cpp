@@ -207,8 +207,8 @@ file_problem commit_output(staging& files) {
     return {};
 }
 
-file_problem remove_staging_folder(bool ending) {
-    const std::string problem = ending ? remove_tree_freeing_apart(staging_folder) : remove_tree(staging_folder);
+file_problem remove_staging_folder(held_files& held) {
+    const std::string problem = remove_tree_holding(staging_folder, held);
     if (!problem.empty()) return {staging_folder, "cannot be removed: " + problem};
     return {};
 }

@@ -77,10 +77,10 @@ file_problem stage_description(staging& files, const std::string& text);
 file_problem commit_output(staging& files);
 
 // Removes the staging folder once every file is in place; its problem does
-// not undo the run (the next run clears the folder). With ending, for a
-// program that ends soon after, the earlier files it kept are freed apart
-// (remove_tree_freeing_apart in platform/file_system.h).
-file_problem remove_staging_folder(bool ending = false);
+// not undo the run (the next run clears the folder). The earlier files it
+// kept, now without a name, are left in held to be freed (held_files in
+// platform/file_system.h).
+file_problem remove_staging_folder(held_files& held);
 
 // Removes the staging folder and forgets the staged files; never fails.
 void discard_staging(staging& files);

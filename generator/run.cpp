@@ -241,7 +241,13 @@ run_outcome run_cursors_with_outcome(const run_options& options) {
         outcome.description = std::move(run.description_text);
         outcome.frame_files = std::move(run.kept);
     }
-    const file_problem leftover = remove_staging_folder(!options.watching && run.written > 0);
+    held_files replaced;
+    const file_problem leftover = remove_staging_folder(replaced);
+    // A plain run ends soon: the replaced files are freed apart from it.
+    if (options.watching)
+        outcome.to_free = std::move(replaced);
+    else
+        close_held_files_apart(replaced);
     if (failed(leftover)) outcome.problem_lines = report_problems({leftover});
     if (!run.notes.quiet) std::cerr << notices_text(run.notes, blue_rows(run), listed_folder(run)) << std::flush;
     end_run(run);

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_system.h"
+
 // What a run is asked for, the working folder already entered.
 struct run_options {
     bool quiet = false;       // --quiet: no notices
@@ -29,6 +31,9 @@ struct run_outcome {
     // disk.
     std::string description{};
     frame_file_bytes frame_files{};
+    // In a run of --watch: the earlier files the run replaced, their names
+    // gone, left for the watch to free (close_held_files) after telling.
+    held_files to_free{};
 };
 
 // The whole generation in the working folder: every problem and notice on

@@ -7,9 +7,11 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "page/live_server.h"
 #include "platform/file_system.h"
 #include "platform/folder_watch.h"
+#include "platform/memory_hint.h"
 #include "platform/open_browser.h"
 #include "platform/path_text.h"
 #include "platform/stop_signals.h"
@@ -192,7 +195,20 @@ struct watch_state {
     std::vector<source_look> sources;  // as they were when the last run started
     set_fingerprint set;               // the set on disk after the last good run
     bool problems_shown = false;       // on the live page
+    std::future<void> freeing;         // of the files the last run replaced, meanwhile
+    bool memory_returned = true;       // since the last run
 };
+
+// The files a run replaced are freed on a second thread while the loop
+// waits for the next change (here where no thread can be started).
+void free_meanwhile(watch_state& state, held_files replaced) {
+    if (replaced.handles.empty()) return;
+    try {
+        state.freeing = std::async(std::launch::async, [held = std::move(replaced)]() mutable { close_held_files(held); });
+    } catch (const std::system_error&) {
+        // The files went with the task that was not started: freed here.
+    }
+}
 
 // Watches the set folder and images/ where the system can tell; else, or
 // when it cannot, the loop polls from then on.
@@ -274,6 +290,16 @@ bool look_for_changes(watch_state& state, const watch_options& options, int wait
     return images_come_back(state, options, replaced) || changed;
 }
 
+// Once the loop has been idle a while after a run: what the run and the
+// page's last set no longer need goes back to the system, so that a watch
+// that runs for hours stays the size of one run.
+void return_memory_once(watch_state& state) {
+    if (state.memory_returned) return;
+    if (state.freeing.valid()) state.freeing.get();
+    return_free_memory();
+    state.memory_returned = true;
+}
+
 // Waits for a change of the sources and then for quiet_ms without another,
 // with the folder and images/ there. False when a stop came first.
 bool wait_for_sources(watch_state& state, const watch_options& options) {
@@ -285,6 +311,8 @@ bool wait_for_sources(watch_state& state, const watch_options& options) {
             changed = true;
         else if (changed && state.folder_there && state.images_there)
             return true;
+        else if (!changed)
+            return_memory_once(state);
     }
 }
 
@@ -300,9 +328,10 @@ void run_and_tell(watch_state& state, live_server& server, const watch_options& 
     run.watching = true;
     run.again = !first;
     run.keep_set = true;
+    if (state.freeing.valid()) state.freeing.get();
     state.sources = look_at_sources(state.names);
     const auto started = std::chrono::steady_clock::now();
-    const run_outcome outcome = run_cursors_with_outcome(run);
+    run_outcome outcome = run_cursors_with_outcome(run);
     if (outcome.stopped) return;
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
     const std::string watching = first ? "; watching the sources (Ctrl-C ends)" : "";
@@ -320,6 +349,7 @@ void run_and_tell(watch_state& state, live_server& server, const watch_options& 
     const set_fingerprint written = fingerprint_of_description(outcome.description, outcome.frame_files);
     const std::vector<std::string> changed = changed_cursors(state.set, written);
     state.set = written;
+    free_meanwhile(state, std::move(outcome.to_free));
     const std::string ms = std::to_string(took.count()) + " ms";
     if (first)
         say(options, "drawn in " + ms + watching);
@@ -327,11 +357,13 @@ void run_and_tell(watch_state& state, live_server& server, const watch_options& 
         say(options, "nothing changed");
     else
         say(options, "redrawn in " + ms + ": " + joined(changed));
+    state.memory_returned = false;
 }
 
 }  // namespace
 
 int watch_cursors(const watch_options& options) {
+    share_one_memory_pool();
     const bool port_given = options.port != 0;
     started_live_server live = start_live_server(port_given ? options.port : live_page_port, port_given);
     if (!live.problem.empty() || !live.server) {

@@ -129,6 +129,7 @@ constexpr std::size_t max_files_freed_apart = 512;
 
 // Opens every regular file under folder whose name is its last.
 void hold_files_in(const std::string& folder, std::vector<int>& held, int depth) {
+    if (held.size() >= max_files_freed_apart) return;
     DIR* d = opendir(folder.c_str());
     if (!d) return;
     for (dirent* e = readdir(d); e && held.size() < max_files_freed_apart; e = readdir(d)) {
@@ -203,12 +204,21 @@ void close_apart(const std::vector<int>& held) {
 
 }  // namespace
 
-std::string remove_tree_freeing_apart(const std::string& path) {
-    std::vector<int> held;
-    hold_files_in(path, held, 0);
-    const std::string problem = remove_tree(path);
-    close_apart(held);
-    return problem;
+std::string remove_tree_holding(const std::string& path, held_files& held) {
+    hold_files_in(path, held.handles, 0);
+    return remove_tree(path);
+}
+
+held_files::~held_files() { close_all(handles); }
+
+void close_held_files(held_files& held) {
+    close_all(held.handles);
+    held.handles.clear();
+}
+
+void close_held_files_apart(held_files& held) {
+    close_apart(held.handles);
+    held.handles.clear();
 }
 
 bool read_regular_entry(const std::string& path, std::size_t max_size, std::vector<unsigned char>& bytes) {

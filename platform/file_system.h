@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The operating system's file calls that the output writers need, and only
@@ -65,14 +66,36 @@ std::string remove_file(const std::string& path);
 // are removed, never followed. "" when path does not exist.
 std::string remove_tree(const std::string& path);
 
-// The same, for a program that ends soon after: the files whose last name
-// goes with the folder are freed after this returns, by a child process
-// that holds them open until then and ends by itself (it is not waited for;
-// the system reaps it once the program has ended). A file system that
-// frees a file slowly (one mounted to discard the blocks of every freed
-// file) then does not hold the program up. Where no child can be made, the
-// files are freed here.
-std::string remove_tree_freeing_apart(const std::string& path);
+// Files whose names are gone, held open so that they are freed only when
+// closed: a file system that frees a file slowly (one mounted to discard
+// the blocks of every freed file) then holds up the close, not the removal.
+// Closed by close_held_files or close_held_files_apart, else when it goes;
+// never copied.
+struct held_files {
+    std::vector<int> handles;
+    held_files() = default;
+    ~held_files();
+    held_files(const held_files&) = delete;
+    held_files& operator=(const held_files&) = delete;
+    held_files(held_files&& other) noexcept : handles(std::move(other.handles)) { other.handles.clear(); }
+    held_files& operator=(held_files&& other) noexcept {
+        handles.swap(other.handles);
+        return *this;
+    }  // what this held goes with other
+};
+
+// remove_tree, holding open in held the files whose last name goes with
+// the folder (where the system allows; the others are freed at once).
+std::string remove_tree_holding(const std::string& path, held_files& held);
+
+// Closes the held files here, freeing them.
+void close_held_files(held_files& held);
+
+// For a program that ends soon after: the held files are freed after this
+// returns, by a child process that holds them until then and ends by itself
+// (it is not waited for; the system reaps it once the program has ended).
+// Where no child can be made, they are freed here.
+void close_held_files_apart(held_files& held);
 
 // The lock of a set folder: one run of cursors writes into it at a time, and
 // never while cursors-sheet reads it; readers share it. Held until released

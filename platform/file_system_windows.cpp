@@ -155,7 +155,12 @@ bool regular_file_holds(const std::string& path, const void* data, std::size_t s
     return same;
 }
 
-std::string remove_tree_freeing_apart(const std::string& path) { return remove_tree(path); }
+// Windows frees a file when its last handle closes, as POSIX does, but a
+// file open without sharing deletion cannot be removed: nothing is held.
+std::string remove_tree_holding(const std::string& path, held_files&) { return remove_tree(path); }
+held_files::~held_files() = default;
+void close_held_files(held_files& held) { held.handles.clear(); }
+void close_held_files_apart(held_files& held) { held.handles.clear(); }
 
 bool read_regular_entry(const std::string& path, std::size_t max_size, std::vector<unsigned char>& bytes) {
     bytes.clear();

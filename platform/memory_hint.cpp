@@ -3,6 +3,9 @@
 #ifdef __linux__
 #include <sys/mman.h>
 #endif
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <cstdint>
 
@@ -16,5 +19,21 @@ void prefer_huge_pages(const void* start, std::size_t size) {
 #else
     (void)start;
     (void)size;
+#endif
+}
+
+void share_one_memory_pool() {
+#ifdef __GLIBC__
+    mallopt(M_ARENA_MAX, 1);
+    // A fixed threshold: the allocator otherwise raises it to the size of
+    // each large block freed, and the next ones of that size then stay in
+    // the heap between reruns.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
+}
+
+void return_free_memory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
 #endif
 }
