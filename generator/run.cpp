@@ -4,9 +4,9 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <iostream>
 #include <functional>
 #include <future>
+#include <iostream>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -78,6 +78,7 @@ void list_folder_ahead(run_state& run) {
     try {
         run.folder_listed = std::async(std::launch::async, folder_names);
     } catch (const std::system_error&) {
+        // Listed at the end instead.
     }
 }
 
