@@ -25,10 +25,6 @@ void prefer_huge_pages(const void* start, std::size_t size) {
 void share_one_memory_pool() {
 #ifdef __GLIBC__
     mallopt(M_ARENA_MAX, 1);
-    // A fixed threshold: the allocator otherwise raises it to the size of
-    // each large block freed, and the next ones of that size then stay in
-    // the heap between reruns.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 #endif
 }
 
