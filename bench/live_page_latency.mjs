@@ -67,9 +67,13 @@ async function stamping_page(browser, url) {
 
 const live_version = (page) => page.evaluate(() => Number(document.body.dataset.liveVersion));
 
-function vm_rss_kb(pid) {
-  return Number(/^VmRSS:\s+(\d+) kB$/m.exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);
+function vm_rss_kb(pid, field = 'VmRSS') {
+  return Number(new RegExp(`^${field}:\\s+(\\d+) kB$`, 'm').exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);
 }
+
+// The resident memory of the heap and stacks, and of files mapped (the
+// program's and libraries' pages, read in as their code first runs).
+const rss_parts = (pid) => `${vm_rss_kb(pid, 'RssAnon')} anonymous + ${vm_rss_kb(pid, 'RssFile')} of files`;
 
 const dir = helpers.temp_dir('live-bench');
 helpers.run(dir, starter, ['.']);
@@ -127,18 +131,30 @@ const chromium = await helpers.launch();
 {
   const watch = await helpers.start_watch(dir, ['--port', String(await helpers.free_port())]);
   await helpers.until(() => watch.out().includes('(Ctrl-C ends)'), 'the first run', 120000);
-  await stamping_page(chromium.browser, watch.url);
+  const page = await stamping_page(chromium.browser, watch.url);
   const file = path.join(dir, 'images', 'move_arrow.tga');
   const versions = versions_of(file);
-  const rss = [vm_rss_kb(watch.pid)];
+  // Read once the page has the set and the loop has been idle a while (it
+  // gives memory back then), so that no rerun or stream is half done.
+  const rss = [];
+  const parts = [];
+  const settled_rss = async () => {
+    await new Promise((resolve) => setTimeout(resolve, 400));
+    rss.push(vm_rss_kb(watch.pid));
+    parts.push(rss_parts(watch.pid));
+  };
+  await settled_rss();
   for (let i = 0; i < reruns; ++i) {
+    const version = await live_version(page);
     save(file, versions[i % 2]);
     await helpers.until(() => rerun_count(watch.out()) > i, `rerun ${i + 1}`);
-    if (i === 0 || i + 1 === Math.floor(reruns / 2)) rss.push(vm_rss_kb(watch.pid));
+    await page.waitForFunction((v) => Number(document.body.dataset.liveVersion) > v,
+      { polling: 'mutation', timeout: 60000 }, version);
+    if (i === 0 || i + 1 === Math.floor(reruns / 2) || i + 1 === reruns) await settled_rss();
   }
-  rss.push(vm_rss_kb(watch.pid));
   console.log(`VmRSS of the watching process: ${rss[0]} kB after the first run, ${rss[1]} kB after the first ` +
     `rerun, ${rss[2]} kB after ${Math.floor(reruns / 2)} reruns, ${rss[3]} kB after ${reruns}`);
+  console.log(`  of which: ${parts.join('; ')} kB`);
   await watch.stop();
   const half = reruns - Math.floor(reruns / 2);
   if (rss[3] - rss[2] > half) {

@@ -85,14 +85,12 @@ int frame_number(const std::string& file, const std::string& name) {
     return std::stoi(number);
 }
 
-void print_stale_frames(std::ostream& out, int blue_rows) {
+void print_stale_frames(std::ostream& out, int blue_rows, const std::vector<std::string>& names) {
     std::map<std::string, int> frames;
     for (const set_cursor& cursor : cursor_set())
         if (cursor.rule != drawing_rule::none) frames[cursor.name] = frame_count(cursor, blue_rows);
     std::map<std::string, std::set<int>> stale;
-    std::error_code error;
-    for (const auto& file : std::filesystem::directory_iterator(".", error)) {
-        const std::string filename = text_of(file.path().filename());
+    for (const std::string& filename : names) {
         for (const auto& [name, count] : frames) {
             const int i = frame_number(filename, name);
             if (i >= count) stale[name].insert(i);
@@ -125,12 +123,25 @@ void note_cut_frame(run_notices& notes, const std::string& name, int i) {
     notes.cut_frames.back().second.push_back(i);
 }
 
+std::vector<std::string> folder_names() {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& file : std::filesystem::directory_iterator(".", error))
+        names.push_back(text_of(file.path().filename()));
+    return names;
+}
+
 std::string notices_text(const run_notices& notes, int blue_rows) {
+    if (notes.quiet) return "";
+    return notices_text(notes, blue_rows, folder_names());
+}
+
+std::string notices_text(const run_notices& notes, int blue_rows, const std::vector<std::string>& names) {
     if (notes.quiet) return "";
     std::ostringstream out;
     for (const std::string& line : notes.large_sources) out << "cursors: " << line << "\n";
     print_cut_frames(out, notes);
     print_missing_static_images(out);
-    print_stale_frames(out, blue_rows);
+    print_stale_frames(out, blue_rows, names);
     return out.str();
 }

@@ -28,3 +28,9 @@ void note_cut_frame(run_notices& notes, const std::string& name, int i);
 // working folder, and the frame files of an earlier, larger set that the
 // description no longer names. Made once everything is written.
 std::string notices_text(const run_notices& notes, int blue_rows);
+// The same with the names of the working folder's entries already listed
+// (folder_names): a run lists them while it draws. The run lists them after
+// taking the folder's lock; it never makes or removes a file that the
+// notice of an earlier, larger set names.
+std::string notices_text(const run_notices& notes, int blue_rows, const std::vector<std::string>& names);
+std::vector<std::string> folder_names();

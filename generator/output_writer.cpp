@@ -1,13 +1,67 @@
 #include "generator/output_writer.h"
 
+#include <atomic>
 #include <cstring>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include "generator/commit_record.h"
 #include "platform/file_system.h"
 
+// A target read ahead: untouched, being read, read, or taken by the run
+// before it was read (then it is not read ahead).
+enum target_state : int { untouched, reading, read_whole, taken };
+
+struct target_read {
+    std::atomic<int> state{untouched};
+    bool regular = false;  // a regular file of at most max_read_ahead bytes, all in bytes
+    std::vector<unsigned char> bytes;
+};
+
+struct targets_ahead {
+    std::vector<std::string> names;
+    std::vector<target_read> targets;
+    std::atomic<bool> stop{false};
+    std::thread thread;
+};
+
 namespace {
 
 const char* const description_name = "cursors.gaf.txt";
+
+// Larger than any frame: a target larger than this cannot hold one.
+constexpr std::size_t max_read_ahead = 1 << 20;
+
+void read_ahead(targets_ahead& ahead) {
+    for (std::size_t i = 0; i < ahead.names.size() && !ahead.stop.load(); ++i) {
+        target_read& target = ahead.targets[i];
+        int expected = untouched;
+        if (!target.state.compare_exchange_strong(expected, reading)) continue;
+        target.regular = read_regular_entry(ahead.names[i], max_read_ahead, target.bytes);
+        target.state.store(read_whole, std::memory_order_release);
+    }
+}
+
+bool same_bytes(const std::vector<unsigned char>& bytes, const void* data, std::size_t size) {
+    return bytes.size() == size && (size == 0 || std::memcmp(bytes.data(), data, size) == 0);
+}
+
+// Whether name's target holds these bytes, from what was read ahead when it
+// is the name that comes next.
+bool target_holds(staging& files, const std::string& name, const void* data, std::size_t size) {
+    targets_ahead* ahead = files.ahead.get();
+    if (!ahead || files.next_ahead >= ahead->names.size() || ahead->names[files.next_ahead] != name ||
+        size > max_read_ahead)
+        return regular_file_holds(name, data, size);
+    target_read& target = ahead->targets[files.next_ahead++];
+    int expected = untouched;
+    if (target.state.compare_exchange_strong(expected, taken)) return regular_file_holds(name, data, size);
+    while (target.state.load(std::memory_order_acquire) != read_whole) std::this_thread::yield();
+    const bool same = target.regular && same_bytes(target.bytes, data, size);
+    std::vector<unsigned char>().swap(target.bytes);
+    return same;
+}
 
 std::string staged_path(const std::string& name) { return std::string(staging_folder) + "/" + name; }
 
@@ -40,7 +94,7 @@ file_problem make_staging_folder(staging& files) {
 // permissions and links with it.
 file_problem stage(staging& files, const std::string& name, const void* data, std::size_t size,
                   const std::string& fault) {
-    if (regular_file_holds(name, data, size)) return {};
+    if (target_holds(files, name, data, size)) return {};
     if (!files.open) {
         const file_problem unmade = make_staging_folder(files);
         if (failed(unmade)) return unmade;
@@ -87,6 +141,25 @@ locked_folder lock_output_folder() {
     return locked;
 }
 
+void targets_ahead_deleter::operator()(targets_ahead* ahead) const {
+    ahead->stop.store(true);
+    if (ahead->thread.joinable()) ahead->thread.join();
+    delete ahead;
+}
+
+void read_targets_ahead(staging& files, std::vector<std::string> names) {
+    std::unique_ptr<targets_ahead, targets_ahead_deleter> ahead(new targets_ahead);
+    ahead->targets = std::vector<target_read>(names.size());
+    ahead->names = std::move(names);
+    try {
+        ahead->thread = std::thread(read_ahead, std::ref(*ahead));
+    } catch (const std::system_error&) {
+        return;
+    }
+    files.ahead = std::move(ahead);
+    files.next_ahead = 0;
+}
+
 file_problem stage_frame(staging& files, const std::string& name, const std::vector<unsigned char>& bytes) {
     return stage(files, name, bytes.data(), bytes.size(), "cannot be saved: ");
 }
@@ -112,6 +185,7 @@ file_problem undo_failed_move(staging& files, std::size_t moved, const file_prob
 }  // namespace
 
 file_problem commit_output(staging& files) {
+    files.ahead.reset();
     const file_problem unclosed = close_staged_files();
     if (failed(unclosed)) return unclosed;
     // Every target already held its file: there is nothing to commit.
@@ -133,13 +207,14 @@ file_problem commit_output(staging& files) {
     return {};
 }
 
-file_problem remove_staging_folder() {
-    const std::string problem = remove_tree(staging_folder);
+file_problem remove_staging_folder(held_files& held) {
+    const std::string problem = remove_tree_holding(staging_folder, held);
     if (!problem.empty()) return {staging_folder, "cannot be removed: " + problem};
     return {};
 }
 
 void discard_staging(staging& files) {
+    files.ahead.reset();
     std::string ignored;
     close_written_files(ignored);
     files.staged.clear();

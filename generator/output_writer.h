@@ -1,4 +1,6 @@
 #pragma once
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,13 @@
 // The staging folder, inside the working folder: staging_folder in
 // formats/cursor_set.h.
 
+// The targets of the frames to come, read on a second thread
+// (read_targets_ahead).
+struct targets_ahead;
+struct targets_ahead_deleter {
+    void operator()(targets_ahead* ahead) const;
+};
+
 // What one run staged: whether it made the staging folder, and the files
 // staged so far, in the order they will be moved. A new run starts from an
 // empty one.
@@ -31,6 +40,8 @@ struct staging {
     bool keep = false;  // a commit that could neither finish nor be undone
     std::vector<std::string> staged;
     std::vector<earlier_file> earlier;  // what each staged name held before the moves
+    std::unique_ptr<targets_ahead, targets_ahead_deleter> ahead;
+    std::size_t next_ahead = 0;  // the next of ahead's names to be staged
 };
 
 struct locked_folder {
@@ -48,6 +59,14 @@ constexpr int reader_wait_ms = 5000;
 // earlier run left behind.
 locked_folder lock_output_folder();
 
+// Reads the targets of the frames to come on a second thread, in the order
+// given, while the run draws, so that stage_frame compares a frame whose
+// name comes next with its target in memory. A target read ahead is the
+// entry as it was when read, under the run's lock; a frame staged out of
+// that order, or before its target was read, is compared as before. Where
+// no thread can be started, nothing is read ahead.
+void read_targets_ahead(staging& files, std::vector<std::string> names);
+
 // Writes a frame image or the description, whole, into the staging folder
 // (made for the first file staged), unless its target already holds it.
 file_problem stage_frame(staging& files, const std::string& name, const std::vector<unsigned char>& bytes);
@@ -58,8 +77,10 @@ file_problem stage_description(staging& files, const std::string& text);
 file_problem commit_output(staging& files);
 
 // Removes the staging folder once every file is in place; its problem does
-// not undo the run (the next run clears the folder).
-file_problem remove_staging_folder();
+// not undo the run (the next run clears the folder). The earlier files it
+// kept, now without a name, are left in held to be freed (held_files in
+// platform/file_system.h).
+file_problem remove_staging_folder(held_files& held);
 
 // Removes the staging folder and forgets the staged files; never fails.
 void discard_staging(staging& files);

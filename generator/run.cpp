@@ -4,8 +4,13 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
+#include <future>
 #include <iostream>
 #include <string>
+#include <string_view>
+#include <system_error>
+#include <unordered_map>
 #include <vector>
 
 #include "command_line/exit_status.h"
@@ -35,7 +40,26 @@ struct run_state {
     int frames = 0;   // of the animated cursors
     int written = 0;  // files staged to replace their targets
     int stopped_by = 0;  // the signal that asked the run to stop before its moves
+    bool keep_set = false;
+    std::future<std::vector<std::string>> folder_listed;  // for the notices, listed while the run draws
+    std::string description_text;
+    frame_file_bytes kept;  // with keep_set
+    std::unordered_map<std::size_t, std::vector<std::shared_ptr<const std::vector<unsigned char>>>> kept_by_hash;
 };
+
+// Keeps a frame file's bytes, one buffer for files alike.
+void keep_frame(run_state& run, const std::string& name, const std::vector<unsigned char>& bytes) {
+    const std::size_t hash =
+        std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    auto& same_hash = run.kept_by_hash[hash];
+    for (const auto& earlier : same_hash)
+        if (*earlier == bytes) {
+            run.kept[name] = earlier;
+            return;
+        }
+    same_hash.push_back(std::make_shared<const std::vector<unsigned char>>(bytes));
+    run.kept[name] = same_hash.back();
+}
 
 // A stop asked for from outside ends the run here, before its moves.
 bool stop_asked(run_state& run) {
@@ -45,6 +69,21 @@ bool stop_asked(run_state& run) {
 
 void print_notice(const run_notices& notes, const std::string& text) {
     if (!notes.quiet) std::cerr << "cursors: " << text << std::endl;
+}
+
+// The folder's names for the notices, listed on a second thread where one
+// can be started.
+void list_folder_ahead(run_state& run) {
+    if (run.notes.quiet) return;
+    try {
+        run.folder_listed = std::async(std::launch::async, folder_names);
+    } catch (const std::system_error&) {
+        // Listed at the end instead.
+    }
+}
+
+std::vector<std::string> listed_folder(run_state& run) {
+    return run.folder_listed.valid() ? run.folder_listed.get() : folder_names();
 }
 
 // Opens the preview window when asked for and there is a display, else
@@ -77,6 +116,15 @@ void show_frame(BITMAP* canvas) {
 
 int blue_rows(const run_state& run) { return run.sources.image[source_blue]->h; }
 
+// The frame files of the animated cursors, in the order they are drawn.
+std::vector<std::string> frame_names(int rows) {
+    std::vector<std::string> names;
+    for (const set_cursor& cursor : cursor_set())
+        if (cursor.rule != drawing_rule::none)
+            for (int i = 0; i < frame_count(cursor, rows); ++i) names.push_back(cursor.name + std::to_string(i) + ".tga");
+    return names;
+}
+
 file_problem run_animated(run_state& run, int number, const set_cursor& cursor) {
     const drawing_function draw = drawing_function_of(cursor.rule);
     BITMAP* base = base_image(run.sources, cursor.base);
@@ -90,6 +138,7 @@ file_problem run_animated(run_state& run, int number, const set_cursor& cursor) 
         const file_problem problem = output_frame(run.canvas, cursor.name, i, run.description.gadgets.back(),
                                                  run.notes, run.buffers, run.files);
         if (failed(problem)) return problem;
+        if (run.keep_set) keep_frame(run, run.description.gadgets.back().frames.back().filename, run.buffers.bytes);
     }
     return {};
 }
@@ -110,12 +159,14 @@ std::vector<file_problem> generate(run_state& run, const run_options& options) {
     if (failed(locked.problem)) return {locked.problem};
     if (locked.finished_earlier_commit)
         print_notice(run.notes, "an earlier run stopped while moving its files into place; its set is now whole");
+    list_folder_ahead(run);
     file_problem problem = start_library(run, options);
     if (failed(problem)) return {problem};
     const std::vector<file_problem> bad_sources = load_source_images(run.sources, run.notes);
     if (!bad_sources.empty()) return bad_sources;
     run.canvas = create_bitmap(128, 128);
     if (!run.canvas) return {{"canvas", "cannot create the 128 x 128 bitmap"}};
+    read_targets_ahead(run.files, frame_names(blue_rows(run)));
     int number = 1;
     for (const set_cursor& cursor : cursor_set()) {
         if (stop_asked(run)) return {};
@@ -126,7 +177,8 @@ std::vector<file_problem> generate(run_state& run, const run_options& options) {
         if (failed(problem)) return {problem};
         ++number;
     }
-    problem = stage_description(run.files, description_text(run.description));
+    run.description_text = description_text(run.description);
+    problem = stage_description(run.files, run.description_text);
     if (failed(problem)) return {problem};
     run.written = static_cast<int>(run.files.staged.size());
     if (stop_asked(run)) return {};
@@ -172,6 +224,7 @@ int run_cursors(const run_options& options) { return run_cursors_with_outcome(op
 run_outcome run_cursors_with_outcome(const run_options& options) {
     run_state run;
     run.notes.quiet = options.quiet;
+    run.keep_set = options.keep_set;
     const std::vector<file_problem> problems = generate(run, options);
     if (run.stopped_by) return stopped_run(run, options);
     if (!problems.empty()) {
@@ -185,9 +238,19 @@ run_outcome run_cursors_with_outcome(const run_options& options) {
     run_outcome outcome;
     outcome.frames = run.frames;
     outcome.written = run.written;
-    const file_problem leftover = remove_staging_folder();
+    if (run.keep_set) {
+        outcome.description = std::move(run.description_text);
+        outcome.frame_files = std::move(run.kept);
+    }
+    held_files replaced;
+    const file_problem leftover = remove_staging_folder(replaced);
+    // A plain run ends soon: the replaced files are freed apart from it.
+    if (options.watching)
+        outcome.to_free = std::move(replaced);
+    else
+        close_held_files_apart(replaced);
     if (failed(leftover)) outcome.problem_lines = report_problems({leftover});
-    std::cerr << notices_text(run.notes, blue_rows(run)) << std::flush;
+    if (!run.notes.quiet) std::cerr << notices_text(run.notes, blue_rows(run), listed_folder(run)) << std::flush;
     end_run(run);
     if (const int stopped_by = stop_signal()) {
         if (!options.watching)

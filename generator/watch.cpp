@@ -6,8 +6,12 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <iostream>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -20,6 +24,7 @@
 #include "page/live_server.h"
 #include "platform/file_system.h"
 #include "platform/folder_watch.h"
+#include "platform/memory_hint.h"
 #include "platform/open_browser.h"
 #include "platform/path_text.h"
 #include "platform/stop_signals.h"
@@ -29,7 +34,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Editors save in steps: a run starts once the sources have been still this long.
-constexpr int quiet_ms = 40;
+constexpr int quiet_ms = 30;
 constexpr int poll_ms = 250;
 // How often a stop is looked for while nothing happens.
 constexpr int idle_ms = 100;
@@ -107,22 +112,35 @@ std::vector<source_look> look_at_sources(const source_names_read& names) {
 using set_fingerprint = std::vector<std::pair<std::string, std::uint64_t>>;
 
 std::uint64_t mix(std::uint64_t hash, const void* data, std::size_t size) {
-    const unsigned char* bytes = static_cast<const unsigned char*>(data);
-    for (std::size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 1099511628211u;
-    return hash;
+    const std::size_t bytes = std::hash<std::string_view>()(std::string_view(static_cast<const char*>(data), size));
+    return (hash ^ bytes) * 1099511628211u;
 }
 
-std::uint64_t gadget_fingerprint(const gaf_gadget& gadget) {
+// The frames whose bytes are given are not read again.
+std::uint64_t gadget_fingerprint(const gaf_gadget& gadget, const frame_file_bytes& given) {
     std::uint64_t hash = 14695981039346656037u;
+    std::vector<unsigned char> bytes;
     for (const gaf_frame& frame : gadget.frames) {
         const std::string entry =
             std::to_string(frame.x_pos) + " " + std::to_string(frame.y_pos) + " " + frame.filename + "\n";
         hash = mix(hash, entry.data(), entry.size());
-        std::vector<unsigned char> bytes;
-        if (read_regular_file(frame.filename, largest_file, "too large", bytes).empty())
+        const auto kept = given.find(frame.filename);
+        if (kept != given.end())
+            hash = mix(hash, kept->second->data(), kept->second->size());
+        else if (read_regular_file(frame.filename, largest_file, "too large", bytes).empty())
             hash = mix(hash, bytes.data(), bytes.size());
     }
     return hash;
+}
+
+// Empty when the text is no whole description.
+set_fingerprint fingerprint_of_description(const std::string& text, const frame_file_bytes& given) {
+    set_fingerprint cursors;
+    gaf_file file;
+    gaf_error error;
+    if (read_gaf(text, file, error))
+        for (const gaf_gadget& gadget : file.gadgets) cursors.emplace_back(gadget.name, gadget_fingerprint(gadget, given));
+    return cursors;
 }
 
 // Read under the folder's shared lock, as cursors-sheet reads it; empty
@@ -131,11 +149,8 @@ set_fingerprint fingerprint_of_set() {
     folder_lock lock = lock_folder_for_reading(".", writer_wait_ms);
     set_fingerprint cursors;
     std::vector<unsigned char> bytes;
-    gaf_file file;
-    gaf_error error;
-    if (read_regular_file("cursors.gaf.txt", largest_file, "too large", bytes).empty() &&
-        read_gaf(std::string(bytes.begin(), bytes.end()), file, error))
-        for (const gaf_gadget& gadget : file.gadgets) cursors.emplace_back(gadget.name, gadget_fingerprint(gadget));
+    if (read_regular_file("cursors.gaf.txt", largest_file, "too large", bytes).empty())
+        cursors = fingerprint_of_description(std::string(bytes.begin(), bytes.end()), {});
     release_folder_lock(lock);
     return cursors;
 }
@@ -180,7 +195,20 @@ struct watch_state {
     std::vector<source_look> sources;  // as they were when the last run started
     set_fingerprint set;               // the set on disk after the last good run
     bool problems_shown = false;       // on the live page
+    std::future<void> freeing;         // of the files the last run replaced, meanwhile
+    bool memory_returned = true;       // since the last run
 };
+
+// The files a run replaced are freed on a second thread while the loop
+// waits for the next change (here where no thread can be started).
+void free_meanwhile(watch_state& state, held_files replaced) {
+    if (replaced.handles.empty()) return;
+    try {
+        state.freeing = std::async(std::launch::async, [held = std::move(replaced)]() mutable { close_held_files(held); });
+    } catch (const std::system_error&) {
+        // The files went with the task that was not started: freed here.
+    }
+}
 
 // Watches the set folder and images/ where the system can tell; else, or
 // when it cannot, the loop polls from then on.
@@ -262,6 +290,16 @@ bool look_for_changes(watch_state& state, const watch_options& options, int wait
     return images_come_back(state, options, replaced) || changed;
 }
 
+// Once the loop has been idle a while after a run: what the run and the
+// page's last set no longer need goes back to the system, so that a watch
+// that runs for hours stays the size of one run.
+void return_memory_once(watch_state& state) {
+    if (state.memory_returned) return;
+    if (state.freeing.valid()) state.freeing.get();
+    return_free_memory();
+    state.memory_returned = true;
+}
+
 // Waits for a change of the sources and then for quiet_ms without another,
 // with the folder and images/ there. False when a stop came first.
 bool wait_for_sources(watch_state& state, const watch_options& options) {
@@ -273,6 +311,8 @@ bool wait_for_sources(watch_state& state, const watch_options& options) {
             changed = true;
         else if (changed && state.folder_there && state.images_there)
             return true;
+        else if (!changed)
+            return_memory_once(state);
     }
 }
 
@@ -287,9 +327,11 @@ void run_and_tell(watch_state& state, live_server& server, const watch_options& 
     run_options run = options.run;
     run.watching = true;
     run.again = !first;
+    run.keep_set = true;
+    if (state.freeing.valid()) state.freeing.get();
     state.sources = look_at_sources(state.names);
     const auto started = std::chrono::steady_clock::now();
-    const run_outcome outcome = run_cursors_with_outcome(run);
+    run_outcome outcome = run_cursors_with_outcome(run);
     if (outcome.stopped) return;
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
     const std::string watching = first ? "; watching the sources (Ctrl-C ends)" : "";
@@ -301,12 +343,13 @@ void run_and_tell(watch_state& state, live_server& server, const watch_options& 
         return;
     }
     // The page first: what changed is only for the line below.
-    publish_set(server, ".");
+    publish_committed_set(server, ".", outcome.description, outcome.frame_files);
     if (state.problems_shown) publish_problems(server, {});
     state.problems_shown = false;
-    const set_fingerprint written = fingerprint_of_set();
+    const set_fingerprint written = fingerprint_of_description(outcome.description, outcome.frame_files);
     const std::vector<std::string> changed = changed_cursors(state.set, written);
     state.set = written;
+    free_meanwhile(state, std::move(outcome.to_free));
     const std::string ms = std::to_string(took.count()) + " ms";
     if (first)
         say(options, "drawn in " + ms + watching);
@@ -314,11 +357,13 @@ void run_and_tell(watch_state& state, live_server& server, const watch_options& 
         say(options, "nothing changed");
     else
         say(options, "redrawn in " + ms + ": " + joined(changed));
+    state.memory_returned = false;
 }
 
 }  // namespace
 
 int watch_cursors(const watch_options& options) {
+    share_one_memory_pool();
     const bool port_given = options.port != 0;
     started_live_server live = start_live_server(port_given ? options.port : live_page_port, port_given);
     if (!live.problem.empty() || !live.server) {

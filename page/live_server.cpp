@@ -325,9 +325,10 @@ started_live_server start_live_server(int port, bool port_given) {
     return {std::move(server), bound, ""};
 }
 
-void publish_set(live_server& server, const std::string& folder) {
-    std::lock_guard<std::mutex> one_at_a_time(server.publishing);
-    const live_set_read read = read_live_set(folder, &server.pictures);
+namespace {
+
+// Sends open pages the set read, or its problem.
+void publish_read(live_server& server, const std::string& folder, const live_set_read& read) {
     if (!read.set) {
         publish_problems(server, {read.problem_line});
         std::lock_guard<std::mutex> lock(server.mutex);
@@ -345,6 +346,19 @@ void publish_set(live_server& server, const std::string& folder) {
     server.id = id;
     server.set = read.set;
     server.changed.notify_all();
+}
+
+}  // namespace
+
+void publish_set(live_server& server, const std::string& folder) {
+    std::lock_guard<std::mutex> one_at_a_time(server.publishing);
+    publish_read(server, folder, read_live_set(folder, &server.pictures));
+}
+
+void publish_committed_set(live_server& server, const std::string& folder, const std::string& description,
+                           const frame_file_bytes& frames) {
+    std::lock_guard<std::mutex> one_at_a_time(server.publishing);
+    publish_read(server, folder, read_committed_set(folder, description, frames, &server.pictures));
 }
 
 void publish_problems(live_server& server, const std::vector<std::string>& lines) {

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "page/live_set.h"
+
 // The live page of a watching run: the preview page that cursors-sheet
 // writes, served on the loopback interface (127.0.0.1) together with the
 // set's data and an event stream that carries each new set to open pages.
@@ -30,6 +32,11 @@ started_live_server start_live_server(int port, bool port_given);
 // Reads the finished set in folder (as cursors-sheet does, under the
 // folder's shared lock) and sends open pages what changed.
 void publish_set(live_server& server, const std::string& folder);
+
+// The same for the set a run has just committed in folder, from the run's
+// description text and frame files (read_committed_set in live_set.h).
+void publish_committed_set(live_server& server, const std::string& folder, const std::string& description,
+                           const frame_file_bytes& frames);
 
 // Shows the problem lines of a rerun whose sources are bad on open pages;
 // the last good set stays on show. An empty list takes the banner away.

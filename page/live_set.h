@@ -1,4 +1,5 @@
 #pragma once
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,6 +27,16 @@ struct live_set_read {
 // the pictures of the set read before are not encoded again (known is left
 // with this set's).
 live_set_read read_live_set(const std::string& folder, encoded_pictures* known = nullptr);
+
+// The bytes of frame files by name, files alike sharing one buffer.
+using frame_file_bytes = std::map<std::string, std::shared_ptr<const std::vector<unsigned char>>>;
+
+// The set a run has just committed in folder, as read_live_set reads it,
+// from the run's own description text and the bytes of the frame files it
+// wrote or found already holding them: those are not read back. Any other
+// file the description names (a static cursor's image) is read from folder.
+live_set_read read_committed_set(const std::string& folder, const std::string& description,
+                                 const frame_file_bytes& frames, encoded_pictures* known = nullptr);
 
 // A hash of text's bytes as 16 hex digits.
 std::string hash_text(std::string_view text);

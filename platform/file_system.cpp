@@ -1,5 +1,6 @@
 #include "platform/file_system.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <limits.h>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/background_close.h"
 
@@ -117,6 +119,128 @@ bool regular_file_holds(const std::string& path, const void* data, std::size_t s
                       reads_as(fd, static_cast<const unsigned char*>(data), size);
     close(fd);
     return same;
+}
+
+namespace {
+
+// At most this many files are handed to the freeing child, well below the
+// usual limit of open files; the rest are freed at once.
+constexpr std::size_t max_files_freed_apart = 512;
+
+// Opens every regular file under folder whose name is its last.
+void hold_files_in(const std::string& folder, std::vector<int>& held, int depth) {
+    if (held.size() >= max_files_freed_apart) return;
+    DIR* d = opendir(folder.c_str());
+    if (!d) return;
+    for (dirent* e = readdir(d); e && held.size() < max_files_freed_apart; e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        const std::string path = folder + "/" + name;
+        struct stat st {};
+        if (lstat(path.c_str(), &st) != 0) continue;
+        if (S_ISDIR(st.st_mode) && depth < 8) hold_files_in(path, held, depth + 1);
+        if (!S_ISREG(st.st_mode) || st.st_nlink != 1) continue;
+        const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+        if (fd >= 0) held.push_back(fd);
+    }
+    closedir(d);
+}
+
+// In the freeing child: closes every descriptor but those kept (sorted).
+void close_all_but(const std::vector<int>& kept) {
+    unsigned int from = 0;
+    for (const int fd : kept) {
+        const unsigned int at = static_cast<unsigned int>(fd);
+        if (at > from && close_range(from, at - 1, 0) != 0)
+            for (unsigned int other = from; other < at; ++other) close(static_cast<int>(other));
+        from = at + 1;
+    }
+    if (close_range(from, ~0u, 0) != 0)
+        for (unsigned int other = from; other < 4096; ++other) close(static_cast<int>(other));
+}
+
+void close_all(const std::vector<int>& fds) {
+    for (const int fd : fds) close(fd);
+}
+
+// Hands the held files to a child process, which closes them, freeing them,
+// once the caller has closed its own descriptors of them. The caller goes on
+// once the child has closed every other descriptor it was given (the
+// folder's lock among them). Only async-signal-safe calls in the child.
+void close_apart(const std::vector<int>& held) {
+    int ready[2], done[2];
+    if (held.empty() || pipe2(ready, O_CLOEXEC) != 0) {
+        close_all(held);
+        return;
+    }
+    if (pipe2(done, O_CLOEXEC) != 0) {
+        close_all({ready[0], ready[1]});
+        close_all(held);
+        return;
+    }
+    std::vector<int> kept = held;
+    kept.push_back(ready[1]);
+    kept.push_back(done[0]);
+    std::sort(kept.begin(), kept.end());
+    const pid_t child = fork();
+    if (child == 0) {
+        close_all_but(kept);
+        const char byte = 1;
+        if (write(ready[1], &byte, 1) < 0) _exit(1);
+        close(ready[1]);
+        char ignored;
+        while (read(done[0], &ignored, 1) < 0 && errno == EINTR) {
+        }
+        _exit(0);
+    }
+    close_all({ready[1], done[0]});
+    char byte;
+    while (child > 0 && read(ready[0], &byte, 1) < 0 && errno == EINTR) {
+    }
+    close(ready[0]);
+    close_all(held);
+    close(done[1]);
+}
+
+}  // namespace
+
+std::string remove_tree_holding(const std::string& path, held_files& held) {
+    hold_files_in(path, held.handles, 0);
+    return remove_tree(path);
+}
+
+held_files::~held_files() { close_all(handles); }
+
+void close_held_files(held_files& held) {
+    close_all(held.handles);
+    held.handles.clear();
+}
+
+void close_held_files_apart(held_files& held) {
+    close_apart(held.handles);
+    held.handles.clear();
+}
+
+bool read_regular_entry(const std::string& path, std::size_t max_size, std::vector<unsigned char>& bytes) {
+    bytes.clear();
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
+        static_cast<unsigned long long>(st.st_size) > max_size)
+        return false;
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool whole = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
+                 static_cast<unsigned long long>(st.st_size) <= max_size;
+    if (whole) bytes.resize(static_cast<std::size_t>(st.st_size));
+    for (std::size_t done = 0; whole && done < bytes.size();) {
+        const ssize_t got = read(fd, bytes.data() + done, bytes.size() - done);
+        if (got < 0 && errno == EINTR) continue;
+        whole = got > 0;
+        if (whole) done += static_cast<std::size_t>(got);
+    }
+    close(fd);
+    if (!whole) bytes.clear();
+    return whole;
 }
 
 bool entry_exists(const std::string& path) {

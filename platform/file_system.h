@@ -1,6 +1,8 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <utility>
+#include <vector>
 
 // The operating system's file calls that the output writers need, and only
 // those. Every function returns "" on success, else the system's reason, but
@@ -43,6 +45,14 @@ std::string link_file(const std::string& from, const std::string& to);
 // not a plain file; a file that cannot be read counts as not holding them.
 bool regular_file_holds(const std::string& path, const void* data, std::size_t size);
 
+// The bytes of the entry at path, read as regular_file_holds reads them, for
+// comparing later: true and its bytes when it is a regular file of at most
+// max_size bytes read whole; false when it holds no bytes of at most
+// max_size (nothing there, a link, a folder, a pipe, a larger file, one that
+// cannot be read). regular_file_holds(path, data, size) with size at most
+// max_size is then true exactly when this gives data's bytes.
+bool read_regular_entry(const std::string& path, std::size_t max_size, std::vector<unsigned char>& bytes);
+
 // Whether anything, even a dangling symbolic link, is at path.
 bool entry_exists(const std::string& path);
 
@@ -55,6 +65,37 @@ std::string remove_file(const std::string& path);
 // Removes path and, when it is a folder, everything in it; symbolic links
 // are removed, never followed. "" when path does not exist.
 std::string remove_tree(const std::string& path);
+
+// Files whose names are gone, held open so that they are freed only when
+// closed: a file system that frees a file slowly (one mounted to discard
+// the blocks of every freed file) then holds up the close, not the removal.
+// Closed by close_held_files or close_held_files_apart, else when it goes;
+// never copied.
+struct held_files {
+    std::vector<int> handles;
+    held_files() = default;
+    ~held_files();
+    held_files(const held_files&) = delete;
+    held_files& operator=(const held_files&) = delete;
+    held_files(held_files&& other) noexcept : handles(std::move(other.handles)) { other.handles.clear(); }
+    held_files& operator=(held_files&& other) noexcept {
+        handles.swap(other.handles);
+        return *this;
+    }  // what this held goes with other
+};
+
+// remove_tree, holding open in held the files whose last name goes with
+// the folder (where the system allows; the others are freed at once).
+std::string remove_tree_holding(const std::string& path, held_files& held);
+
+// Closes the held files here, freeing them.
+void close_held_files(held_files& held);
+
+// For a program that ends soon after: the held files are freed after this
+// returns, by a child process that holds them until then and ends by itself
+// (it is not waited for; the system reaps it once the program has ended).
+// Where no child can be made, they are freed here.
+void close_held_files_apart(held_files& held);
 
 // The lock of a set folder: one run of cursors writes into it at a time, and
 // never while cursors-sheet reads it; readers share it. Held until released

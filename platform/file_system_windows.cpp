@@ -155,6 +155,39 @@ bool regular_file_holds(const std::string& path, const void* data, std::size_t s
     return same;
 }
 
+// Windows frees a file when its last handle closes, as POSIX does, but a
+// file open without sharing deletion cannot be removed: nothing is held.
+std::string remove_tree_holding(const std::string& path, held_files&) { return remove_tree(path); }
+held_files::~held_files() = default;
+void close_held_files(held_files& held) { held.handles.clear(); }
+void close_held_files_apart(held_files& held) { held.handles.clear(); }
+
+bool read_regular_entry(const std::string& path, std::size_t max_size, std::vector<unsigned char>& bytes) {
+    bytes.clear();
+    const std::wstring name = wide(path);
+    WIN32_FILE_ATTRIBUTE_DATA found;
+    if (!GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &found) ||
+        (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+        return false;
+    const unsigned long long size = static_cast<unsigned long long>(found.nFileSizeHigh) << 32 | found.nFileSizeLow;
+    if (size > max_size) return false;
+    const HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN,
+                                    nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    bytes.resize(static_cast<std::size_t>(size));
+    bool whole = GetFileType(file) == FILE_TYPE_DISK;
+    for (std::size_t done = 0; whole && done < bytes.size();) {
+        DWORD got = 0;
+        const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 20));
+        whole = ReadFile(file, bytes.data() + done, wanted, &got, nullptr) && got > 0;
+        done += got;
+    }
+    CloseHandle(file);
+    if (!whole) bytes.clear();
+    return whole;
+}
+
 bool entry_exists(const std::string& path) {
     return GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }

@@ -3,6 +3,9 @@
 #ifdef __linux__
 #include <sys/mman.h>
 #endif
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <cstdint>
 
@@ -16,5 +19,17 @@ void prefer_huge_pages(const void* start, std::size_t size) {
 #else
     (void)start;
     (void)size;
+#endif
+}
+
+void share_one_memory_pool() {
+#ifdef __GLIBC__
+    mallopt(M_ARENA_MAX, 1);
+#endif
+}
+
+void return_free_memory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
 #endif
 }

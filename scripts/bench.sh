@@ -90,7 +90,7 @@ echo "== Start-up of a process (median wall time)"
 "$build/bench-compare" start-up "$rounds" "$work/blue16/run" \
     "$build/bench-start-up-plain" "$build/bench-start-up linked" "$build/bench-start-up display-less" \
     "$build/bench-start-up windowed-attempt" \
-    "$build/bench-floor write $work/blue16/floor.pack" "$build/cursors"
+    "$build/bench-floor write $work/blue16/floor.pack" "$build/cursors --version" "$build/cursors"
 echo
 echo "== The contact sheet and the preview page beside the generator's run (default sprites)"
 echo "Each is read as a ratio to the run (the first line); the aim is at most 1.00."

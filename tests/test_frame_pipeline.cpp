@@ -12,6 +12,7 @@
 #include "generator/frame_pipeline.h"
 #include "generator/notices.h"
 #include "generator/output_writer.h"
+#include "platform/file_system.h"
 
 namespace {
 
@@ -164,19 +165,28 @@ TEST_F(FramePipeline, StagesAFrameUnlessItsTargetHoldsItsBytes) {
     };
     std::vector<unsigned char> bytes(39);
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(7 * i + 3);
-    for (const earlier_target& c : cases) {
-        SCOPED_TRACE(c.what);
-        discard_staging(files_);
-        ASSERT_EQ(std::system("rm -rf frame.tga new.bytes"), 0);
-        write_file("new.bytes", bytes);
-        ASSERT_EQ(std::system(c.lay), 0) << c.lay;
-        EXPECT_FALSE(failed(stage_frame(files_, "frame.tga", bytes)));
-        EXPECT_EQ(files_.staged, c.staged ? std::vector<std::string>{"frame.tga"} : std::vector<std::string>{});
-        EXPECT_EQ(file_exists(staging_folder), c.staged);
-        if (c.staged) {
-            EXPECT_EQ(read_bytes(staged("frame.tga")), bytes);
+    // Each case with the target compared at once, read ahead on the second
+    // thread, and another name read ahead; what that thread reads says the
+    // same as the comparison.
+    const std::vector<std::vector<std::string>> read_ahead = {{}, {"frame.tga"}, {"other.tga", "frame.tga"}};
+    for (const std::vector<std::string>& ahead : read_ahead)
+        for (const earlier_target& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(ahead.size()) + " read ahead");
+            discard_staging(files_);
+            ASSERT_EQ(std::system("rm -rf frame.tga new.bytes"), 0);
+            write_file("new.bytes", bytes);
+            ASSERT_EQ(std::system(c.lay), 0) << c.lay;
+            std::vector<unsigned char> read;
+            EXPECT_EQ(read_regular_entry("frame.tga", bytes.size() + 1, read) && read == bytes, !c.staged);
+            EXPECT_FALSE(read_regular_entry("frame.tga", bytes.size() - 2, read));
+            if (!ahead.empty()) read_targets_ahead(files_, ahead);
+            EXPECT_FALSE(failed(stage_frame(files_, "frame.tga", bytes)));
+            EXPECT_EQ(files_.staged, c.staged ? std::vector<std::string>{"frame.tga"} : std::vector<std::string>{});
+            EXPECT_EQ(file_exists(staging_folder), c.staged);
+            if (c.staged) {
+                EXPECT_EQ(read_bytes(staged("frame.tga")), bytes);
+            }
         }
-    }
     ASSERT_EQ(std::system("rm -rf frame.tga new.bytes"), 0);
 }
 

@@ -20,6 +20,7 @@
 
 #include "fixtures.h"
 #include "generator/output_writer.h"
+#include "platform/file_system.h"
 
 namespace {
 
@@ -728,6 +729,57 @@ TEST_F(OutputWriter, LinkOrPipeAtAnUnchangedTargetIsReplaced) {
     }
     ASSERT_EQ(shell(dir_, "rm cursorpickup2.copy"), 0);
     expect_good_run();
+}
+
+// A tree removed with its files held: nothing of it is left, what its links
+// name is untouched, and the files are freed here, when the holder goes, or
+// by a child that ends by itself.
+TEST(RemoveTreeHolding, LeavesNothingAndTouchesNothingOutside) {
+    enum class freed { here, when_it_goes, apart };
+    // The children of earlier runs in this process, which end by themselves.
+    while (waitpid(-1, nullptr, 0) > 0) {
+    }
+    for (const freed how : {freed::here, freed::when_it_goes, freed::apart}) {
+        SCOPED_TRACE(static_cast<int>(how));
+        temp_folder temp;
+        const std::string tree = temp.path + "/tree", outside = temp.path + "/outside";
+        ASSERT_EQ(std::system(("mkdir -p '" + tree + "/sub/deeper' '" + outside + "'").c_str()), 0);
+        std::vector<unsigned char> bytes(4099);
+        for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(i * 37 + i / 251);
+        write_file(tree + "/a.tga", bytes);
+        write_file(tree + "/sub/deeper/b.tga", std::vector<unsigned char>(bytes.begin(), bytes.begin() + 17));
+        write_file(outside + "/kept.tga", bytes);
+        write_file(outside + "/pointed.tga", bytes);
+        ASSERT_EQ(std::system(("ln '" + outside + "/kept.tga' '" + tree + "/sub/kept.tga' && ln -s '" + outside +
+                               "/pointed.tga' '" + tree + "/link.tga'").c_str()),
+                  0);
+        {
+            held_files held;
+            EXPECT_EQ(remove_tree_holding(tree, held), "");
+            EXPECT_FALSE(file_exists(tree));
+            // a.tga and b.tga: kept.tga has another name
+            EXPECT_EQ(held.handles.size(), 2u);
+            if (how == freed::here) close_held_files(held);
+            if (how == freed::apart) close_held_files_apart(held);
+            if (how != freed::when_it_goes) {
+                EXPECT_TRUE(held.handles.empty());
+            }
+        }
+        EXPECT_EQ(read_bytes(outside + "/kept.tga"), bytes);
+        EXPECT_EQ(read_bytes(outside + "/pointed.tga"), bytes);
+        int status = -1;
+        if (how == freed::apart) {
+            EXPECT_GT(waitpid(-1, &status, 0), 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        }
+        EXPECT_EQ(waitpid(-1, &status, WNOHANG), -1);
+        // Nothing there: nothing held, nothing to free.
+        held_files none;
+        EXPECT_EQ(remove_tree_holding(tree, none), "");
+        EXPECT_TRUE(none.handles.empty());
+        close_held_files_apart(none);
+        EXPECT_EQ(waitpid(-1, &status, WNOHANG), -1);
+    }
 }
 
 }  // namespace

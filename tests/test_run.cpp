@@ -10,6 +10,7 @@
 #include "formats/cursor_set.h"
 #include "formats/tga_reader.h"
 #include "generator/run.h"
+#include "page/live_set.h"
 
 namespace {
 
@@ -249,6 +250,43 @@ TEST_F(RunInProcess, EachRunWritesWhatASeparateRunWrites) {
     }
     const std::string sums = std::string(CURSORS_SOURCE_DIR) + "/tests/data/default_run.sha256";
     EXPECT_EQ(run_in(path("default-again"), "sha256sum --quiet --strict -c '" + sums + "'", &err), 0) << err;
+}
+
+// A run of the watch keeps the set it committed: its description and the
+// bytes of every frame of the animated cursors are those on disk, whether
+// the run wrote them or found them there, and the live page's set made from
+// them is the one read back from the folder.
+TEST_F(RunInProcess, KeptSetIsTheSetOnDisk) {
+    ASSERT_NE(getcwd(cwd_, sizeof cwd_), nullptr);
+    std::string err;
+    ASSERT_EQ(run_in(dir_, std::string(CURSORS_STARTER_EXE) + " default", &err), 0) << err;
+    write_fixture_set(path("odd"), 9, 7);
+    run_options options{true, true, true, false, true};
+    // Into an empty folder, on unchanged sources, after a change of one source.
+    const std::vector<std::pair<std::string, std::string>> runs = {
+        {"default", ""}, {"default", ""}, {"odd", ""}, {"odd", "cp images/move_arrow.tga images/carre.tga"}};
+    for (const auto& [set, change] : runs) {
+        SCOPED_TRACE(set + " " + change);
+        if (!change.empty()) {
+            ASSERT_EQ(run_in(path(set), change), 0);
+        }
+        ASSERT_EQ(chdir(path(set).c_str()), 0);
+        const run_outcome outcome = run_cursors_with_outcome(options);
+        ASSERT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.description, read_text("cursors.gaf.txt"));
+        ASSERT_EQ(outcome.frame_files.size(), static_cast<std::size_t>(outcome.frames));
+        for (const auto& [name, bytes] : outcome.frame_files) {
+            SCOPED_TRACE(name);
+            EXPECT_TRUE(*bytes == read_bytes(name));
+        }
+        const live_set_read kept = read_committed_set(".", outcome.description, outcome.frame_files);
+        const live_set_read afresh = read_live_set(".");
+        ASSERT_EQ(chdir(cwd_), 0);
+        ASSERT_TRUE(kept.set && afresh.set) << kept.problem_line << afresh.problem_line;
+        EXPECT_EQ(kept.set->gadgets, afresh.set->gadgets);
+        EXPECT_TRUE(kept.set->images == afresh.set->images);
+        EXPECT_EQ(kept.set->hashes, afresh.set->hashes);
+    }
 }
 
 }  // namespace
