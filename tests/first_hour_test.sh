@@ -50,7 +50,7 @@ for file in cursors-sheet.png cursors-preview.html; do [ -s "my-set/$file" ] || 
 fetch() { node -e 'fetch(process.argv[1]).then(r => r.text()).then(t => process.stdout.write(t), () => process.exit(1))' "$1"; }
 env -u DISPLAY cursors --watch -C my-set > "$work/watch.out" 2> "$work/watch.err" &
 watcher=$!
-trap 'kill $watcher 2> /dev/null; rm -rf "$work"' EXIT
+trap 'kill $watcher 2> /dev/null || true; rm -rf "$work"' EXIT
 wait_for() { for _ in $(seq 300); do grep -q "$1" "$2" && return 0; sleep 0.1; done; return 1; }
 wait_for "watching the sources" "$work/watch.out" || { cat "$work/watch.out" "$work/watch.err"; fail "cursors --watch did not start"; }
 address="$(grep -o 'http://127.0.0.1:[0-9]*/' "$work/watch.out")" || fail "cursors --watch gives no live page address"
