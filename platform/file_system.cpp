@@ -61,8 +61,16 @@ bool reads_as(int fd, const unsigned char* data, std::size_t size) {
     return true;
 }
 
-bool is_regular_of_size(const struct stat& st, std::size_t size) {
-    return S_ISREG(st.st_mode) && static_cast<unsigned long long>(st.st_size) == size;
+// The regular file named path (not a link to one) opened for reading, its
+// status in st; -1 when there is none. A pipe or a link swapped in since the
+// lstat is neither waited on nor followed.
+int open_regular_entry(const std::string& path, struct stat& st) {
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0) return fd;
+    close(fd);
+    return -1;
 }
 
 }  // namespace
@@ -110,12 +118,9 @@ std::string link_file(const std::string& from, const std::string& to) {
 
 bool regular_file_holds(const std::string& path, const void* data, std::size_t size) {
     struct stat st {};
-    if (lstat(path.c_str(), &st) != 0 || !is_regular_of_size(st, size)) return false;
-    // A pipe or a link swapped in since the lstat is neither waited on nor
-    // followed.
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    const int fd = open_regular_entry(path, st);
     if (fd < 0) return false;
-    const bool same = fstat(fd, &st) == 0 && is_regular_of_size(st, size) &&
+    const bool same = static_cast<unsigned long long>(st.st_size) == size &&
                       reads_as(fd, static_cast<const unsigned char*>(data), size);
     close(fd);
     return same;
@@ -224,13 +229,9 @@ void close_held_files_apart(held_files& held) {
 bool read_regular_entry(const std::string& path, std::size_t max_size, std::vector<unsigned char>& bytes) {
     bytes.clear();
     struct stat st {};
-    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
-        static_cast<unsigned long long>(st.st_size) > max_size)
-        return false;
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    const int fd = open_regular_entry(path, st);
     if (fd < 0) return false;
-    bool whole = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
-                 static_cast<unsigned long long>(st.st_size) <= max_size;
+    bool whole = static_cast<unsigned long long>(st.st_size) <= max_size;
     if (whole) bytes.resize(static_cast<std::size_t>(st.st_size));
     for (std::size_t done = 0; whole && done < bytes.size();) {
         const ssize_t got = read(fd, bytes.data() + done, bytes.size() - done);

@@ -131,20 +131,35 @@ std::string link_file(const std::string& from, const std::string& to) {
     return result(CreateHardLinkW(wide(to).c_str(), wide(from).c_str(), nullptr));
 }
 
-bool regular_file_holds(const std::string& path, const void* data, std::size_t size) {
+namespace {
+
+// The regular file named path (not a folder or a link) opened for reading,
+// its size in size; INVALID_HANDLE_VALUE when there is none. A pipe or a
+// device swapped in is not read.
+HANDLE open_regular_entry(const std::string& path, unsigned long long& size) {
     const std::wstring name = wide(path);
     WIN32_FILE_ATTRIBUTE_DATA found;
     if (!GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &found) ||
-        (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ||
-        (static_cast<unsigned long long>(found.nFileSizeHigh) << 32 | found.nFileSizeLow) != size)
-        return false;
+        (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+        return INVALID_HANDLE_VALUE;
+    size = static_cast<unsigned long long>(found.nFileSizeHigh) << 32 | found.nFileSizeLow;
     const HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN,
                                     nullptr);
+    if (file == INVALID_HANDLE_VALUE || GetFileType(file) == FILE_TYPE_DISK) return file;
+    CloseHandle(file);
+    return INVALID_HANDLE_VALUE;
+}
+
+}  // namespace
+
+bool regular_file_holds(const std::string& path, const void* data, std::size_t size) {
+    unsigned long long found_size = 0;
+    const HANDLE file = open_regular_entry(path, found_size);
     if (file == INVALID_HANDLE_VALUE) return false;
     const unsigned char* expected = static_cast<const unsigned char*>(data);
     unsigned char chunk[1 << 14];
-    bool same = GetFileType(file) == FILE_TYPE_DISK;
+    bool same = found_size == size;
     for (std::size_t done = 0; same && done < size;) {
         DWORD got = 0;
         const DWORD wanted = static_cast<DWORD>(std::min(size - done, sizeof chunk));
@@ -164,19 +179,11 @@ void close_held_files_apart(held_files& held) { held.handles.clear(); }
 
 bool read_regular_entry(const std::string& path, std::size_t max_size, std::vector<unsigned char>& bytes) {
     bytes.clear();
-    const std::wstring name = wide(path);
-    WIN32_FILE_ATTRIBUTE_DATA found;
-    if (!GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &found) ||
-        (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
-        return false;
-    const unsigned long long size = static_cast<unsigned long long>(found.nFileSizeHigh) << 32 | found.nFileSizeLow;
-    if (size > max_size) return false;
-    const HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN,
-                                    nullptr);
+    unsigned long long size = 0;
+    const HANDLE file = open_regular_entry(path, size);
     if (file == INVALID_HANDLE_VALUE) return false;
-    bytes.resize(static_cast<std::size_t>(size));
-    bool whole = GetFileType(file) == FILE_TYPE_DISK;
+    bool whole = size <= max_size;
+    if (whole) bytes.resize(static_cast<std::size_t>(size));
     for (std::size_t done = 0; whole && done < bytes.size();) {
         DWORD got = 0;
         const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 20));
