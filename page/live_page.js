@@ -258,9 +258,10 @@
     if (live.channel) live.channel.postMessage(message);
   }
 
+  // The others first: taking a set changes it.
   function stream_event(type, data) {
-    take_event(type, data);
     tell_tabs({ kind: 'event', type, data });
+    take_event(type, data);
   }
 
   // The tab that reads the stream.
@@ -301,6 +302,7 @@
 
   function lead() {
     live.leading = true;
+    document.body.dataset.liveLeading = 'true';
     connect();
     // Held until the tab goes.
     return new Promise(() => {});
