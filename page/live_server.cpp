@@ -449,10 +449,9 @@ void publish_set(live_server& server, const std::string& folder) {
     publish_read(server, folder, read_live_set(folder, &server.pictures));
 }
 
-void publish_committed_set(live_server& server, const std::string& folder, const std::string& description,
-                           const frame_file_bytes& frames) {
+void publish_committed_set(live_server& server, const std::string& folder, const committed_set& committed) {
     std::lock_guard<std::mutex> one_at_a_time(server.publishing);
-    publish_read(server, folder, read_committed_set(folder, description, frames, &server.pictures));
+    publish_read(server, folder, read_committed_set(folder, committed, &server.pictures));
 }
 
 void publish_problems(live_server& server, const std::vector<std::string>& lines) {

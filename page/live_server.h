@@ -47,10 +47,9 @@ started_live_server start_live_server(int port, bool port_given, const live_serv
 // folder's shared lock) and sends open pages what changed.
 void publish_set(live_server& server, const std::string& folder);
 
-// The same for the set a run has just committed in folder, from the run's
-// description text and frame files (read_committed_set in live_set.h).
-void publish_committed_set(live_server& server, const std::string& folder, const std::string& description,
-                           const frame_file_bytes& frames);
+// The same for the set a run has just committed in folder, as the run hands
+// it over (read_committed_set in live_set.h).
+void publish_committed_set(live_server& server, const std::string& folder, const committed_set& committed);
 
 // Shows the problem lines of a rerun whose sources are bad on open pages;
 // the last good set stays on show. An empty list takes the banner away.

@@ -160,7 +160,9 @@ TEST_F(LiveServer, ServesNothingInParts) {
             const std::string what = target + " Range: " + range.substr(0, 24);
             EXPECT_EQ(status_of(answer), 200) << what;
             EXPECT_EQ(head_of(answer).find("Content-Range"), std::string::npos) << what;
-            if (target == std::string("/set.json")) EXPECT_EQ(body_of(answer), body) << what;
+            if (target == std::string("/set.json")) {
+                EXPECT_EQ(body_of(answer), body) << what;
+            }
             EXPECT_LT(answer.size(), 4 * get(target).size()) << what;
         }
 }

@@ -354,11 +354,15 @@ describe('live page server', () => {
   });
 
   test('a second server takes the next free port; a port asked for must be free', async () => {
+    // Other servers (of other runs of these tests) may hold the ports just after it.
     const second = await start_live_server(dir, server.port);
-    assert.equal(second.port, server.port + 1);
-    const taken = await start_live_server(dir, server.port, false);
-    assert.equal(taken.status, 1);
-    assert.equal(taken.problem, `live-page-test-server: port ${server.port} is taken\n`);
-    assert.equal(await second.stop(), 0);
+    try {
+      assert.ok(second.port > server.port, second.problem);
+      const taken = await start_live_server(dir, server.port, false);
+      assert.equal(taken.status, 1);
+      assert.equal(taken.problem, `live-page-test-server: port ${server.port} is taken\n`);
+    } finally {
+      if (second.stop) assert.equal(await second.stop(), 0);
+    }
   });
 });
