@@ -20,6 +20,7 @@
 #include "page/preview_page_assets.h"
 #include "platform/listen_socket.h"
 #include "platform/path_text.h"
+#include "platform/thread_start.h"
 
 namespace {
 
@@ -30,6 +31,11 @@ constexpr auto connections_end_wait = std::chrono::seconds(2);
 // The page's own policy (in its template) cannot keep other sites from
 // framing it: only a header can.
 constexpr const char* frame_policy = "frame-ancestors 'none'";
+// The library reads a Range header with a regular expression whose matching
+// recurses once for each range: the longest header line (8 KB) takes some
+// 2 MB of stack, more than a thread has by default on Windows, and some
+// 12 MB under the sanitizers.
+constexpr std::size_t connection_stack_bytes = 32u << 20;
 // How long a page told that the server is busy waits before it tries again.
 constexpr int busy_retry_ms = 5000;
 
@@ -55,12 +61,10 @@ public:
             ++count_->running;
         }
         auto job = std::make_shared<std::function<void()>>(std::move(fn));
-        try {
-            std::thread([count = count_, job] {
+        if (!start_detached_thread([count = count_, job] {
                 (*job)();
                 ended(*count);
-            }).detach();
-        } catch (const std::system_error&) {
+            }, connection_stack_bytes)) {
             // No thread to be had: answered here, the others waiting.
             (*job)();
             ended(*count_);

@@ -152,7 +152,10 @@ TEST_F(LiveServer, ServesNothingInParts) {
     std::string many = "bytes=";
     for (int i = 0; i < 2700; ++i) many += "0-,";
     many.pop_back();
-    for (const std::string& range : {many, std::string("bytes=0-4"), std::string("bytes=-5"),
+    // The longest line a request may have, of ranges as short as they come.
+    std::string longest = "bytes=0-";
+    while (longest.size() + 2 < 8000) longest += ",-";
+    for (const std::string& range : {many, longest, std::string("bytes=0-4"), std::string("bytes=-5"),
                                      std::string("bytes=3-"), std::string("bytes=0-4,6-9"),
                                      std::string("bytes=99999999-")})
         for (const std::string target : {"/", "/set.json"}) {
