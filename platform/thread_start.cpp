@@ -1,5 +1,6 @@
 #include "platform/thread_start.h"
 
+#include <cstdint>
 #include <memory>
 
 #ifdef _WIN32
