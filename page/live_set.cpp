@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "command_line/report.h"
+#include "formats/commit_record_text.h"
 #include "formats/cursor_set.h"
 #include "formats/description.h"
 #include "formats/tga_reader.h"
@@ -121,9 +122,8 @@ live_set_read read_set_locked(const std::string& folder, const set_source& sourc
         folder_lock& lock;
         ~releaser() { release_folder_lock(lock); }
     } release{lock};
-    if (entry_exists(path_in(folder, std::string(staging_folder) + "/" + commit_record)))
-        return failed_read(folder, "a run of cursors stopped while moving its files into place, so the folder may "
-                                   "hold parts of two sets: run cursors there to finish it");
+    if (const std::string unfinished = commit_left_unfinished(folder); !unfinished.empty())
+        return failed_read(folder, unfinished);
     const description_read description = description_of(folder, source);
     if (!description.problem.empty()) {
         const std::string where = description.line > 0 ? ":" + std::to_string(description.line) : "";
