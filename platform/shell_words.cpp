@@ -37,10 +37,7 @@ std::string command_prompt_word(const std::string& word) {
             continue;
         }
         if (c == '"') quoted += std::string(backslashes + 1, '\\');
-        if (c == '%')
-            quoted += "\"^%\"";
-        else
-            quoted += c;
+        quoted += c;
         backslashes = 0;
     }
     return quoted + std::string(backslashes, '\\') + "\"";

@@ -11,8 +11,9 @@ std::string posix_shell_word(const std::string& word);
 
 // word as the Command Prompt hands it to a program's command line: bare when
 // nothing in it is special to either, else in double quotes, a trailing
-// backslash doubled, and each % outside them escaped ("^%") so that no
-// variable of that name is put in its place.
+// backslash doubled. A % stays as it is: the console has no escape for it
+// within quotes, so only a name that holds %NAME% of a variable that is set
+// would read back changed.
 std::string command_prompt_word(const std::string& word);
 
 // The command line that runs this platform's program (cursors.exe on

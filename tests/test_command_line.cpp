@@ -358,14 +358,13 @@ TEST_F(CommandLine, StarterPrintsCommandsThatRunPastedIntoAShell) {
 
 // The Command Prompt's quoting, for what the Windows stage cannot name: a
 // folder's name there holds no ", and the console is not at hand here. The
-// program's runtime reads n backslashes before a " as n / 2; a % outside
-// quotes is escaped so that no variable's value takes its place.
+// program's runtime reads n backslashes before a " as n / 2.
 TEST(ShellWords, CommandPromptWordsAsTheRuntimeReadsThem) {
     const std::pair<std::string, std::string> cases[] = {
         {"C:\\Sets\\mine", "C:\\Sets\\mine"},
         {"C:\\my set\\", "\"C:\\my set\\\\\""},
         {"a\\\"b", "\"a\\\\\\\"b\""},
-        {"100%", "\"100\"^%\"\""},
+        {"100%", "\"100%\""},
         {"a&b", "\"a&b\""},
         {"", "\"\""},
         {"Josée", "Josée"},
