@@ -28,7 +28,7 @@ die() { echo "build-windows: $*" >&2; exit 1; }
 . "$root/scripts/deb-source.sh"
 
 install_packages() {
-    local packages=(g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth zip dpkg-dev cmake make pkg-config patch)
+    local packages=(g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth zip dpkg-dev cmake make pkg-config patch pandoc)
     local missing=() package
     for package in "${packages[@]}"; do
         dpkg -s "$package" > /dev/null 2>&1 || missing+=("$package")
@@ -157,8 +157,8 @@ make_zip() {
     rm -rf "$build/zip" "$build/cursors-windows.zip"
     mkdir -p "$stage"
     for program in $(programs); do cp "$build/$program.exe" "$stage/"; done
-    # Notepad of any age reads CR LF.
-    sed 's/$/\r/' "$root/windows/README.txt" > "$stage/README.txt"
+    # The README's user part with what is Windows' own, in CR LF.
+    "$root/scripts/windows-readme.sh" "$root" > "$stage/README.txt"
     # The licences: the project's, and those of the libraries linked into
     # the programs, from the Debian sources they are built from.
     mkdir -p "$stage/licences"

@@ -71,6 +71,18 @@ for program in cursors cursors-sheet cursors-starter; do
 done
 TARGETS="cursors cursors-sheet cursors-starter windows_build_tests" "$root/scripts/build.sh" "$root/build" -DCURSORS_TESTS=ON > /dev/null
 
+# The zip's README.txt is the README's user part as it is now, and names
+# every option that each program's --help lists.
+readme="$(unzip -p "$zip" cursors-windows/README.txt)"
+[ "$readme" = "$("$root/scripts/windows-readme.sh" "$root")" ] || fail "the zip's README.txt is not made from README.md as it is"
+for program in cursors cursors-starter cursors-sheet; do
+    grep -qF "$program.exe" <<< "$readme" || fail "README.txt never names $program.exe"
+    for option in $("$root/build/$program" --help | grep -oE '^ +(-[a-zA-Z]|--[a-z-]+)'); do
+        grep -qF -- "$option" <<< "$readme" || fail "README.txt does not name $option of $program"
+    done
+done
+! grep -q '\./scripts/' <<< "$readme" || fail "README.txt names the Linux scripts"
+
 wine_version="$(wine --version 2> /dev/null | tr -cs "A-Za-z0-9.~" - | sed "s/-$//")"
 prefix_for() { echo "$cache/wine-$1-2-${wine_version#wine-}"; }
 # The windowed prefix draws DirectDraw through Wine's GDI renderer: the same
