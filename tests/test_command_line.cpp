@@ -12,7 +12,7 @@
 
 #include "command_line/arguments.h"
 #include "fixtures.h"
-#include "generator/options.h"
+#include "programs/cursors_options.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "generator/watch.h"
+#include "programs/watch.h"
 
 #include <algorithm>
 #include <cctype>

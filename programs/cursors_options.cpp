@@ -1,4 +1,4 @@
-#include "generator/options.h"
+#include "programs/cursors_options.h"
 
 #include "command_line/arguments.h"
 #include "page/live_server.h"
