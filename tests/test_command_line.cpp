@@ -394,7 +394,7 @@ TEST_F(CommandLine, StarterThatCannotWriteNamesTheReasonAndLeavesNothing) {
     const std::string limited = "sh -c \"trap '' XFSZ; ulimit -f 2; exec " + starter + " set\"";
     for (const bool folder_there : {false, true}) {
         SCOPED_TRACE(folder_there ? "into an earlier folder" : "into a new folder");
-        std::system(("rm -rf '" + dir_ + "'/*").c_str());
+        empty_folder(dir_);
         if (folder_there) {
             ASSERT_EQ(run_in(dir_, "mkdir -p set/images"), 0);
             write_file(path("set/images/draft.png"), std::string("draft\n"));

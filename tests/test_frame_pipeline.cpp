@@ -173,7 +173,7 @@ TEST_F(FramePipeline, StagesAFrameUnlessItsTargetHoldsItsBytes) {
         for (const earlier_target& c : cases) {
             SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(ahead.size()) + " read ahead");
             discard_staging(files_);
-            ASSERT_EQ(std::system("rm -rf frame.tga new.bytes"), 0);
+            empty_folder(dir_);
             write_file("new.bytes", bytes);
             ASSERT_EQ(std::system(c.lay), 0) << c.lay;
             std::vector<unsigned char> read;
@@ -187,7 +187,6 @@ TEST_F(FramePipeline, StagesAFrameUnlessItsTargetHoldsItsBytes) {
                 EXPECT_EQ(read_bytes(staged("frame.tga")), bytes);
             }
         }
-    ASSERT_EQ(std::system("rm -rf frame.tga new.bytes"), 0);
 }
 
 }  // namespace

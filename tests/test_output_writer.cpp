@@ -417,7 +417,8 @@ protected:
         lay_earlier_set();
     }
     void lay_earlier_set() {
-        ASSERT_EQ(shell(dir_, "rm -rf ./* .cursors-staging && cp -a '" + outside_ + "/.' ."), 0);
+        empty_folder(dir_);
+        ASSERT_EQ(shell(dir_, "cp -a '" + outside_ + "/.' ."), 0);
     }
     // The earlier set made anew as a real run's output of a recoloured
     // move_arrow, the sources then as they were: a run on them rewrites
