@@ -2,9 +2,9 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "page/content_hash.h"
 #include "page/page_text.h"
 
 // A set as the live page shows it: the preview page's data (preview_page.h)
@@ -38,5 +38,3 @@ using frame_file_bytes = std::map<std::string, std::shared_ptr<const std::vector
 live_set_read read_committed_set(const std::string& folder, const std::string& description,
                                  const frame_file_bytes& frames, encoded_pictures* known = nullptr);
 
-// A hash of text's bytes as 16 hex digits.
-std::string hash_text(std::string_view text);

@@ -379,8 +379,7 @@ command_line_rules starter_rules()
     return rules;
 }
 
-const char help_text[] =
-    "Usage: cursors-starter DIR\n"
+const std::string help_text = std::string(usage_line) +
     "Writes the project's default sprites, a set to edit and start from, into\n"
     "DIR/images/ (the 22 source images cursors reads: carre.tga, circle.tga,\n"
     "blue.tga, ...) and the images of the static cursors (cursorgrn0.tga,\n"
@@ -490,7 +489,7 @@ int main(int argc, char** argv)
     if (!given.problem.empty())
         return report_bad_command_line("cursors-starter", given.problem, usage_line);
     if (given.help) {
-        std::fputs(help_text, stdout);
+        std::fputs(help_text.c_str(), stdout);
         return exit_done;
     }
     if (given.version)

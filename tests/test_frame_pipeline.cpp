@@ -28,12 +28,16 @@ protected:
         ASSERT_EQ(chdir("/"), 0);
     }
     static std::string staged(const std::string& name) { return std::string(staging_folder) + "/" + name; }
-    // Saves the canvas and loads the file back, with the hotspot it leaves.
+    // Outputs the canvas as a frame and loads the file back, with the
+    // hotspot (64, 64) in the frame's coordinates.
     BITMAP* save_and_load(int& x, int& y) {
-        x = 64;
-        y = 64;
-        EXPECT_FALSE(failed(save_image(canvas_, "frame.tga", x, y, buffers_, files_)));
-        const tga_image saved = load_tga(staged("frame.tga"), tga_kind::generated);
+        gaf_gadget cursor{1, "frame", {}};
+        run_notices notes;
+        EXPECT_FALSE(failed(output_frame(canvas_, "frame", 0, cursor, notes, buffers_, files_)));
+        EXPECT_EQ(cursor.frames.size(), 1u);
+        x = cursor.frames.empty() ? -1 : cursor.frames[0].x_pos;
+        y = cursor.frames.empty() ? -1 : cursor.frames[0].y_pos;
+        const tga_image saved = load_tga(staged("frame0.tga"), tga_kind::generated);
         EXPECT_EQ(saved.problem, "");
         return saved.image;
     }
