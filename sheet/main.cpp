@@ -11,6 +11,7 @@
 #include "command_line/exit_status.h"
 #include "command_line/report.h"
 #include "formats/cursor_set.h"
+#include "formats/set_folder.h"
 #include "page/preview_page.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
@@ -118,6 +119,11 @@ int main(int argc, char** argv) {
     if (entry_exists(path_in(dir, std::string(staging_folder) + "/" + commit_record))) {
         report_problem(program, dir, "a run of cursors stopped while moving its files into place, so the folder may "
                                      "hold parts of two sets: run cursors there to finish it");
+        return exit_problem;
+    }
+    if (const std::vector<std::string> held = sources_held_in(dir);
+        !held.empty() && !entry_exists(path_in(dir, "cursors.gaf.txt"))) {
+        report_problem(program, dir, images_folder_given(program, given.operands.empty() ? "" : dir, held));
         return exit_problem;
     }
     const description_read description = read_description(dir);

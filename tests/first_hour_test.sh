@@ -39,7 +39,7 @@ PATH="$prefix/bin:/usr/bin:/bin" "$tree/scripts/install.sh" "$prefix" > "$work/a
 cd "$work"
 export PATH="$prefix/bin:$PATH"
 cursors-starter my-set > "$work/starter.log"
-grep -q "cursors --watch -C my-set" "$work/starter.log" || fail "cursors-starter does not name --watch"
+grep -q "cursors --watch my-set" "$work/starter.log" || fail "cursors-starter does not name --watch"
 env -u DISPLAY cursors -C my-set 2> /dev/null
 (cd my-set && sha256sum --quiet --strict -c "$sums") || fail "installed cursors: not the pinned bytes"
 cursors-sheet my-set
