@@ -59,6 +59,17 @@ std::string success_line(const options& given, const run_outcome& outcome,
            std::to_string(took.count()) + " ms)";
 }
 
+// A set's images/ folder entered in the set's place (it holds sources and no
+// images/ of its own): told, with the command to type instead.
+bool images_folder_entered(const options& given) {
+    if (entry_exists("images")) return false;
+    const std::vector<std::string> held = sources_held_in(".");
+    if (held.empty()) return false;
+    const std::string folder = folder_given(given);
+    report_problem("cursors", folder.empty() ? "." : folder, images_folder_given("cursors", folder, held));
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,11 +90,7 @@ int main(int argc, char** argv) {
         report_problem("cursors", entered);
         return exit_problem;
     }
-    if (const std::vector<std::string> held = sources_held_in("."); !held.empty() && !entry_exists("images")) {
-        const std::string folder = folder_given(given);
-        report_problem("cursors", folder.empty() ? "." : folder, images_folder_given("cursors", folder, held));
-        return exit_problem;
-    }
+    if (images_folder_entered(given)) return exit_problem;
     run_options run{given.quiet, !given.preview};
     run.remove_stale = given.remove_stale;
     if (given.watch) return watch_cursors({run, given.port, given.open, given.poll});
