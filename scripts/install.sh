@@ -17,4 +17,4 @@ case ":$PATH:" in
     echo "    echo 'export PATH=\"$prefix/bin:\$PATH\"' >> ~/.profile && . ~/.profile"
     ;;
 esac
-echo "Next: cursors-starter my-set && cursors -C my-set && cursors-sheet my-set (man cursors tells more)"
+echo "Next: cursors-starter my-set && cursors my-set && cursors-sheet my-set (man cursors tells more)"
