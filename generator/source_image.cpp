@@ -5,8 +5,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cctype>
-#include <regex>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -17,6 +15,7 @@
 #include "formats/tga_reader.h"
 #include "platform/file_system.h"
 #include "generator/image_ops.h"
+#include "generator/near_miss.h"
 #include "generator/notices.h"
 
 namespace {
@@ -54,84 +53,6 @@ std::vector<std::string> names_beside(const std::string& folder) {
     return names;
 }
 
-std::string lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-// ".tga" of "red copy.tga"; "" when the name has no extension.
-std::string extension_of(const std::string& name) {
-    const std::size_t dot = name.rfind('.');
-    return dot == std::string::npos || dot == 0 ? "" : lower(name.substr(dot));
-}
-
-std::string stem_of(const std::string& name) { return name.substr(0, name.size() - extension_of(name).size()); }
-
-// The name without separators (space, _, -, .), in lower case.
-std::string squeezed(const std::string& name) {
-    std::string text;
-    for (const char c : lower(name))
-        if (c != ' ' && c != '_' && c != '-' && c != '.') text += c;
-    return text;
-}
-
-// Whether rest is what an editor adds to a copy's name: " copy", "_new",
-// " (1)", "-1", " - Copy", " copy 2", "_old", "2".
-bool editor_suffix(const std::string& rest) {
-    static const std::regex suffix("( ?- ?| |_|-)?(copy|new|old|edit|edited|final|\\([0-9]+\\)|[0-9]+)( ?[0-9]+)?",
-                                   std::regex::icase);
-    return !rest.empty() && std::regex_match(rest, suffix);
-}
-
-// The edit distance of a and b: insertions, deletions, substitutions and
-// two letters swapped, one edit each.
-std::size_t edit_distance(const std::string& a, const std::string& b) {
-    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
-    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
-    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i)
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
-                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
-        }
-    return d[a.size()][b.size()];
-}
-
-bool is_source_name(const std::string& stem) {
-    for (const char* name : source_names)
-        if (stem == name) return true;
-    return false;
-}
-
-// The image (.tga or .png) of the folder most likely meant for the source
-// base, "" when none is near: the name with other separators (move-arrow.tga), with an
-// editor's suffix (yellow copy.tga, red_new.png), or a small edit distance
-// from it (yelow.tga). Another source's own file is never taken for it,
-// and only the closest one is named (the first by name of those as close).
-std::string likely_meant(const std::string& base, const std::vector<std::string>& names) {
-    const std::size_t most = base.size() <= 4 ? 1 : 2;
-    std::string best;
-    std::size_t best_distance = most + 2;
-    for (const std::string& name : names) {
-        const std::string extension = extension_of(name);
-        const std::string stem = stem_of(name);
-        if ((extension != ".tga" && extension != ".png") || name[0] == '.' || is_source_name(stem)) continue;
-        std::size_t distance = most + 2;
-        if (squeezed(stem) == squeezed(base))
-            distance = 0;
-        else if (lower(stem).compare(0, base.size(), base) == 0 && editor_suffix(stem.substr(base.size())))
-            distance = 1;
-        else if (const std::size_t edits = edit_distance(lower(stem), base); edits <= most)
-            distance = edits + 1;
-        if (distance < best_distance) {
-            best = name;
-            best_distance = distance;
-        }
-    }
-    return best;
-}
-
 // What a missing source's line adds: that the .png is looked for too, and a
 // near miss the folder holds: the name in another case ("names are
 // case-sensitive"), the name with another or a second extension
@@ -151,7 +72,9 @@ std::string missing_hint(const std::string& stem) {
         if (name.size() > base.size() + 1 && strncasecmp(name.c_str(), (base + ".").c_str(), base.size() + 1) == 0)
             return png + "; there is " + prefix + name + ": name it " + stem + ".tga or " + stem + ".png)";
     const std::string meant = likely_meant(base, names);
-    if (!meant.empty()) return png + "; is " + prefix + meant + " the one meant? name it " + stem + extension_of(meant) + ")";
+    if (!meant.empty())
+        return png + "; is " + prefix + meant + " the one meant? name it " + stem +
+               (strcasecmp(meant.c_str() + meant.size() - 4, ".png") == 0 ? ".png" : ".tga") + ")";
     return png + ")";
 }
 

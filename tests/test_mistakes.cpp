@@ -76,10 +76,10 @@ TEST_F(Mistakes, EachIsNamedWithWhatMendsIt) {
          "set", cursors, 1,
          no_display + missing_yellow + "; is images/yellow (1).tga the one meant? name it images/yellow.tga)\n",
          "mv 'images/yellow (1).tga' images/yellow.tga", cursors + " --quiet"},
-        {"_new", "mv images/red.tga images/red_new.tga", "set", cursors, 1,
+        {"_new, its extension in capitals", "mv images/red.tga images/red_new.TGA", "set", cursors, 1,
          no_display + "cursors: images/red.tga: No such file or directory (nor is there images/red.png; is "
-                      "images/red_new.tga the one meant? name it images/red.tga)\n",
-         "mv images/red_new.tga images/red.tga", cursors + " --quiet"},
+                      "images/red_new.TGA the one meant? name it images/red.tga)\n",
+         "mv images/red_new.TGA images/red.tga", cursors + " --quiet"},
         {"-1", "mv images/hourglass.tga images/hourglass-1.tga", "set", cursors, 1,
          no_display + "cursors: images/hourglass.tga: No such file or directory (nor is there images/hourglass.png; "
                       "is images/hourglass-1.tga the one meant? name it images/hourglass.tga)\n",
