@@ -63,52 +63,65 @@ TEST_F(Depfile, NamesWhatTheRunReadAsCompilersDo) {
 
 struct build_tool {
     const char* name;
-    const char* build;     // the command that builds, in dir_
-    const char* rules;     // the build file's name
-    std::string text;      // the rule, with CURSORS for the program
-    const char* set;       // the set's folder
+    const char* build;  // the command that builds, in dir_
+    const char* rules;  // the build file's name
+    std::string text;   // the rules
+    const char* set;    // the set's folder
 };
 
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
+// The code block of the README after the line that ends in `label`, its
+// four spaces of indent taken off.
+std::string readme_block(const std::string& label) {
+    const std::string readme = read_text(std::string(CURSORS_SOURCE_DIR) + "/README.md");
+    std::size_t at = readme.find(label + "\n\n");
+    if (at == std::string::npos) return "";
+    at += label.size() + 2;
+    std::string block;
+    while (at < readme.size() && readme.compare(at, 4, "    ") == 0) {
+        const std::size_t end = readme.find('\n', at);
+        block += readme.substr(at + 4, end - at - 4) + "\n";
+        at = end + 1;
+    }
+    return block;
 }
 
-// The rules the README shows, in real make and ninja: the first build runs
-// cursors, the next runs nothing; after a touch of a source, or of a static
-// image, one run and then nothing again; a source saved under its other
-// extension, the same.
+// The make and ninja rules the README shows, as they are, and one with a
+// folder named with a space and a $, in real make and ninja: the first
+// build runs cursors, the next runs nothing; after a touch of a source, or
+// of a static image, one run and then nothing again; a source saved under
+// its other extension, the same. The cursors they run is found on the PATH:
+// one that counts its runs.
 TEST_F(Depfile, MakeAndNinjaRunCursorsAgainOnlyAfterAChange) {
     const build_tool tools[] = {
-        {"make", "make --no-print-directory -s", "Makefile",
-         "set/cursors.gaf.txt:\n"
-         "\tCURSORS set --quiet --depfile set/cursors.d\n"
-         "\ttouch $@\n"
-         "\techo run >> runs.log\n"
-         "-include set/cursors.d\n",
-         "set"},
+        {"make", "make --no-print-directory -s", "Makefile", readme_block("Make:"), "my-set"},
+        {"ninja", "ninja --quiet", "build.ninja", readme_block("Ninja:"), "my-set"},
         {"ninja", "ninja --quiet", "build.ninja",
          "rule cursors\n"
-         "  command = CURSORS 'my set$$' --quiet --depfile $out.d && echo run >> runs.log\n"
+         "  command = cursors 'my set$$' --quiet --depfile $out.d\n"
          "  depfile = $out.d\n"
          "  deps = gcc\n"
          "  restat = 1\n"
          "build my$ set$$/cursors.gaf.txt: cursors\n",
          "my set$"},
     };
+    EXPECT_NE(tools[0].text.find("\tcursors my-set --quiet --depfile my-set/cursors.d\n"), std::string::npos)
+        << tools[0].text;
+    EXPECT_NE(tools[1].text.find("restat = 1\n"), std::string::npos) << tools[1].text;
     std::vector<std::uint32_t> blue;
     for (std::uint32_t i = 0; i < 9 * 4; ++i) blue.push_back(0xff000000u + i * 0x00070b0du);
     for (const build_tool& tool : tools) {
-        SCOPED_TRACE(tool.name);
+        SCOPED_TRACE(std::string(tool.name) + " " + tool.set);
         const std::string version = std::string(tool.name) + " --version > /dev/null 2>&1";
         if (std::system(version.c_str()) != 0) {
             ADD_FAILURE() << tool.name << " is not installed (scripts/setup.sh --tests installs it)";
             continue;
         }
         empty_folder(dir_);
-        ASSERT_EQ(run_in(dir_, starter + " '" + tool.set + "' > /dev/null"), 0);
-        write_file(path(tool.rules), replaced(tool.text, "CURSORS", cursors));
+        ASSERT_EQ(run_in(dir_, starter + " '" + tool.set + "' > /dev/null && mkdir bin"), 0);
+        write_file(path("bin/cursors"), "#!/bin/sh\necho run >> '" + path("runs.log") + "'\nexec " + cursors +
+                                            " \"$@\"\n");
+        ASSERT_EQ(run_in(dir_, "chmod +x bin/cursors"), 0);
+        write_file(path(tool.rules), tool.text);
         const std::string set = std::string("'") + tool.set + "/";
         const std::pair<std::string, int> steps[] = {
             {"true", 1},
@@ -121,11 +134,12 @@ TEST_F(Depfile, MakeAndNinjaRunCursorsAgainOnlyAfterAChange) {
             {"true", 4},
         };
         write_file(path("blue.png"), png_bytes(9, 4, blue, png_kind::rgba8));
+        const std::string build = "env PATH='" + path("bin") + "':\"$PATH\" " + tool.build;
         for (const auto& [change, expected_runs] : steps) {
             SCOPED_TRACE(change);
             ASSERT_EQ(run_in(dir_, change), 0);
             std::string out, err;
-            EXPECT_EQ(run_capture(dir_, tool.build, &out, &err), 0) << out << err;
+            EXPECT_EQ(run_capture(dir_, build, &out, &err), 0) << out << err;
             EXPECT_EQ(runs(), expected_runs) << out << err;
         }
         EXPECT_TRUE(file_exists(path(std::string(tool.set) + "/cursorteleport23.tga")));
