@@ -35,6 +35,7 @@ struct stream_state {
     std::string id;  // the set id it last told
     long long version = -1;
     long long problems_version = -1;
+    long long notices_version = -1;
     std::set<std::string> known;
 };
 
@@ -54,6 +55,8 @@ struct live_server {
     std::vector<std::string> problems;
     long long problems_version = 0;
     bool problems_of_reading = false;  // the set could not be read: the next set that can takes them away
+    std::string notices = "[]";        // as JSON
+    long long notices_version = 0;
     bool stopped = false;
     bool ended = false;
     int streams = 0;
@@ -87,14 +90,14 @@ void append_string_list(std::string& out, const std::vector<std::string>& list) 
 // The page: the preview page's own HTML, style and script with the live
 // part, which may also reach this server for the event stream.
 std::string served_page(const std::string& id, const live_set& set, const std::vector<std::string>& problems,
-                        std::string& problem) {
+                        const std::string& notices, std::string& problem) {
     std::string start = "{\"id\":";
     append_json_text(start, id);
     start += ",\"version\":" + std::to_string(set.version) + ",\"hashes\":";
     append_string_list(start, set.hashes);
     start += ",\"problems\":";
     append_string_list(start, problems);
-    start += '}';
+    start += ",\"notices\":" + notices + '}';
     std::string script(live_page_js());
     const std::size_t marker = script.find("/*@live@*/");
     if (marker == std::string::npos) {
@@ -113,7 +116,7 @@ std::string served_page(const std::string& id, const live_set& set, const std::v
     }
     html.insert(policy + closed.size() - 1, "; connect-src 'self'");
     const std::string style = std::string(preview_page_css()) + std::string(live_page_css());
-    return filled_page(std::move(html), style, script, page_data_text(set.gadgets, set.images), problem);
+    return filled_page(std::move(html), style, script, page_data_text(set.gadgets, set.images, set.name), problem);
 }
 
 // event: NAME, data: one line of JSON.
@@ -158,7 +161,8 @@ bool stream_turn(live_server& server, stream_state& state, httplib::DataSink& si
         if (state.id == server.id)
             server.changed.wait_for(lock, heartbeat_interval, [&] {
                 return server.stopped || server.id != state.id || server.set->version != state.version ||
-                       server.problems_version != state.problems_version;
+                       server.problems_version != state.problems_version ||
+                       server.notices_version != state.notices_version;
             });
         if (state.id != server.id) {
             std::string data = "{\"id\":";
@@ -170,6 +174,10 @@ bool stream_turn(live_server& server, stream_state& state, httplib::DataSink& si
         if (server.problems_version != state.problems_version) {
             news = problems_event(server.problems);
             state.problems_version = server.problems_version;
+        }
+        if (server.notices_version != state.notices_version) {
+            news += event_text("notices", "{\"notices\":" + server.notices + '}');
+            state.notices_version = server.notices_version;
         }
         if (server.stopped) end = event_text("stopped", "{}");
     }
@@ -208,14 +216,16 @@ void send_page(live_server& server, httplib::Response& response) {
     std::string id;
     std::shared_ptr<const live_set> set;
     std::vector<std::string> problems;
+    std::string notices;
     {
         std::lock_guard<std::mutex> lock(server.mutex);
         id = server.id;
         set = server.set;
         problems = server.problems;
+        notices = server.notices;
     }
     std::string problem;
-    const std::string page = served_page(id, *set, problems, problem);
+    const std::string page = served_page(id, *set, problems, notices, problem);
     if (!problem.empty()) {
         response.status = 500;
         response.set_content(problem + "\n", "text/plain; charset=utf-8");
@@ -343,6 +353,7 @@ void publish_read(live_server& server, const std::string& folder, const live_set
         server.problems_of_reading = false;
     }
     read.set->version = server.set->version + 1;
+    read.set->name = text_of(path_of(real_path_of(folder)).filename());
     server.id = id;
     server.set = read.set;
     server.changed.notify_all();
@@ -366,6 +377,31 @@ void publish_problems(live_server& server, const std::vector<std::string>& lines
     server.problems = lines;
     ++server.problems_version;
     server.problems_of_reading = false;
+    server.changed.notify_all();
+}
+
+void publish_notices(live_server& server, const std::vector<live_notice>& notices) {
+    std::string data = "[";
+    for (const live_notice& notice : notices) {
+        data += "{\"kind\":";
+        append_json_text(data, notice.kind);
+        data += ",\"source\":";
+        append_json_text(data, notice.source);
+        data += ",\"cursors\":";
+        append_string_list(data, notice.cursors);
+        data += ",\"frames\":[";
+        for (const int frame : notice.frames) data += std::to_string(frame) + ',';
+        if (!notice.frames.empty()) data.pop_back();
+        data += "],\"text\":";
+        append_json_text(data, notice.text);
+        data += "},";
+    }
+    if (!notices.empty()) data.pop_back();
+    data += ']';
+    std::lock_guard<std::mutex> lock(server.mutex);
+    if (data == server.notices) return;
+    server.notices = std::move(data);
+    ++server.notices_version;
     server.changed.notify_all();
 }
 

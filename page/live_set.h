@@ -15,6 +15,7 @@ struct live_set {
     std::string gadgets = "[]";
     std::vector<std::string> images;
     std::vector<std::string> hashes;
+    std::string name;  // the set folder's name
 };
 
 struct live_set_read {

@@ -7,8 +7,10 @@
 // The text of the preview page that the live page (live_server.h) shares,
 // apart from the images (preview_page.h).
 
-// The page's data: {"gadgets":[...],"images":[...]}.
-std::string page_data_text(const std::string& gadgets, const std::vector<std::string>& images);
+// The page's data: {"name":...,"gadgets":[...],"images":[...]}, name the set
+// folder's.
+std::string page_data_text(const std::string& gadgets, const std::vector<std::string>& images,
+                           const std::string& name = "");
 
 // The page template html with its style, script and data filled in; "" and
 // a problem when a marker is missing.

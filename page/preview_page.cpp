@@ -298,12 +298,15 @@ page_set page_set_of(const gaf_file& file, const set_view& view, const frame_ima
     return set;
 }
 
-std::string page_data_text(const std::string& gadgets, const std::vector<std::string>& images) {
-    std::size_t size = gadgets.size() + 64;
+std::string page_data_text(const std::string& gadgets, const std::vector<std::string>& images,
+                           const std::string& name) {
+    std::size_t size = gadgets.size() + name.size() * 6 + 64;
     for (const std::string& url : images) size += url.size() + 3;
     std::string out;
     out.reserve(size);
-    out += "{\"gadgets\":";
+    out += "{\"name\":";
+    append_json_string(out, name);
+    out += ",\"gadgets\":";
     out += gadgets;
     out += ",\"images\":[";
     for (const std::string& url : images) {
@@ -338,11 +341,11 @@ std::string filled_page(std::string html, std::string_view style, std::string_vi
 }
 
 std::string write_preview_page(const gaf_file& file, const set_view& view, const frame_images& images,
-                               const std::string& output) {
+                               const std::string& output, const std::string& set_name) {
     const page_set set = page_set_of(file, view, images);
     if (!set.problem.empty()) return set.problem;
     std::string problem;
     const std::string page = filled_page(std::string(preview_page_html()), preview_page_css(), preview_page_js(),
-                                         page_data_text(set.gadgets, set.images), problem);
+                                         page_data_text(set.gadgets, set.images, set_name), problem);
     return problem.empty() ? write_output_file(output, page.data(), page.size()) : problem;
 }

@@ -18,8 +18,9 @@
 // Writes the page of the set as the view shows it to output through a
 // temporary file beside it, so that a failed write leaves an earlier page as
 // it was. Returns "" or the problem.
+// set_name is the set folder's name, for the page's title.
 std::string write_preview_page(const gaf_file& file, const set_view& view, const frame_images& images,
-                               const std::string& output);
+                               const std::string& output, const std::string& set_name = "");
 
 // The parts of the page that the live page (live_server.h) shares.
 

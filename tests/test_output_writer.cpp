@@ -497,8 +497,9 @@ protected:
                                    "parts of two sets: run cursors there to finish it\n");
                 EXPECT_FALSE(file_exists(outside_ + "/page.html"));
                 ASSERT_EQ(run_in(dir_, headless, &err), 0) << err;
-                EXPECT_EQ(err, "cursors: an earlier run stopped while moving its files into place; its set is now whole\n" +
-                                   notice);
+                EXPECT_EQ(without_soft_pixels(err),
+                          "cursors: an earlier run stopped while moving its files into place; its set is now whole\n" +
+                              notice);
                 EXPECT_EQ(snapshot(dir_), later_);
             }
             lay_earlier_set();
