@@ -29,6 +29,8 @@
     source: null,
     stopped: false,
     retry: 0,
+    notices: start.notices || [],
+    redrawn: '',  // the status line's news of the last set
   };
   start.hashes.forEach((hash, index) => { if (!live.hash_index.has(hash)) live.hash_index.set(hash, index); });
 
@@ -38,6 +40,10 @@
     return e;
   }
 
+  function clock() {
+    return new Date().toLocaleTimeString('en-GB', { hour12: false });
+  }
+
   function build_banner() {
     const box = element('div', 'live');
     const status = element('p', 'live-status');
@@ -45,30 +51,195 @@
     const problems = element('section', 'live-problems');
     problems.setAttribute('role', 'alert');
     const heading = element('h2');
-    heading.textContent = 'The sources have problems; the last good set stays on show.';
-    problems.append(heading, element('pre'));
-    box.append(status, problems);
+    const lines = element('pre');
+    lines.className = 'lines';
+    problems.append(heading, lines, element('div', 'live-problem-groups'));
+    const notices = element('ul', 'live-notices');
+    notices.setAttribute('aria-label', 'Notices of the run');
+    box.append(status, problems, notices);
     document.getElementById('controls').append(box);
     live.box = box;
     live.status = status;
     live.problems = problems;
+    live.notice_list = notices;
+    live.line = document.getElementById('status');
   }
 
   function show_banner() {
-    live.box.hidden = live.status.hidden && live.problems.hidden;
+    live.box.hidden = live.status.hidden && live.problems.hidden && live.notice_list.hidden;
+  }
+
+  // The status line: connected and what the last set changed, or not.
+  function show_line() {
+    const state = document.body.dataset.liveStatus;
+    const text = state === 'live' ? 'live · ' + live.redrawn
+      : state === 'stopped' ? 'stopped · ' + live.stopped_at + ' · a new watcher on port ' + location.port +
+        ' is picked up when one starts'
+      : 'not connected · trying again…';
+    live.line.textContent = text;
+    live.line.dataset.state = state;
   }
 
   function show_status(text) {
     live.status.textContent = text;
     live.status.hidden = !text;
     document.body.dataset.liveStatus = text ? (live.stopped ? 'stopped' : 'lost') : 'live';
+    show_line();
     show_banner();
   }
 
+  // What a problem line is about, for grouping lines alike: the sources
+  // named in another case, else the problem with the file and any hint
+  // in brackets left out.
+  function problem_kind(line) {
+    const m = /^cursors: (.*?): (.*)$/.exec(line);
+    if (!m) return { key: line, file: '' };
+    if (/names are case-sensitive\)$/.test(m[2])) {
+      const there = /there is (?:.*\/)?([^/;:]+): names are case-sensitive\)$/.exec(m[2]);
+      return { key: 'case', file: there ? there[1] : m[1] };
+    }
+    return { key: m[2].replace(/ \(.*\)$/, ''), file: m[1] };
+  }
+
+  function group_heading(key, group) {
+    const files = group.map((g) => g.file);
+    const shown = files.slice(0, 3).join(', ') + (files.length > 3 ? ', …' : '');
+    if (key === 'case') return group.length + ' sources named in another case: ' + shown + ': names are case-sensitive';
+    return group.length + ' files: ' + key + ': ' + shown;
+  }
+
+  // Lines of one kind are grouped under one heading (closed when long);
+  // the others are listed as they are.
   function show_problems(lines) {
-    live.problems.querySelector('pre').textContent = lines.join('\n');
+    const groups = new Map();
+    for (const line of lines) {
+      const kind = problem_kind(line);
+      if (!groups.has(kind.key)) groups.set(kind.key, []);
+      groups.get(kind.key).push({ line, file: kind.file });
+    }
+    const single = [];
+    const grouped = [];
+    for (const [key, group] of groups) {
+      if (group.length === 1) {
+        single.push(group[0].line);
+        continue;
+      }
+      const details = element('details');
+      details.className = 'problem-group';
+      details.open = group.length <= 3;
+      const summary = element('summary');
+      summary.textContent = group_heading(key, group);
+      const pre = element('pre');
+      pre.textContent = group.map((g) => g.line).join('\n');
+      details.append(summary, pre);
+      grouped.push(details);
+    }
+    live.problems.querySelector('h2').textContent = set && set.gadgets.length === 0
+      ? 'No set yet: the sources have problems. Mend what these lines say and save; the set shows as soon as a run draws it.'
+      : (lines.length === 1 ? 'The sources have a problem' : 'The sources have ' + lines.length + ' problems') +
+        '; the last good set stays on show.';
+    const pre = live.problems.querySelector('pre.lines');
+    pre.textContent = single.join('\n');
+    pre.hidden = single.length === 0;
+    live.problems.querySelector('#live-problem-groups').replaceChildren(...grouped);
     live.problems.hidden = lines.length === 0;
     document.body.dataset.liveProblems = lines.length;
+    show_banner();
+  }
+
+  function range_text(frames) {
+    const parts = [];
+    for (let i = 0; i < frames.length;) {
+      let j = i;
+      while (j + 1 < frames.length && frames[j + 1] === frames[j] + 1) ++j;
+      parts.push(j > i ? frames[i] + '–' + frames[j] : String(frames[i]));
+      i = j + 1;
+    }
+    return (frames.length === 1 ? 'frame ' : 'frames ') + parts.join(', ');
+  }
+
+  // A large source's part of a badge: "circle is 150 × 150".
+  function large_text(notice) {
+    const m = /: (\d+) x (\d+) pixels/.exec(notice.text);
+    const name = notice.source.replace(/^images\//, '').replace(/\.(tga|png)$/, '');
+    return name + ' is ' + (m ? m[1] + ' × ' + m[2] : 'large');
+  }
+
+  // The sources of a card's cursor, where the page knows them.
+  function sources_of(name) {
+    const gadget = set.gadgets.find((g) => g.name === name);
+    return gadget && gadget.sources ? gadget.sources : null;
+  }
+
+  function feeds(notice, name) {
+    const sources = sources_of(name);
+    return sources !== null && sources.some((s) => notice.source.replace(/^images\//, '').replace(/\.(tga|png)$/, '') === s);
+  }
+
+  // What a notice says on a card: what happened and what to do.
+  function badge_text(notice, name, large) {
+    if (notice.kind === 'cut_frames') {
+      const mine = large.filter((l) => sources_of(name) === null || feeds(l, name));
+      return range_text(notice.frames) + ' cut at the canvas edge' +
+        (mine.length ? ': ' + mine.map(large_text).join(', ') + ', larger than the canvas' : '') +
+        ' — keep the drawing within 128 × 128';
+    }
+    if (notice.kind === 'soft_pixels') {
+      const m = /: (\d+) partly transparent pixels?/.exec(notice.text);
+      return notice.source + ': ' + (m ? m[1] + ' ' : '') + 'partly transparent pixels drawn opaque here — ' +
+        'make each pixel clear or opaque';
+    }
+    if (notice.kind === 'missing_image') return notice.source + ' is not in the folder — put it back';
+    if (notice.kind === 'large_source') return large_text(notice) + ', larger than the 128 × 128 canvas — make it smaller';
+    return notice.text;
+  }
+
+  const card_kinds = ['cut_frames', 'soft_pixels', 'missing_image', 'large_source'];
+
+  // Each notice on the cards it concerns as a badge; the rest in the
+  // banner. A large source goes on the cards it feeds where the page knows
+  // them, else into the banner.
+  function show_notices(notices) {
+    live.notices = notices;
+    const large = notices.filter((n) => n.kind === 'large_source');
+    const badges = new Map();
+    const rest = [];
+    const known = set.gadgets.some((g) => g.sources);
+    const cut = (name) => notices.some((n) => n.kind === 'cut_frames' && n.cursors.includes(name));
+    for (const notice of notices) {
+      let names = card_kinds.includes(notice.kind) ? notice.cursors : [];
+      if (notice.kind === 'large_source')
+        names = known ? set.gadgets.filter((g) => feeds(notice, g.name) && !cut(g.name)).map((g) => g.name) : [];
+      const shown = names.filter((name) => document.querySelector('#cards .card[data-name="' + name + '"]'));
+      const told_by_cut = notice.kind === 'large_source' && known && set.gadgets.some((g) => feeds(notice, g.name));
+      if (shown.length === 0 && !told_by_cut) rest.push(notice);
+      for (const name of shown) {
+        if (!badges.has(name)) badges.set(name, []);
+        badges.get(name).push(notice);
+      }
+    }
+    for (const root of document.querySelectorAll('#cards .card')) {
+      const list = root.querySelector('.badges');
+      const mine = badges.get(root.dataset.name) || [];
+      list.replaceChildren(...mine.map((notice) => {
+        const badge = element('li');
+        badge.className = 'badge';
+        badge.dataset.kind = notice.kind;
+        badge.textContent = badge_text(notice, root.dataset.name, large);
+        badge.title = 'cursors: ' + notice.text;
+        return badge;
+      }));
+      list.hidden = mine.length === 0;
+      root.dataset.notices = mine.length;
+    }
+    live.notice_list.replaceChildren(...rest.map((notice) => {
+      const item = element('li');
+      item.dataset.kind = notice.kind;
+      item.textContent = 'cursors: ' + notice.text;
+      return item;
+    }));
+    live.notice_list.hidden = rest.length === 0;
+    document.body.dataset.liveNotices = notices.length;
     show_banner();
   }
 
@@ -165,6 +336,7 @@
   // would show them.
   function update_card(n, gadget) {
     const root = document.querySelectorAll('#cards .card')[n];
+    keep_before(root, set.gadgets[n]);
     set.gadgets[n].frames.splice(0, gadget.frames.length, ...gadget.frames);
     const frames = set.gadgets[n].frames;
     for (const img of root.querySelectorAll('.strip button img')) {
@@ -187,6 +359,51 @@
     mark_changed(root);
   }
 
+  // Before and after: a changed card keeps the frames it showed before the
+  // change (the first change since it was last dismissed) and can show
+  // them in place of the new ones (A/B) or over them (onion skin).
+  function keep_before(root, gadget) {
+    if (!root.dataset.before) root.dataset.before = JSON.stringify(gadget.frames.map((f) => f.image));
+    let bar = root.querySelector('.before-after');
+    if (!bar) {
+      bar = document.getElementById('before-after-template').content.firstElementChild.cloneNode(true);
+      for (const radio of bar.querySelectorAll('.ab input')) radio.name = 'ab-' + root.id;
+      root.querySelector('.views').after(bar);
+      const onion = root.querySelector('.onion-frame') || element('img');
+      onion.className = 'onion-frame';
+      onion.alt = '';
+      root.querySelector('.box').append(onion);
+      bar.querySelector('.ab').addEventListener('change', () => show_before(root));
+      bar.querySelector('.onion').addEventListener('change', () => show_before(root));
+      bar.querySelector('.onion-opacity').addEventListener('input', () => show_before(root));
+      bar.querySelector('.dismiss').addEventListener('click', () => {
+        delete root.dataset.before;
+        delete root.dataset.showing;
+        root.querySelector('.onion-frame').remove();
+        bar.remove();
+        root.querySelector('img.frame').style.visibility = '';
+      });
+      new MutationObserver(() => show_before(root)).observe(root, { attributes: true, attributeFilter: ['data-frame'] });
+    }
+    show_before(root);
+  }
+
+  function show_before(root) {
+    const bar = root.querySelector('.before-after');
+    if (!bar || !root.dataset.before) return;
+    const before = JSON.parse(root.dataset.before);
+    const image = set.images[before[Number(root.dataset.frame)]];
+    const ab = bar.querySelector('.ab input:checked').value;
+    const onion = bar.querySelector('.onion').checked && ab === 'after';
+    const opacity = Number(bar.querySelector('.onion-opacity').value) / 100;
+    const over = root.querySelector('.onion-frame');
+    over.src = image;
+    over.hidden = !(ab === 'before' || onion);
+    over.style.opacity = ab === 'before' ? 1 : opacity;
+    root.querySelector('img.frame').style.visibility = ab === 'before' ? 'hidden' : '';
+    root.dataset.showing = ab === 'before' ? 'before' : onion ? 'onion' : 'after';
+  }
+
   function apply_set(data) {
     const local = [];
     for (let k = 0; k < data.hashes.length; ++k) {
@@ -200,11 +417,18 @@
     }
     live.version = data.version;
     if (!same_layout(data.gadgets)) return reload();
+    const changed = [];
     data.gadgets.forEach((gadget, n) => {
       for (const f of gadget.frames) f.image = local[f.image];
       const old = set.gadgets[n].frames;
-      if (gadget.frames.some((f, i) => frame_fields.some((k) => f[k] !== old[i][k]))) update_card(n, gadget);
+      if (gadget.frames.some((f, i) => frame_fields.some((k) => f[k] !== old[i][k]))) {
+        update_card(n, gadget);
+        changed.push(gadget.name);
+      }
     });
+    live.redrawn = 'redrawn ' + clock() + ': ' + (changed.length ? changed.join(', ') : 'nothing changed');
+    show_line();
+    show_notices(live.notices);
     document.body.dataset.liveVersion = live.version;
   }
 
@@ -219,9 +443,12 @@
     });
     source.addEventListener('set', (event) => apply_set(parse.call(JSON, event.data)));
     source.addEventListener('problems', (event) => show_problems(parse.call(JSON, event.data).lines));
+    source.addEventListener('notices', (event) => show_notices(parse.call(JSON, event.data).notices));
     source.addEventListener('stopped', () => {
       live.stopped = true;
-      show_status('The program has stopped: this page no longer follows the sources. It is kept as it was.');
+      live.stopped_at = clock();
+      show_status('The program has stopped at ' + live.stopped_at + '. The page stays as it was, and picks up a new ' +
+        'watcher on port ' + location.port + ' when one starts.');
     });
     source.onerror = () => {
       source.close();
@@ -234,9 +461,11 @@
   document.addEventListener('DOMContentLoaded', () => {
     JSON.parse = parse;
     build_banner();
+    live.redrawn = 'connected ' + clock();
     show_status('');
     show_problems(start.problems);
     if (set === null) return;
+    show_notices(live.notices);
     restore_state();
     document.body.dataset.liveVersion = live.version;
     connect();

@@ -6,7 +6,7 @@
   const set = JSON.parse(document.getElementById('cursor-set').textContent);
   const images = set.images;
   const largest_cursor = 128;  // browsers ignore larger cursor images
-  const zooms = [1, 2, 4];
+  const zooms = [1, 2, 4, 8];
   const thumb_most = { w: 96, h: 64 };  // a strip's pictures are shrunk to fit this
   const scrub_from = 25;                // a cursor of this many frames has a frame slider too
   const try_margin = 20;                // room around the cursor in the try area
@@ -35,8 +35,14 @@
     const f = gadget.frames[index];
     const where = 'frame ' + f.number + ' of ' + gadget.frames.length + ' · XPos ' + f.x + ' · YPos ' + f.y +
       ' · ' + f.file;
-    if (f.problem !== undefined) return { text: where + ' · ' + f.problem, problem: true };
+    if (f.problem !== undefined) return { text: where + ' · ' + problem_text(gadget, f), problem: true };
     return { text: where + ' · ' + f.w + ' × ' + f.h, problem: false };
+  }
+
+  // A static cursor's image that is not there is the artist's to put back.
+  function problem_text(gadget, f) {
+    if (gadget.static && /No such file/.test(f.problem)) return 'not in the folder: put ' + f.file + ' back';
+    return f.problem;
   }
 
   // The text in pieces that each keep to one line.
@@ -198,7 +204,7 @@
     const n = gadget.frames.length;
     card.root.dataset.frame = card.frame;
     card.root.dataset.stopped = card.stopped;
-    card.resume.hidden = !card.stopped;
+    card.resume.hidden = !card.stopped || n < 2;
     if (n === 0) {
       card.img.hidden = true;
       card.shown.textContent = 'no frames';
@@ -237,6 +243,7 @@
     if (n === 0) return;
     card.frame = ((card.frame + by) % n + n) % n;
     show(card);
+    reveal_current(card);
   }
 
   function choose(card, index) {
@@ -271,10 +278,7 @@
 
   function step(by) {
     if (page.playing) set_playing(false);
-    for (const card of page.cards) {
-      advance(card, by);
-      reveal_current(card);
-    }
+    for (const card of page.cards) advance(card, by);
   }
 
   // A card whose stage is wider than a column takes as many as it needs.
@@ -334,6 +338,59 @@
     else zoom_by(action === 'in' ? 1 : -1);
   }
 
+  // The user's own picture as the background: read here, kept by this
+  // browser for the next visit, never sent anywhere.
+  const picture_key = 'cursors-background-picture';
+
+  function show_picture(url) {
+    document.body.style.setProperty('--picture', 'url("' + url + '")');
+    document.body.dataset.picture = 'true';
+  }
+
+  function take_picture(file) {
+    if (!file || !/^image\//.test(file.type)) return;
+    const reader = new FileReader();
+    reader.addEventListener('load', () => {
+      show_picture(reader.result);
+      try {
+        localStorage.setItem(picture_key, reader.result);
+      } catch (e) {
+        document.body.dataset.picture = 'not-kept';  // too large for the browser to keep
+      }
+      const radio = document.querySelector('#background input[value="picture"]');
+      radio.checked = true;
+      document.body.dataset.background = 'picture';
+    });
+    reader.readAsDataURL(file);
+  }
+
+  function build_picture() {
+    let kept = null;
+    try {
+      kept = localStorage.getItem(picture_key);
+    } catch (e) {
+      kept = null;
+    }
+    if (kept) show_picture(kept);
+    const input = document.getElementById('picture');
+    input.addEventListener('change', () => take_picture(input.files[0]));
+    // Picture… asks for one when none is kept, and again when chosen twice.
+    const radio = document.querySelector('#background input[value="picture"]');
+    radio.parentNode.addEventListener('click', (event) => {
+      if (event.target !== radio) return;
+      if (document.body.dataset.picture !== 'true' || radio.dataset.was === 'true') input.click();
+    });
+    radio.parentNode.addEventListener('pointerdown', () => { radio.dataset.was = String(radio.checked); });
+    document.addEventListener('dragover', (event) => {
+      if (event.dataTransfer && [...event.dataTransfer.types].includes('Files')) event.preventDefault();
+    });
+    document.addEventListener('drop', (event) => {
+      if (!event.dataTransfer || !event.dataTransfer.files.length) return;
+      event.preventDefault();
+      take_picture(event.dataTransfer.files[0]);
+    });
+  }
+
   function build_controls() {
     document.getElementById('play').addEventListener('click', () => set_playing(!page.playing));
     document.getElementById('step').addEventListener('click', () => step(1));
@@ -352,6 +409,7 @@
     });
     document.getElementById('zoom').addEventListener('change', (event) => set_zoom(Number(event.target.value)));
     document.addEventListener('keydown', on_key);
+    build_picture();
     // A new width of the window, or a banner in the bar; not the grid's
     // own height, which laying out changes.
     let seen = '';
@@ -389,6 +447,11 @@
     page.cards.push(card);
     cards.append(card.root);
     show(card);
+  }
+  if (set.name) {
+    document.title = set.name + ' · Cursor preview';
+    const heading = document.querySelector('#controls h1');
+    heading.append(' · ', element('span', 'set-name', set.name));
   }
   build_controls();
   build_summary();

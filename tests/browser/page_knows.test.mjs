@@ -1,0 +1,302 @@
+// What the live page of the real cursors --watch knows besides the frames:
+// the run's notices as badges on the cards they concern, problems grouped in
+// a panel that leaves the cards in view, the status line, the set folder's
+// name, and a changed card's earlier frames (A/B and onion skin). And on the
+// static page of cursors-sheet: the zoom to 8x and a picture of the user's
+// own as the background, kept by the browser. PAGE_SHOTS=DIR keeps
+// screenshots at 1400 and 800 px there.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import {
+  decoded_image, free_port, launch, open_live_page, open_page, pixel_of, read_tga, run, save_file, set_control,
+  sheet_exe, start_watch, starter_exe, temp_dir, tga_bytes, until,
+} from './helpers.mjs';
+
+const shots_dir = process.env.PAGE_SHOTS || '';
+
+async function shoot(page, name) {
+  if (!shots_dir) return;
+  fs.mkdirSync(shots_dir, { recursive: true });
+  const viewport = page.viewport();
+  for (const width of [1400, 800]) {
+    await page.setViewport({ width, height: 900, deviceScaleFactor: 1 });
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    await page.screenshot({ path: path.join(shots_dir, `${name}-${width}.png`) });
+  }
+  await page.setViewport(viewport);
+}
+
+function count_of(text, part) {
+  return text.split(part).length - 1;
+}
+
+function rerun_lines(out) {
+  return count_of(out, ' redrawn in ') + count_of(out, ' nothing changed\n') + count_of(out, ' not redrawn: ');
+}
+
+// w x h pixels, none alike, each opaque or clear; the last `shadow` rows and
+// columns at 40 % alpha.
+function hard_pixels(w, h, seed, shadow = 0) {
+  const p = [];
+  for (let y = 0; y < h; ++y)
+    for (let x = 0; x < w; ++x) {
+      const alpha = x >= w - shadow || y >= h - shadow ? 102 : (x + 2 * y + seed) % 7 === 0 ? 0 : 255;
+      p.push(((alpha << 24) | ((seed * 0x0b1d27 + x * 0x0311 + y * 0x1503) & 0xffffff)) >>> 0);
+    }
+  return p;
+}
+
+// The cards that carry a badge of kind, by cursor name.
+const badged = (page, kind) => page.$$eval(`.card .badge[data-kind="${kind}"]`,
+  (all) => all.map((b) => b.closest('.card').dataset.name).sort());
+
+// The cursors a run's stderr names as cut at the canvas edge.
+function cut_cursors(err) {
+  return [...err.matchAll(/^cursors: (\w+): frames? [\d, -]+ reach(?:es)? the edge/gm)].map((m) => m[1]);
+}
+
+describe('what the live page knows, on cursors --watch in Chromium', () => {
+  let chromium;
+  let dir;
+  let watch;
+  let page;
+  const errors = [];
+  const image = (name) => path.join(dir, 'images', `${name}.tga`);
+
+  async function save_and_wait(file, bytes, what) {
+    const reruns = rerun_lines(watch.out());
+    const err_at = watch.err().length;
+    const version = await page.evaluate(() => Number(document.body.dataset.liveVersion));
+    save_file(file, bytes, 'rename');
+    await until(() => rerun_lines(watch.out()) > reruns, `the rerun after ${what}`);
+    // A set whose boxes differ is shown by reloading the page.
+    if (!/ not redrawn: /.test(watch.out().trimEnd().split('\n').pop()))
+      await until(() => page.evaluate((v) => document.body.dataset.liveStatus === 'live' &&
+        Number(document.body.dataset.liveVersion) > v, version).catch(() => false), `the page to take the set after ${what}`);
+    return watch.err().slice(err_at);
+  }
+
+  before(async () => {
+    chromium = await launch();
+    dir = path.join(temp_dir('knows'), 'Desert set');
+    fs.mkdirSync(dir);
+    assert.equal(run(dir, starter_exe(), ['.']).status, 0);
+    watch = await start_watch(dir, ['--port', String(await free_port())]);
+    assert.ok(watch.port, watch.problem);
+    await until(() => watch.out().includes('(Ctrl-C ends)'), 'the first run', 120000);
+    ({ page } = await open_live_page(chromium.browser, watch.url));
+    page.on('pageerror', (e) => errors.push(String(e)));
+  });
+  after(async () => {
+    if (watch && watch.stop) await watch.stop();
+    await chromium.close();
+    fs.rmSync(path.dirname(dir), { recursive: true, force: true });
+  });
+
+  test('the set folder\'s name is in the title and the heading', async () => {
+    assert.equal(await page.title(), 'Desert set · Cursor preview');
+    assert.equal(await page.$eval('#controls h1 .set-name', (e) => e.textContent), 'Desert set');
+  });
+
+  test('the status line says connected, then what a save redrew', async () => {
+    assert.match(await page.$eval('#status', (e) => e.textContent), /^live · connected \d\d:\d\d:\d\d$/);
+    const { w, h } = read_tga(image('move_arrow'));
+    await save_and_wait(image('move_arrow'), tga_bytes(w, h, hard_pixels(w, h, 5)), 'a new arrow');
+    const line = watch.out().trimEnd().split('\n').pop();
+    const named = / redrawn in \d+ ms: (.*)$/.exec(line);
+    assert.ok(named, line);
+    await until(async () => (await page.$eval('#status', (e) => e.textContent)).includes(named[1]), 'the status line');
+    assert.match(await page.$eval('#status', (e) => e.textContent),
+      new RegExp(`^live · redrawn \\d\\d:\\d\\d:\\d\\d: ${named[1]}$`));
+  });
+
+  test('partly transparent pixels laid opaque: a badge on exactly the cursors that lay them', async () => {
+    // The default sprites' soft edges: on the cards of the cursors that
+    // lay those sources by their visible pixels.
+    assert.deepEqual(await badged(page, 'soft_pixels'),
+      ['cursorairstrike', 'cursorattack', 'cursorattack', 'cursorattack', 'cursorattack', 'cursorattack',
+        'cursorattack', 'cursorattack', 'cursorattack', 'cursorpickup', 'cursorrepair', 'cursorrepair',
+        'cursorrepair', 'cursorairstrike'].sort());
+    // Bombs of clear and opaque pixels alone say nothing ...
+    for (const name of ['bombes_jaunes', 'bombes_rouges']) {
+      const { w, h } = read_tga(image(name));
+      await save_and_wait(image(name), tga_bytes(w, h, hard_pixels(w, h, name.length)), `hard ${name}`);
+    }
+    await until(async () => !(await badged(page, 'soft_pixels')).includes('cursorairstrike'), 'the badge to go');
+    // ... and a soft 40 % shadow on one of them is told, in the terminal and on its card.
+    const err = await save_and_wait(image('bombes_jaunes'), tga_bytes(12, 10, hard_pixels(12, 10, 9, 2)),
+      'a soft shadow');
+    assert.match(err, /images\/bombes_jaunes\.tga \(40 in cursorairstrike\)/);
+    await until(async () => (await badged(page, 'soft_pixels')).includes('cursorairstrike'), 'the shadow\'s badge');
+    assert.equal(await page.$eval('.card[data-name="cursorairstrike"] .badge[data-kind="soft_pixels"]',
+      (e) => e.textContent), 'images/bombes_jaunes.tga: 40 partly transparent pixels drawn opaque here — make each ' +
+      'pixel clear or opaque');
+  });
+
+  test('a source larger than the canvas: a badge on exactly the cut cards, gone with the mend', async () => {
+    const circle = fs.readFileSync(image('circle'));
+    const err = await save_and_wait(image('circle'), tga_bytes(150, 150, hard_pixels(150, 150, 3)), 'a large circle');
+    const cut = cut_cursors(err);
+    assert.ok(cut.length > 0, err);
+    await until(async () => (await badged(page, 'cut_frames').catch(() => [])).length === cut.length, 'the cut badges');
+    assert.deepEqual(await badged(page, 'cut_frames'), [...cut].sort());
+    const text = await page.$eval(`.card[data-name="${cut[0]}"] .badge[data-kind="cut_frames"]`, (e) => e.textContent);
+    assert.match(text, /^frames? [\d–, ]+ cut at the canvas edge: circle is 150 × 150, larger than the canvas — /);
+    // The source itself, which no card alone shows, is told in the banner.
+    assert.match(await page.$eval('#live-notices', (e) => e.textContent),
+      /images\/circle\.tga: 150 x 150 pixels, larger than the 128 x 128 canvas/);
+    await shoot(page, 'notices');
+    await save_and_wait(image('circle'), circle, 'the mended circle');
+    await until(async () => (await badged(page, 'cut_frames').catch(() => [1])).length === 0, 'the cut badges to go');
+    assert.equal(await page.$eval('#live-notices', (e) => e.hidden), true);
+  });
+
+  test('a changed card shows its earlier frames (A/B) and an onion skin of them, until dismissed', async () => {
+    const number = await page.$eval('.card[data-name="cursormove"]', (e) => e.id);
+    if (await page.$eval('#play', (e) => e.textContent) === 'Pause') await page.click('#play');
+    await page.click(`#${number} .strip button[data-index="2"]`);
+    const earlier = await decoded_image(page, await page.$eval(`#${number} img.frame`, (e) => e.src));
+    const { w, h } = read_tga(image('move_arrow'));
+    await save_and_wait(image('move_arrow'), tga_bytes(w, h, hard_pixels(w, h, 77)), 'another arrow');
+    await page.waitForSelector(`#${number} .before-after`);
+    const later = await decoded_image(page, await page.$eval(`#${number} img.frame`, (e) => e.src));
+    assert.notDeepEqual(later.data, earlier.data);
+    await page.click(`#${number} .before-after .ab input[value="before"]`);
+    assert.equal(await page.$eval(`#${number}`, (e) => e.dataset.showing), 'before');
+    const shown = await page.$eval(`#${number} img.onion-frame`, (e) => ({ src: e.src, hidden: e.hidden,
+      opacity: getComputedStyle(e).opacity, under: getComputedStyle(e.parentNode.querySelector('img.frame')).visibility }));
+    assert.deepEqual({ hidden: shown.hidden, opacity: shown.opacity, under: shown.under },
+      { hidden: false, opacity: '1', under: 'hidden' });
+    assert.deepEqual((await decoded_image(page, shown.src)).data, earlier.data);
+    await shoot(page, 'before-after');
+    // Stepping keeps the earlier frame in step with the frame on show.
+    await page.click('#step');
+    assert.equal(await page.$eval(`#${number}`, (e) => e.dataset.frame), '3');
+    await page.click(`#${number} .before-after .ab input[value="after"]`);
+    await page.click(`#${number} .before-after .onion`);
+    await page.$eval(`#${number} .before-after .onion-opacity`, (e) => {
+      e.value = 30;
+      e.dispatchEvent(new Event('input'));
+    });
+    assert.deepEqual(await page.$eval(`#${number} img.onion-frame`, (e) => ({ hidden: e.hidden,
+      opacity: e.style.opacity, showing: e.closest('.card').dataset.showing })),
+    { hidden: false, opacity: '0.3', showing: 'onion' });
+    await page.click(`#${number} .before-after .dismiss`);
+    assert.equal(await page.$(`#${number} .before-after`), null);
+    assert.equal(await page.$(`#${number} img.onion-frame`), null);
+  });
+
+  test('22 problems are grouped, and the first row of cards stays in view at 800 x 900', async () => {
+    await page.setViewport({ width: 800, height: 900, deviceScaleFactor: 1 });
+    await page.evaluate(() => window.scrollTo(0, 0));
+    const names = fs.readdirSync(path.join(dir, 'images')).filter((n) => n.endsWith('.tga'));
+    assert.equal(names.length, 22);
+    const reruns = rerun_lines(watch.out());
+    for (const name of names)
+      fs.renameSync(path.join(dir, 'images', name), path.join(dir, 'images', name[0].toUpperCase() + name.slice(1)));
+    await until(() => rerun_lines(watch.out()) > reruns && / not redrawn: 22 problems/.test(watch.out()),
+      'the rerun with 22 problems');
+    await page.waitForSelector('body[data-live-problems="22"]', { timeout: 60000 });
+    const summary = await page.$eval('#live-problems summary', (e) => e.textContent);
+    assert.match(summary, /^22 sources named in another case: [A-Z]\w+\.tga, [A-Z]\w+\.tga, [A-Z]\w+\.tga, …: names are case-sensitive$/);
+    // Each line is still the program's own.
+    const lines = watch.err().split('\n').filter((l) => /names are case-sensitive\)$/.test(l)).slice(-22);
+    assert.equal(await page.$eval('#live-problems details pre', (e) => e.textContent), lines.join('\n'));
+    const first = await page.$eval('#cards .card', (e) => {
+      const r = e.getBoundingClientRect();
+      const bar = document.getElementById('controls').getBoundingClientRect();
+      return { top: r.top, bar: bar.bottom, height: innerHeight };
+    });
+    assert.ok(first.bar < first.height / 2, `the bar ends at ${first.bar} of ${first.height}`);
+    assert.ok(first.top < first.height - 150, `the first card starts at ${first.top} of ${first.height}`);
+    await shoot(page, 'problems');
+    await page.click('#live-problems summary');
+    assert.ok(await page.$eval('#live-problems', (e) => e.scrollHeight > e.clientHeight), 'the open group scrolls');
+    assert.ok(await page.$eval('#controls', (e) => e.getBoundingClientRect().bottom < innerHeight / 2));
+    const mended = rerun_lines(watch.out());
+    for (const name of names)
+      fs.renameSync(path.join(dir, 'images', name[0].toUpperCase() + name.slice(1)), path.join(dir, 'images', name));
+    await until(() => rerun_lines(watch.out()) > mended && !/ not redrawn: /.test(watch.out().trimEnd().split('\n').pop()),
+      'the mended rerun');
+    await page.waitForSelector('#live-problems[hidden]', { timeout: 60000 });
+    await page.setViewport({ width: 1400, height: 1000, deviceScaleFactor: 1 });
+  });
+
+  test('images/ gone is told in the status; a stop changes the status line', async () => {
+    fs.renameSync(path.join(dir, 'images'), path.join(dir, 'images-away'));
+    await until(() => watch.out().includes('images/ is missing; watching for it'), 'the missing images/');
+    await page.waitForFunction(() => /images\/ is missing; watching for it/.test(
+      document.getElementById('live-notices').textContent), { timeout: 60000 });
+    fs.renameSync(path.join(dir, 'images-away'), path.join(dir, 'images'));
+    await page.waitForFunction(() => !/images\/ is missing/.test(document.getElementById('live-notices').textContent),
+      { timeout: 60000 });
+    assert.equal(await watch.stop('SIGINT'), 0);
+    await page.waitForSelector('body[data-live-status="stopped"]', { timeout: 60000 });
+    assert.match(await page.$eval('#status', (e) => e.textContent),
+      new RegExp(`^stopped · \\d\\d:\\d\\d:\\d\\d · a new watcher on port ${watch.port} is picked up when one starts$`));
+    assert.deepEqual(errors, []);
+  });
+});
+
+describe('the static page of cursors-sheet: zoom to 8x, a background of one\'s own', () => {
+  let chromium;
+  let dir;
+  before(async () => {
+    chromium = await launch();
+    dir = path.join(temp_dir('knows-static'), 'Winter');
+    fs.mkdirSync(dir);
+    assert.equal(run(dir, starter_exe(), ['.']).status, 0);
+    assert.equal(run(dir, process.env.CURSORS_EXE, ['--quiet']).status, 0);
+    assert.equal(run(dir, sheet_exe(), ['.']).status, 0);
+  });
+  after(async () => {
+    await chromium.close();
+    fs.rmSync(path.dirname(dir), { recursive: true, force: true });
+  });
+
+  test('the title names the set; 8x zooms a box to 8 times its size; no request leaves the file', async () => {
+    const { page, outside, errors } = await open_page(chromium.browser, path.join(dir, 'cursors-preview.html'));
+    assert.equal(await page.title(), 'Winter · Cursor preview');
+    await set_control(page, 'zoom', '8');
+    const box = await page.$eval('#cards .card .stage .box', (e) => ({ w: e.offsetWidth,
+      want: 8 * Number(e.closest('.card').style.getPropertyValue('--w')) }));
+    assert.equal(box.w, box.want);
+    await page.keyboard.press('-');
+    assert.equal(await page.$eval('#zoom input:checked', (e) => e.value), '4');
+    assert.deepEqual(outside, []);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test('a picture chosen from disk is the background, and kept for the next visit', async () => {
+    const picture = path.join(path.dirname(dir), 'map.png');
+    // A 3 x 2 PNG, each pixel its own colour, made by the browser itself.
+    const { page, outside } = await open_page(chromium.browser, path.join(dir, 'cursors-preview.html'));
+    const png = await page.evaluate(() => {
+      const c = document.createElement('canvas');
+      c.width = 3;
+      c.height = 2;
+      const g = c.getContext('2d');
+      ['#102030', '#405060', '#708090', '#a0b0c0', '#d0e0f0', '#f01020'].forEach((colour, i) => {
+        g.fillStyle = colour;
+        g.fillRect(i % 3, Math.floor(i / 3), 1, 1);
+      });
+      return c.toDataURL('image/png');
+    });
+    fs.writeFileSync(picture, Buffer.from(png.split(',')[1], 'base64'));
+    const input = await page.$('#picture');
+    await input.uploadFile(picture);
+    await page.waitForSelector('body[data-picture="true"][data-background="picture"]');
+    const background = await page.$eval('#cards .card .stage .box', (e) => getComputedStyle(e).backgroundImage);
+    assert.ok(background.includes(png.slice(0, 60)), background.slice(0, 80));
+    await page.reload({ waitUntil: 'load' });
+    await page.waitForSelector('body[data-ready="true"][data-picture="true"]');
+    await set_control(page, 'background', 'picture');
+    assert.ok((await page.$eval('#cards .card .stage .box', (e) => getComputedStyle(e).backgroundImage)).includes(
+      png.slice(0, 60)));
+    assert.deepEqual(outside, []);
+    await page.close();
+  });
+});
