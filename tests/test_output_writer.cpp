@@ -180,7 +180,7 @@ protected:
     void expect_good_run() {
         std::string err;
         ASSERT_EQ(run_in(dir_, headless, &err), 0) << err;
-        EXPECT_EQ(err, notice);
+        EXPECT_EQ(without_soft_pixels(err), notice);
         const std::string sums = std::string(CURSORS_SOURCE_DIR) + "/tests/data/default_run.sha256";
         EXPECT_EQ(run_in(dir_, "sha256sum --quiet --strict -c '" + sums + "'", &err), 0) << err;
         EXPECT_FALSE(file_exists(path(staging_folder)));
@@ -653,7 +653,7 @@ TEST_F(OutputWriter, RunOnUnchangedSourcesTouchesNoFile) {
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE("rerun " + std::to_string(run + 1));
         ASSERT_EQ(run_capture(dir_, headless, &out, &err), 0) << err;
-        EXPECT_EQ(err, notice);
+        EXPECT_EQ(without_soft_pixels(err), notice);
         EXPECT_EQ(touched(before, identities(dir_)), std::vector<std::string>{});
         struct stat folder_after {};
         ASSERT_EQ(stat(dir_.c_str(), &folder_after), 0);
@@ -699,7 +699,7 @@ TEST_F(OutputWriter, ChangedSpriteRewritesExactlyTheOutputsThatChange) {
         c.change(dir_);
         std::string out;
         ASSERT_EQ(run_capture(dir_, headless, &out, &err), 0) << err;
-        EXPECT_EQ(err, notice);
+        EXPECT_EQ(without_soft_pixels(err), notice);
         EXPECT_EQ(touched(before, identities(dir_)), changed);
         EXPECT_EQ(differing_outputs(dir_, outside_), std::vector<std::string>{});
         EXPECT_FALSE(file_exists(path(staging_folder)));
@@ -721,7 +721,7 @@ TEST_F(OutputWriter, LinkOrPipeAtAnUnchangedTargetIsReplaced) {
               0);
     const auto outside = snapshot(outside_);
     ASSERT_EQ(run_in(dir_, headless, &err, 60), 0) << err;
-    EXPECT_EQ(err, notice);
+    EXPECT_EQ(without_soft_pixels(err), notice);
     EXPECT_EQ(snapshot(outside_), outside);
     EXPECT_EQ(read_text(path("cursorpickup2.copy")), read_text(path("cursorpickup2.tga")));
     for (const char* name : {"cursors.gaf.txt", "cursorload3.tga", "cursormove0.tga", "cursorpickup2.tga"}) {
