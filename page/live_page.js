@@ -307,6 +307,31 @@
   const box_fields = ['number', 'name', 'w', 'h', 'hot_x', 'hot_y', 'head', 'tail', 'too_large', 'static'];
   const frame_fields = ['number', 'x', 'y', 'file', 'w', 'h', 'clamped', 'problem', 'image'];
 
+  // Whether the source strip can show the new sources as it is: the same
+  // sources, each with a picture or without one as before.
+  function same_sources(sources) {
+    const old = set.sources || [];
+    return sources.length === old.length &&
+      sources.every((s, i) => s.name === old[i].name && (s.url === undefined) === (old[i].url === undefined) &&
+        s.problem === old[i].problem);
+  }
+
+  // A changed source is shown and marked changed.
+  function update_sources(sources) {
+    sources.forEach((sprite, i) => {
+      if (sprite.url === undefined || sprite.url === set.sources[i].url) return;
+      set.sources[i] = sprite;
+      const item = document.querySelector('#sources .source[data-source="' + sprite.name + '"]');
+      if (!item) return;
+      const img = item.querySelector('img');
+      img.src = sprite.url;
+      img.style.setProperty('--sw', sprite.w);
+      img.style.setProperty('--sh', sprite.h);
+      item.classList.add('source-changed');
+      item.dataset.changed = live.version;
+    });
+  }
+
   // Whether the new cursors fit the cards as they are: the same cursors with
   // the same frame counts, boxes, strips, and the same frames good or bad.
   function same_layout(gadgets) {
@@ -416,7 +441,8 @@
       local.push(live.hash_index.get(hash));
     }
     live.version = data.version;
-    if (!same_layout(data.gadgets)) return reload();
+    if (!same_layout(data.gadgets) || !same_sources(data.sources || [])) return reload();
+    update_sources(data.sources || []);
     const changed = [];
     data.gadgets.forEach((gadget, n) => {
       for (const f of gadget.frames) f.image = local[f.image];

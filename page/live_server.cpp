@@ -116,7 +116,7 @@ std::string served_page(const std::string& id, const live_set& set, const std::v
     }
     html.insert(policy + closed.size() - 1, "; connect-src 'self'");
     const std::string style = std::string(preview_page_css()) + std::string(live_page_css());
-    return filled_page(std::move(html), style, script, page_data_text(set.gadgets, set.images, set.name), problem);
+    return filled_page(std::move(html), style, script, page_data_text(set.gadgets, set.images, set.name, set.sources), problem);
 }
 
 // event: NAME, data: one line of JSON.
@@ -125,7 +125,8 @@ std::string event_text(const char* name, const std::string& data) {
 }
 
 std::string set_event(const live_set& set, stream_state& state) {
-    std::string data = "{\"version\":" + std::to_string(set.version) + ",\"gadgets\":" + set.gadgets + ",\"hashes\":";
+    std::string data = "{\"version\":" + std::to_string(set.version) + ",\"gadgets\":" + set.gadgets +
+                       ",\"sources\":" + set.sources + ",\"hashes\":";
     append_string_list(data, set.hashes);
     data += ",\"images\":[";
     for (std::size_t i = 0; i < set.images.size(); ++i) {

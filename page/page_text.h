@@ -7,10 +7,10 @@
 // The text of the preview page that the live page (live_server.h) shares,
 // apart from the images (preview_page.h).
 
-// The page's data: {"name":...,"gadgets":[...],"images":[...]}, name the set
-// folder's.
+// The page's data: {"name":...,"sources":[...],"gadgets":[...],"images":[...]},
+// name the set folder's, sources its source sprites (preview_page.h).
 std::string page_data_text(const std::string& gadgets, const std::vector<std::string>& images,
-                           const std::string& name = "");
+                           const std::string& name = "", const std::string& sources = "[]");
 
 // The page template html with its style, script and data filled in; "" and
 // a problem when a marker is missing.

@@ -183,6 +183,7 @@
     root.querySelector('.kind').hidden = !gadget.static;
     root.querySelector('.count').textContent = plural(gadget.frames.length, 'frame');
     root.querySelector('.notes').textContent = card_notes(gadget);
+    show_drawn_from(root, gadget);
     if (gadget.frames.some((f) => f.problem !== undefined)) root.classList.add('has-problem');
     card.img = root.querySelector('img.frame');
     card.img.alt = gadget.name;
@@ -197,6 +198,88 @@
     size_try_area(card);
     build_strip(card);
     return card;
+  }
+
+  // Which sprites a card is drawn from: the sources of an animated cursor,
+  // the hand-made images of a static one.
+  function show_drawn_from(root, gadget) {
+    const line = root.querySelector('.drawn-from');
+    if (gadget.static) {
+      line.textContent = 'Hand-made: ' + [...new Set(gadget.frames.map((f) => f.file))].join(', ');
+      return;
+    }
+    if (!gadget.sources || gadget.sources.length === 0) {
+      line.hidden = true;
+      return;
+    }
+    line.replaceChildren('Drawn from ', ...gadget.sources.flatMap((name, i) => {
+      const piece = element('span', 'source-name', name);
+      piece.dataset.source = name;
+      return i ? [', ', piece] : [piece];
+    }));
+  }
+
+  // Marks what is pointed at: a source marks the cards it feeds, a card
+  // its sources.
+  function mark(sources, names, from_source) {
+    for (const e of document.querySelectorAll('.source.marked, .card.marked, .source-name.marked'))
+      e.classList.remove('marked');
+    for (const name of sources) {
+      const item = document.querySelector('#sources .source[data-source="' + name + '"]');
+      if (item) item.classList.add('marked');
+    }
+    for (const root of page.cards.map((c) => c.root)) {
+      if (names.includes(root.dataset.name)) root.classList.add('marked');
+      for (const piece of root.querySelectorAll('.source-name'))
+        if (from_source && sources.includes(piece.dataset.source)) piece.classList.add('marked');
+    }
+    document.body.dataset.marked = sources.length || names.length ? 'true' : 'false';
+  }
+
+  function fed_by(name) {
+    return set.gadgets.filter((g) => (g.sources || []).includes(name)).map((g) => g.name);
+  }
+
+  function build_sources() {
+    const section = document.getElementById('sources');
+    if (!set.sources || set.sources.length === 0) return;
+    section.hidden = false;
+    const strip = section.querySelector('.source-strip');
+    for (const sprite of set.sources) {
+      const item = element('figure', 'source');
+      item.dataset.source = sprite.name;
+      item.tabIndex = 0;
+      const picture = element('div', 'source-picture');
+      if (sprite.url !== undefined) {
+        const img = element('img', '');
+        img.src = sprite.url;
+        img.alt = sprite.name;
+        img.style.setProperty('--sw', sprite.w);
+        img.style.setProperty('--sh', sprite.h);
+        picture.append(img);
+      } else {
+        picture.append(element('span', 'problem', sprite.problem));
+      }
+      const fed = fed_by(sprite.name);
+      const caption = element('figcaption', '');
+      // The cursors by their names without the common "cursor".
+      const short = fed.map((name) => name.replace(/^cursor(?=.)/, ''));
+      caption.append(element('b', '', sprite.name), element('span', 'feeds',
+        short.length ? short.join(', ') : 'feeds no cursor'));
+      item.title = sprite.file + (fed.length ? ' feeds ' + fed.join(', ') : '');
+      item.append(picture, caption);
+      const point = () => mark([sprite.name], fed, true);
+      item.addEventListener('mouseenter', point);
+      item.addEventListener('focus', point);
+      item.addEventListener('mouseleave', () => mark([], []));
+      item.addEventListener('blur', () => mark([], []));
+      strip.append(item);
+    }
+    for (const card of page.cards) {
+      const point = () => mark(card.gadget.sources || [], [card.gadget.name], false);
+      card.root.addEventListener('mouseenter', point);
+      card.root.addEventListener('mouseleave', () => mark([], []));
+    }
   }
 
   function show(card) {
@@ -454,6 +537,7 @@
     heading.append(' · ', element('span', 'set-name', set.name));
   }
   build_controls();
+  build_sources();
   build_summary();
   lay_out_cards();
   const still = window.matchMedia('(prefers-reduced-motion: reduce)').matches;

@@ -161,7 +161,8 @@ int main(int argc, char** argv) {
             if (!sheet.notice.empty()) report_problem(program, out.path, sheet.notice);
             problem = sheet.problem;
         } else {
-            problem = write_preview_page(file, view, images, out.path, name);
+            const std::vector<source_sprite> sprites = read_source_sprites(dir);
+            problem = write_preview_page(file, view, images, out.path, name, &sprites);
         }
         if (!problem.empty()) report_problem(program, out.path, problem);
         if (problem.empty()) written_paths.push_back(out.path);

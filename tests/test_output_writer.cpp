@@ -543,6 +543,14 @@ TEST_F(StoppedRun, SignalsWhenOnlySomeFilesChangeLeaveOneWholeSet) {
     signal_runs({SIGINT, SIGTERM}, 15, 1227);
 }
 
+// A page without its strip of source sprites, which shows images/ as it is
+// when the page is written: here it is swapped outside the runs.
+std::string page_without_sources(const std::string& page) {
+    const std::size_t from = page.find(",\"sources\":[");
+    const std::size_t to = page.find("],\"gadgets\":", from);
+    return from == std::string::npos || to == std::string::npos ? page : page.substr(0, from) + page.substr(to + 1);
+}
+
 // cursors-sheet reads under the folder's shared lock: while runs rewrite the
 // folder with two sets in turn, every page it writes is one set's page.
 TEST_F(OutputWriter, PagesWrittenWhileRunsRewriteTheFolderShowOneSetEach) {
@@ -554,7 +562,7 @@ TEST_F(OutputWriter, PagesWrittenWhileRunsRewriteTheFolderShowOneSetEach) {
     for (std::string& page : pages) {
         ASSERT_EQ(run_in(dir_, headless, &err), 0) << err;
         ASSERT_EQ(run_in(dir_, sheet, &err), 0) << err;
-        page = read_text(outside_ + "/page.html");
+        page = page_without_sources(read_text(outside_ + "/page.html"));
         ASSERT_EQ(shell(dir_, "mv images swap && mv other images && mv swap other"), 0);
     }
     ASSERT_NE(pages[0], pages[1]);
@@ -568,7 +576,7 @@ TEST_F(OutputWriter, PagesWrittenWhileRunsRewriteTheFolderShowOneSetEach) {
     int reads = 0;
     for (int status = 0; waitpid(writer, &status, WNOHANG) == 0; ++reads) {
         ASSERT_EQ(run_in(outside_, sheet, &err), 0) << err;
-        const std::string page = read_text(outside_ + "/page.html");
+        const std::string page = page_without_sources(read_text(outside_ + "/page.html"));
         EXPECT_TRUE(page == pages[0] || page == pages[1]) << "read " << reads << " shows neither set";
     }
     std::cout << reads << " pages written while the folder was rewritten 30 times\n";

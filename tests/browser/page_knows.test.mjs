@@ -110,6 +110,10 @@ describe('what the live page knows, on cursors --watch in Chromium', () => {
     await until(async () => (await page.$eval('#status', (e) => e.textContent)).includes(named[1]), 'the status line');
     assert.match(await page.$eval('#status', (e) => e.textContent),
       new RegExp(`^live · redrawn \\d\\d:\\d\\d:\\d\\d: ${named[1]}$`));
+    // The changed source is marked in the strip, and no other.
+    assert.deepEqual(await page.$$eval('#sources .source.source-changed', (all) => all.map((e) => e.dataset.source)),
+      ['move_arrow']);
+    await shoot(page, 'sources');
   });
 
   test('partly transparent pixels laid opaque: a badge on exactly the cursors that lay them', async () => {
@@ -144,9 +148,11 @@ describe('what the live page knows, on cursors --watch in Chromium', () => {
     assert.deepEqual(await badged(page, 'cut_frames'), [...cut].sort());
     const text = await page.$eval(`.card[data-name="${cut[0]}"] .badge[data-kind="cut_frames"]`, (e) => e.textContent);
     assert.match(text, /^frames? [\d–, ]+ cut at the canvas edge: circle is 150 × 150, larger than the canvas — /);
-    // The source itself, which no card alone shows, is told in the banner.
-    assert.match(await page.$eval('#live-notices', (e) => e.textContent),
-      /images\/circle\.tga: 150 x 150 pixels, larger than the 128 x 128 canvas/);
+    // The large source is told on the cards it feeds, no more, and not
+    // again in the banner.
+    assert.deepEqual(await page.$$eval('.card .badge', (all) => all.filter((b) => b.textContent.includes(
+      'circle is 150 × 150')).map((b) => b.closest('.card').dataset.name).sort()), ['cursorairstrike', 'cursorattack']);
+    assert.equal(await page.$eval('#live-notices', (e) => e.hidden), true);
     await shoot(page, 'notices');
     await save_and_wait(image('circle'), circle, 'the mended circle');
     await until(async () => (await badged(page, 'cut_frames').catch(() => [1])).length === 0, 'the cut badges to go');
@@ -269,6 +275,37 @@ describe('the static page of cursors-sheet: zoom to 8x, a background of one\'s o
     assert.deepEqual(errors, []);
     await page.close();
   });
+
+  test('each card names its sources; pointing at a source marks exactly its cursors, at a card its sources',
+    async () => {
+      const { page, errors } = await open_page(chromium.browser, path.join(dir, 'cursors-preview.html'));
+      assert.equal(await page.$$eval('#sources .source', (all) => all.length), 22);
+      assert.equal(await page.$eval('.card[data-name="cursorrepair"] .drawn-from', (e) => e.textContent),
+        'Drawn from carre, broken0, broken1, bigblue');
+      assert.equal(await page.$eval('.card[data-name="cursorgrn"] .drawn-from', (e) => e.textContent),
+        'Hand-made: cursorgrn0.tga');
+      const marked = () => page.$$eval('.card.marked', (all) => all.map((e) => e.dataset.name).sort());
+      const cases = [
+        ['blue', ['cursorcapture', 'cursorload', 'cursorpickup', 'cursorreclamate', 'cursorrevive', 'cursorteleport',
+          'cursorunload']],
+        ['bombes_jaunes', ['cursorairstrike']],
+        ['hourglass', ['cursorhourglass']],
+        ['move_arrow', ['cursormove', 'cursorpickup']],
+      ];
+      for (const [source, cursors] of cases) {
+        await page.hover(`#sources .source[data-source="${source}"]`);
+        assert.deepEqual(await marked(), cursors, source);
+        assert.deepEqual(await page.$$eval('.source-name.marked', (all) => [...new Set(all.map((e) => e.dataset.source))]),
+          [source]);
+      }
+      await page.hover('.card[data-name="cursorrepair"] h2');
+      assert.deepEqual(await page.$$eval('#sources .source.marked', (all) => all.map((e) => e.dataset.source)),
+        ['carre', 'bigblue', 'broken0', 'broken1']);
+      await page.hover('.card[data-name="cursorgrn"] h2');
+      assert.deepEqual(await page.$$eval('#sources .source.marked', (all) => all.length), 0);
+      assert.deepEqual(errors, []);
+      await page.close();
+    });
 
   test('a picture chosen from disk is the background, and kept for the next visit', async () => {
     const picture = path.join(path.dirname(dir), 'map.png');
