@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
     for (const output& out : outputs) {
         std::string problem;
         if (out.what == kind::sheet) {
-            const sheet_written sheet = write_sheet(file, view, images, out.path);
+            const sheet_written sheet = write_sheet(file, view, images, out.path, name);
             if (!sheet.notice.empty()) report_problem(program, out.path, sheet.notice);
             problem = sheet.problem;
         } else {
