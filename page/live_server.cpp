@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "page/live_set.h"
+#include "page/page_encoders.h"
 #include "page/page_text.h"
 #include "page/preview_page_assets.h"
 #include "platform/listen_socket.h"
@@ -107,7 +108,7 @@ std::string served_page(const std::string& id, const live_set& set, const std::v
     script.replace(marker, 10, start);
     script += '\n';
     script += preview_page_js();
-    std::string html(preview_page_html());
+    std::string html = with_encoders(std::string(preview_page_html()));
     const std::string closed = "script-src 'unsafe-inline'\"";
     const std::size_t policy = html.find(closed);
     if (policy == std::string::npos) {

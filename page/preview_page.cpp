@@ -11,6 +11,7 @@
 
 #include "formats/cursor_set.h"
 #include "formats/png_writer.h"
+#include "page/page_encoders.h"
 #include "page/preview_page_assets.h"
 #include "platform/output_file.h"
 
@@ -391,7 +392,8 @@ std::string write_preview_page(const gaf_file& file, const set_view& view, const
     const page_set set = page_set_of(file, view, images, nullptr, sprites);
     if (!set.problem.empty()) return set.problem;
     std::string problem;
-    const std::string page = filled_page(std::string(preview_page_html()), preview_page_css(), preview_page_js(),
+    const std::string page = filled_page(with_encoders(std::string(preview_page_html())), preview_page_css(),
+                                         preview_page_js(),
                                          page_data_text(set.gadgets, set.images, set_name, set.sources), problem);
     return problem.empty() ? write_output_file(output, page.data(), page.size()) : problem;
 }

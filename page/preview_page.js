@@ -195,6 +195,8 @@
       card.stopped = false;
       show(card);
     });
+    root.querySelector('.save-apng').addEventListener('click', () => save_card(card, 'apng'));
+    root.querySelector('.save-gif').addEventListener('click', () => save_card(card, 'gif'));
     size_try_area(card);
     build_strip(card);
     return card;
@@ -280,6 +282,108 @@
       card.root.addEventListener('mouseenter', point);
       card.root.addEventListener('mouseleave', () => mark([], []));
     }
+  }
+
+  // A cursor to share: its frames at the page's zoom and rate as an
+  // animated picture, made here by the embedded encoders and saved as a
+  // download; nothing leaves the browser.
+  function png_rgba(url) {
+    const bytes = Uint8Array.from(atob(url.slice(url.indexOf(',') + 1)), (ch) => ch.charCodeAt(0));
+    const decoded = window.UPNG.decode(bytes.buffer);
+    return { w: decoded.width, h: decoded.height, data: new Uint8Array(window.UPNG.toRGBA8(decoded)[0]) };
+  }
+
+  // Each image pixel a zoom x zoom block.
+  function zoomed(picture, zoom) {
+    const w = picture.w * zoom;
+    const out = new Uint8Array(w * picture.h * zoom * 4);
+    for (let y = 0; y < picture.h * zoom; ++y)
+      for (let x = 0; x < w; ++x) {
+        const from = 4 * (Math.floor(y / zoom) * picture.w + Math.floor(x / zoom));
+        out.set(picture.data.subarray(from, from + 4), 4 * (y * w + x));
+      }
+    return out;
+  }
+
+  function card_frames(card) {
+    const cache = new Map();
+    return card.gadget.frames.map((f) => {
+      if (!cache.has(f.image)) cache.set(f.image, zoomed(png_rgba(images[f.image]), page.zoom));
+      return cache.get(f.image);
+    });
+  }
+
+  // GIF keeps one level of transparency: a pixel at least half opaque is
+  // saved opaque in its colour, any other clear. Index 0 is the clear one.
+  function gif_frame(rgba) {
+    const colours = new Map();
+    const palette = [[0, 0, 0]];
+    const index = new Uint8Array(rgba.length / 4);
+    let reduced = null;
+    for (let i = 0; i < index.length; ++i) {
+      if (rgba[4 * i + 3] < 128) continue;
+      const key = rgba[4 * i] << 16 | rgba[4 * i + 1] << 8 | rgba[4 * i + 2];
+      if (!colours.has(key)) {
+        colours.set(key, palette.length);
+        palette.push([rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2]]);
+      }
+    }
+    if (palette.length > 256) {
+      // More colours than a GIF frame holds: the encoder's own 255.
+      const opaque = rgba.slice();
+      for (let i = 3; i < opaque.length; i += 4) opaque[i] = 255;
+      reduced = window.gifenc.quantize(opaque, 255, { format: 'rgb565' });
+      palette.length = 1;
+      palette.push(...reduced);
+    }
+    for (let i = 0; i < index.length; ++i) {
+      if (rgba[4 * i + 3] < 128) continue;
+      const rgb = [rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2]];
+      index[i] = reduced ? 1 + window.gifenc.nearestColorIndex(reduced, rgb) : colours.get(rgb[0] << 16 | rgb[1] << 8 | rgb[2]);
+    }
+    return { index, palette, reduced: reduced !== null };
+  }
+
+  function encoded(card, kind) {
+    const w = card.gadget.w * page.zoom;
+    const h = card.gadget.h * page.zoom;
+    const frames = card_frames(card);
+    const delay = Math.round(1000 / page.rate);
+    if (kind === 'apng')
+      return { bytes: window.UPNG.encode(frames.map((f) => f.buffer), w, h, 0, frames.map(() => delay)), note: 'alpha kept' };
+    const gif = window.gifenc.GIFEncoder();
+    let reduced = false;
+    for (const rgba of frames) {
+      const frame = gif_frame(rgba);
+      reduced = reduced || frame.reduced;
+      gif.writeFrame(frame.index, w, h, { palette: frame.palette, transparent: true, transparentIndex: 0, delay,
+        dispose: 2, repeat: 0 });
+    }
+    gif.finish();
+    return { bytes: gif.bytes(), note: 'pixels at least half opaque saved opaque, the others clear' +
+      (reduced ? '; colours reduced to 255 a frame' : '') };
+  }
+
+  function save_card(card, kind) {
+    const note = card.root.querySelector('.share-note');
+    let made;
+    try {
+      made = encoded(card, kind);
+    } catch (e) {
+      note.textContent = 'not saved: ' + e.message;
+      return;
+    }
+    const name = card.gadget.name + '-' + page.zoom + 'x-' + page.rate + 'fps.' + (kind === 'apng' ? 'png' : 'gif');
+    const url = URL.createObjectURL(new Blob([made.bytes], { type: kind === 'apng' ? 'image/png' : 'image/gif' }));
+    const link = element('a');
+    link.href = url;
+    link.download = name;
+    document.body.append(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 60000);
+    note.textContent = name + ': ' + made.note;
+    card.root.dataset.saved = name;
   }
 
   function show(card) {

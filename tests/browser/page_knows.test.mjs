@@ -9,12 +9,79 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
+import { spawnSync } from 'node:child_process';
 import {
-  decoded_image, free_port, launch, open_live_page, open_page, pixel_of, read_tga, run, save_file, set_control,
+  decoded_image, free_port, gadget_box, read_description, launch, open_live_page, open_page, pixel_of, read_tga, run, save_file, set_control,
   sheet_exe, start_watch, starter_exe, temp_dir, tga_bytes, until,
 } from './helpers.mjs';
 
 const shots_dir = process.env.PAGE_SHOTS || '';
+
+// Decodes a saved picture with Pillow (Debian's python3-pil): every frame
+// as RGBA, with its duration.
+const pillow = `
+import base64, json, sys
+from PIL import Image
+im = Image.open(sys.argv[1])
+frames = []
+for i in range(getattr(im, 'n_frames', 1)):
+    im.seek(i)
+    f = im.convert('RGBA')
+    frames.append({'w': f.width, 'h': f.height, 'duration': im.info.get('duration'),
+                   'rgba': base64.b64encode(f.tobytes()).decode()})
+print(json.dumps({'format': im.format, 'frames': frames}))
+`;
+
+function decoded_file(file) {
+  const python = fs.existsSync('/usr/bin/python3') ? '/usr/bin/python3' : 'python3';
+  const r = spawnSync(python, ['-c', pillow, file], { encoding: 'utf8', maxBuffer: 1 << 28 });
+  assert.equal(r.status, 0, r.stderr);
+  const decoded = JSON.parse(r.stdout);
+  for (const f of decoded.frames) f.rgba = Buffer.from(f.rgba, 'base64');
+  return decoded;
+}
+
+// Saves a card's cursor as kind ('apng' or 'gif') into folder, as a user's
+// click downloads it, and returns the file's path.
+async function saved_file(browser, page, name, kind, folder) {
+  fs.mkdirSync(folder, { recursive: true });
+  const session = await browser.target().createCDPSession();
+  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
+  const before = new Set(fs.readdirSync(folder));
+  await page.click(`.card[data-name="${name}"] .save-${kind}`);
+  const ext = kind === 'apng' ? '.png' : '.gif';
+  const file = await until(() => fs.readdirSync(folder).find((n) => !before.has(n) && n.endsWith(ext)),
+    `the saved ${kind}`);
+  await session.detach();
+  return path.join(folder, file);
+}
+
+// Every frame of a saved picture is the cursor's frame file placed in its
+// box by the hotspot, each pixel zoom x zoom; its duration that of the rate.
+// A GIF keeps a pixel at least half opaque as opaque, the others clear.
+function expect_saved_frames(decoded, dir, gadget, zoom, delay, kind) {
+  const box = gadget_box(dir, gadget);
+  assert.equal(decoded.frames.length, gadget.frames.length);
+  decoded.frames.forEach((frame, i) => {
+    assert.deepEqual([frame.w, frame.h], [box.w * zoom, box.h * zoom], `frame ${i}`);
+    assert.equal(Math.round(frame.duration), delay, `frame ${i}'s duration`);
+    const f = gadget.frames[i];
+    const tga = read_tga(path.join(dir, f.file));
+    const dx = box.hot_x - f.x;
+    const dy = box.hot_y - f.y;
+    for (let y = 0; y < frame.h; ++y)
+      for (let x = 0; x < frame.w; ++x) {
+        const bx = Math.floor(x / zoom) - dx;
+        const by = Math.floor(y / zoom) - dy;
+        let want = bx >= 0 && by >= 0 && bx < tga.w && by < tga.h ? tga.pixel(bx, by) : [0, 0, 0, 0];
+        if (kind === 'gif') want = want[3] >= 128 ? [want[0], want[1], want[2], 255] : [0, 0, 0, 0];
+        const o = 4 * (y * frame.w + x);
+        const got = [...frame.rgba.subarray(o, o + 4)];
+        if (want[3] === 0) assert.equal(got[3], 0, `frame ${i} at ${x},${y}`);
+        else assert.deepEqual(got, want, `frame ${i} at ${x},${y}`);
+      }
+  });
+}
 
 async function shoot(page, name) {
   if (!shots_dir) return;
@@ -230,6 +297,25 @@ describe('what the live page knows, on cursors --watch in Chromium', () => {
     await page.setViewport({ width: 1400, height: 1000, deviceScaleFactor: 1 });
   });
 
+  test('a card saved as APNG and as GIF decodes to its frames, at the chosen zoom and rate', async () => {
+    await set_control(page, 'zoom', '4');
+    await set_control(page, 'rate', '7');
+    const gadget = read_description(path.join(dir, 'cursors.gaf.txt')).find((g) => g.name === 'cursorpickup');
+    const folder = path.join(path.dirname(dir), 'saved');
+    const apng = await saved_file(chromium.browser, page, 'cursorpickup', 'apng', folder);
+    assert.equal(path.basename(apng), 'cursorpickup-4x-7fps.png');
+    const decoded = decoded_file(apng);
+    assert.equal(decoded.format, 'PNG');
+    expect_saved_frames(decoded, dir, gadget, 4, 143, 'apng');
+    const gif = decoded_file(await saved_file(chromium.browser, page, 'cursorpickup', 'gif', folder));
+    assert.equal(gif.format, 'GIF');
+    expect_saved_frames(gif, dir, gadget, 4, 140, 'gif');
+    assert.match(await page.$eval('.card[data-name="cursorpickup"] .share-note', (e) => e.textContent),
+      /pixels at least half opaque saved opaque, the others clear/);
+    await set_control(page, 'zoom', '2');
+    await set_control(page, 'rate', '10');
+  });
+
   test('images/ gone is told in the status; a stop changes the status line', async () => {
     fs.renameSync(path.join(dir, 'images'), path.join(dir, 'images-away'));
     await until(() => watch.out().includes('images/ is missing; watching for it'), 'the missing images/');
@@ -306,6 +392,19 @@ describe('the static page of cursors-sheet: zoom to 8x, a background of one\'s o
       assert.deepEqual(errors, []);
       await page.close();
     });
+
+  test('a card saved as APNG and GIF decodes to its frames, with no request leaving the file', async () => {
+    const { page, outside, errors } = await open_page(chromium.browser, path.join(dir, 'cursors-preview.html'));
+    const gadget = read_description(path.join(dir, 'cursors.gaf.txt')).find((g) => g.name === 'cursormove');
+    const folder = path.join(path.dirname(dir), 'saved');
+    for (const kind of ['apng', 'gif']) {
+      const decoded = decoded_file(await saved_file(chromium.browser, page, 'cursormove', kind, folder));
+      expect_saved_frames(decoded, dir, gadget, 2, kind === 'apng' ? 100 : 100, kind);
+    }
+    assert.deepEqual(outside, []);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
 
   test('a picture chosen from disk is the background, and kept for the next visit', async () => {
     const picture = path.join(path.dirname(dir), 'map.png');
