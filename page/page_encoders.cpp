@@ -32,10 +32,3 @@ std::string page_encoders_js() {
     script += "\nwindow.gifenc = exports;\n})();\n";
     return script;
 }
-
-std::string with_encoders(std::string html) {
-    const std::string_view marker = "/*@encoders@*/";
-    const std::size_t at = html.find(marker);
-    if (at != std::string::npos) html.replace(at, marker.size(), page_encoders_js());
-    return html;
-}

@@ -6,6 +6,3 @@
 // licence, embedded at build time from the npm packages page/encoders locks.
 std::string page_encoders_js();
 
-// html with the encoders' script in its place, the marker /*@encoders@*/
-// (a script element of its own, apart from the page's strict script).
-std::string with_encoders(std::string html);
