@@ -240,14 +240,31 @@
     for (const root of document.querySelectorAll('#cards .card')) {
       const list = root.querySelector('.badges');
       const mine = badges.get(root.dataset.name) || [];
-      list.replaceChildren(...mine.map((notice) => {
+      // The sources of one card with soft pixels, in one badge.
+      const soft = mine.filter((n) => n.kind === 'soft_pixels');
+      const shown = soft.length > 1 ? mine.filter((n) => n.kind !== 'soft_pixels') : mine;
+      const items = shown.map((notice) => {
         const badge = element('li');
         badge.className = 'badge';
         badge.dataset.kind = notice.kind;
         badge.textContent = badge_text(notice, root.dataset.name, large);
         badge.title = 'cursors: ' + notice.text;
         return badge;
-      }));
+      });
+      if (soft.length > 1) {
+        const badge = element('li');
+        badge.className = 'badge';
+        badge.dataset.kind = 'soft_pixels';
+        const counts = soft.map((n) => {
+          const m = /: (\d+) partly transparent/.exec(n.text);
+          return n.source.replace(/^images\//, '') + (m ? ' (' + m[1] + ')' : '');
+        });
+        badge.textContent = 'partly transparent pixels drawn opaque here: ' + counts.join(', ') +
+          ' — make each pixel clear or opaque';
+        badge.title = soft.map((n) => 'cursors: ' + n.text).join('\n');
+        items.push(badge);
+      }
+      list.replaceChildren(...items);
       list.hidden = mine.length === 0;
       root.dataset.notices = mine.length;
     }

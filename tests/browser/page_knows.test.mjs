@@ -83,13 +83,16 @@ function expect_saved_frames(decoded, dir, gadget, zoom, delay, kind) {
   });
 }
 
-async function shoot(page, name) {
+async function shoot(page, name, focus = '') {
   if (!shots_dir) return;
   fs.mkdirSync(shots_dir, { recursive: true });
   const viewport = page.viewport();
   for (const width of [1400, 800]) {
     await page.setViewport({ width, height: 900, deviceScaleFactor: 1 });
     await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    // What the picture is of, just under the bar.
+    if (focus) await page.$eval(focus, (e) => window.scrollBy(0, e.getBoundingClientRect().top -
+      document.getElementById('controls').offsetHeight - 8));
     await page.screenshot({ path: path.join(shots_dir, `${name}-${width}.png`) });
   }
   await page.setViewport(viewport);
@@ -187,9 +190,9 @@ describe('what the live page knows, on cursors --watch in Chromium', () => {
     // The default sprites' soft edges: on the cards of the cursors that
     // lay those sources by their visible pixels.
     assert.deepEqual(await badged(page, 'soft_pixels'),
-      ['cursorairstrike', 'cursorattack', 'cursorattack', 'cursorattack', 'cursorattack', 'cursorattack',
-        'cursorattack', 'cursorattack', 'cursorattack', 'cursorpickup', 'cursorrepair', 'cursorrepair',
-        'cursorrepair', 'cursorairstrike'].sort());
+      ['cursorairstrike', 'cursorattack', 'cursorpickup', 'cursorrepair']);
+    assert.match(await page.$eval('.card[data-name="cursorattack"] .badge[data-kind="soft_pixels"]',
+      (e) => e.textContent), /^partly transparent pixels drawn opaque here: attack_y0\.tga \(36\), attack_r0\.tga \(36\), /);
     // Bombs of clear and opaque pixels alone say nothing ...
     for (const name of ['bombes_jaunes', 'bombes_rouges']) {
       const { w, h } = read_tga(image(name));
@@ -220,7 +223,8 @@ describe('what the live page knows, on cursors --watch in Chromium', () => {
     assert.deepEqual(await page.$$eval('.card .badge', (all) => all.filter((b) => b.textContent.includes(
       'circle is 150 × 150')).map((b) => b.closest('.card').dataset.name).sort()), ['cursorairstrike', 'cursorattack']);
     assert.equal(await page.$eval('#live-notices', (e) => e.hidden), true);
-    await shoot(page, 'notices');
+    await shoot(page, 'notices', `.card[data-name="${cut[0]}"]`);
+    await page.evaluate(() => window.scrollTo(0, 0));
     await save_and_wait(image('circle'), circle, 'the mended circle');
     await until(async () => (await badged(page, 'cut_frames').catch(() => [1])).length === 0, 'the cut badges to go');
     assert.equal(await page.$eval('#live-notices', (e) => e.hidden), true);
@@ -243,7 +247,7 @@ describe('what the live page knows, on cursors --watch in Chromium', () => {
     assert.deepEqual({ hidden: shown.hidden, opacity: shown.opacity, under: shown.under },
       { hidden: false, opacity: '1', under: 'hidden' });
     assert.deepEqual((await decoded_image(page, shown.src)).data, earlier.data);
-    await shoot(page, 'before-after');
+    await shoot(page, 'before-after', `#${number}`);
     // Stepping keeps the earlier frame in step with the frame on show.
     await page.click('#step');
     assert.equal(await page.$eval(`#${number}`, (e) => e.dataset.frame), '3');
