@@ -336,6 +336,30 @@ describe('what the live page knows, on cursors --watch in Chromium', () => {
   });
 });
 
+describe('the live page before any set is drawn', () => {
+  test('says there is no set yet, and what to mend', async () => {
+    const chromium = await launch();
+    const dir = temp_dir('knows-none');
+    assert.equal(run(dir, starter_exe(), ['.']).status, 0);
+    fs.rmSync(path.join(dir, 'images', 'red.tga'));
+    const watch = await start_watch(dir, ['--port', String(await free_port())]);
+    try {
+      assert.ok(watch.port, watch.problem);
+      await until(() => watch.out().includes('not drawn: 1 problem'), 'the first run');
+      const { page } = await open_live_page(chromium.browser, watch.url);
+      assert.equal(await page.$eval('#live-problems h2', (e) => e.textContent),
+        'No set yet: the sources have problems. Mend what these lines say and save; the set shows as soon as a ' +
+        'run draws it.');
+      assert.match(await page.$eval('#live-problems pre', (e) => e.textContent), /^cursors: images\/red\.tga: /);
+      assert.equal(await page.$$eval('.card', (all) => all.length), 0);
+    } finally {
+      await watch.stop();
+      await chromium.close();
+      fs.rmSync(dir, { recursive: true, force: true });
+    }
+  });
+});
+
 describe('the static page of cursors-sheet: zoom to 8x, a background of one\'s own', () => {
   let chromium;
   let dir;
