@@ -3,10 +3,11 @@
 #   setup.sh          what building and running the programs needs (with
 #                     Node.js and npm for the encoders the page embeds)
 #   setup.sh --tests  that and what the tests, the fuzzers and the benchmarks
-#                     need (GoogleTest, Google Benchmark, clang, Xvfb,
+#                     need (GoogleTest, Google Benchmark, clang, Xvfb, strace,
 #                     Chromium, Node.js and the browser tests' npm packages,
-#                     lintian for the Debian package, Python's Pillow to
-#                     decode the pictures the page saves)
+#                     lintian and hardening-check (devscripts) for the
+#                     Debian package, Python's Pillow to decode the pictures
+#                     the page saves)
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config liballegro4-dev libpng-dev zlib1g-dev help2man dpkg-dev)
@@ -16,7 +17,9 @@ command -v node > /dev/null && command -v npm > /dev/null || packages+=(nodejs n
 tests=false
 [ "${1:-}" = --tests ] && tests=true
 if $tests; then
-    packages+=(libgtest-dev libbenchmark-dev xvfb xauth clang libclang-rt-14-dev unzip dpkg-dev lintian)
+    packages+=(libgtest-dev libbenchmark-dev xvfb xauth clang libclang-rt-14-dev unzip dpkg-dev lintian devscripts)
+    # The commit's fault sweep injects faults into system calls.
+    packages+=(strace)
     # The browser tests: Debian's chromium; Pillow decodes the saved pictures.
     packages+=(chromium python3-pil)
 fi
