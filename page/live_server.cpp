@@ -175,8 +175,7 @@ std::string served_page(const std::string& id, const live_set& set, const std::v
     const std::string data =
         page_data_text(set.gadgets, set.images, live_start_text(id, set, problems, notices), set.name, set.sources);
     const std::string encoders = page_encoders_js();
-    page_places places{style, script, data, "connect-src 'self'"};
-    places.encoders = encoders;
+    const page_places places{style, script, data, "connect-src 'self'", encoders};
     return filled_page(preview_page_html(), places, problem);
 }
 

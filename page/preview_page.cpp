@@ -408,8 +408,7 @@ std::string write_preview_page(const gaf_file& file, const set_view& view, const
     std::string problem;
     const std::string data = page_data_text(set.gadgets, set.images, {}, set_name, set.sources);
     const std::string encoders = page_encoders_js();
-    page_places places{preview_page_css(), preview_page_js(), data, ""};
-    places.encoders = encoders;
+    const page_places places{preview_page_css(), preview_page_js(), data, "", encoders};
     const std::string page = filled_page(preview_page_html(), places, problem);
     return problem.empty() ? write_output_file(output, page.data(), page.size()) : problem;
 }

@@ -144,7 +144,10 @@ TEST_F(Notices, PartlyTransparentPixelsDrawnOpaqueAreTold) {
     ASSERT_EQ(run_in(dir_, std::string(CURSORS_STARTER_EXE) + " plain"), 0);
     const std::string plain = dir_ + "/plain", quiet = dir_ + "/quiet";
     int seed = 3;
-    for (const char* name : laid) write_hard_image(plain + "/images/" + name + ".tga", 9 + seed % 4, 7 + seed % 3, seed++);
+    for (const char* name : laid) {
+        write_hard_image(plain + "/images/" + name + ".tga", 9 + seed % 4, 7 + seed % 3, seed);
+        ++seed;
+    }
     std::string out, err;
     EXPECT_EQ(run_capture(plain, cursors, &out, &err), 0);
     EXPECT_EQ(err, no_display);
