@@ -222,7 +222,7 @@ void append_sources_of(std::string& out, const std::string& name) {
     for (const set_cursor& entry : cursor_set())
         if (entry.name == name)
             for (const source_id id : entry.sources) {
-                append_json_string(out, source_names[id]);
+                append_json_text(out, source_names[id]);
                 out += ',';
             }
     if (out.back() == ',') out.pop_back();
@@ -342,7 +342,7 @@ std::string page_data_text(const std::string& gadgets, const std::vector<std::st
     std::string out;
     out.reserve(size);
     out += "{\"name\":";
-    append_json_string(out, name);
+    append_json_text(out, name);
     out += ",\"sources\":";
     out += sources;
     out += ",\"gadgets\":";
