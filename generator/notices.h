@@ -37,6 +37,7 @@ struct run_notice {
 // --quiet silences them all. What one run noted, and whether it is quiet.
 struct run_notices {
     bool quiet = false;
+    bool removed_stale = false;  // --remove-stale: the stale frames left are those it may not remove
     std::vector<large_source> large_sources;
     std::vector<soft_source> soft_sources;
     // Cut frames by cursor, in the order the cursors ran.

@@ -523,14 +523,26 @@ TEST_F(StoppedRun, SignalsAtAnyMomentLeaveOneWholeSet) { signal_runs({SIGINT, SI
 // and SIGTERM; the run's hold on the signals comes first.
 TEST_F(StoppedRun, SignalsToAWindowedRunLeaveOneWholeSet) {
     if (std::system("command -v Xvfb > /dev/null") != 0) GTEST_SKIP() << "Xvfb is not installed";
+    // The server picks a free display and writes its number once it is
+    // ready: other suites on the machine may have a server of their own.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
     const pid_t server = fork();
     if (server == 0) {
+        close(ready[0]);
         freopen("/dev/null", "w", stderr);
-        execlp("Xvfb", "Xvfb", ":173", "-screen", "0", "1024x768x24", "-nolisten", "tcp", static_cast<char*>(nullptr));
+        const std::string fd = std::to_string(ready[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
         _exit(127);
     }
-    for (int i = 0; i < 500 && !file_exists("/tmp/.X11-unix/X173"); ++i) usleep(10000);
-    display_ = ":173";
+    close(ready[1]);
+    std::string number;
+    char c = 0;
+    while (read(ready[0], &c, 1) == 1 && c != '\n') number += c;
+    close(ready[0]);
+    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+    display_ = ":" + number;
     signal_runs({SIGINT, SIGTERM}, 8, 1225);
     kill(server, SIGTERM);
     waitpid(server, nullptr, 0);
