@@ -12,7 +12,7 @@
 
 #include "command_line/arguments.h"
 #include "fixtures.h"
-#include "generator/options.h"
+#include "programs/cursors_options.h"
 #include "platform/shell_words.h"
 
 namespace {
@@ -296,8 +296,7 @@ TEST_F(CommandLine, StarterWritesTheDefaultSetThatRunsToThePinnedBytes) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names_in(folder_contents(path("set"))), expected);
     ASSERT_EQ(run_capture(dir_, cursors + " -C set", &out, &err), 0) << err;
-    const std::string sums = std::string(CURSORS_SOURCE_DIR) + "/tests/data/default_run.sha256";
-    EXPECT_EQ(run_in(path("set"), "sha256sum --quiet --strict -c '" + sums + "'", &err), 0) << err;
+    EXPECT_TRUE(holds_the_pinned_bytes(path("set")));
 }
 
 // A folder that holds files of the artist's own gets the set beside them.
@@ -384,8 +383,7 @@ TEST_F(CommandLine, EveryProgramTakesAFolderNamedOutsideASCII) {
                    "'   (draws it again on every save, with a live page to look at)\n      cursors-sheet '" + set +
                    "'   (its contact sheet and preview page, to look at)\n");
     ASSERT_EQ(run_capture(dir_, cursors + " -C '" + set + "'", &out, &err), 0) << err;
-    const std::string sums = std::string(CURSORS_SOURCE_DIR) + "/tests/data/default_run.sha256";
-    EXPECT_EQ(run_in(path(set), "sha256sum --quiet --strict -c '" + sums + "'", &err), 0) << err;
+    EXPECT_TRUE(holds_the_pinned_bytes(path(set)));
     ASSERT_EQ(run_capture(dir_, std::string(CURSORS_SHEET_EXE) + " '" + set + "'", &out, &err), 0) << err;
     EXPECT_FALSE(read_bytes(path(set + "/cursors-sheet.png")).empty());
     EXPECT_FALSE(read_bytes(path(set + "/cursors-preview.html")).empty());
@@ -451,7 +449,7 @@ TEST_F(CommandLine, StarterThatCannotWriteNamesTheReasonAndLeavesNothing) {
     const std::string limited = "sh -c \"trap '' XFSZ; ulimit -f 2; exec " + starter + " set\"";
     for (const bool folder_there : {false, true}) {
         SCOPED_TRACE(folder_there ? "into an earlier folder" : "into a new folder");
-        std::system(("rm -rf '" + dir_ + "'/*").c_str());
+        empty_folder(dir_);
         if (folder_there) {
             ASSERT_EQ(run_in(dir_, "mkdir -p set/images"), 0);
             write_file(path("set/images/draft.png"), std::string("draft\n"));

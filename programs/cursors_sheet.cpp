@@ -24,8 +24,7 @@ constexpr int writer_wait_ms = 5000;
 
 const char usage_line[] = "Usage: cursors-sheet [DIR] [-o FILE]... [--quiet]\n";
 
-const char help_text[] =
-    "Usage: cursors-sheet [DIR] [-o FILE]... [--quiet]\n"
+const std::string help_text = std::string(usage_line) +
     "Reads the cursor set described by DIR/cursors.gaf.txt (DIR defaults to the\n"
     "current folder), checks the description and every image it names, and\n"
     "draws the set: the contact sheet, a PNG picture with a row per cursor, its\n"
