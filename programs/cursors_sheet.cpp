@@ -12,6 +12,7 @@
 #include "command_line/report.h"
 #include "formats/commit_record_text.h"
 #include "formats/cursor_set.h"
+#include "formats/set_folder.h"
 #include "page/preview_page.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
@@ -120,6 +121,11 @@ int main(int argc, char** argv) {
                                          "): it is read without one, so a run of cursors meanwhile is not kept out");
     if (const std::string unfinished = commit_left_unfinished(dir); !unfinished.empty()) {
         report_problem(program, dir, unfinished);
+        return exit_problem;
+    }
+    if (const std::vector<std::string> held = sources_held_in(dir);
+        !held.empty() && !entry_exists(path_in(dir, "cursors.gaf.txt"))) {
+        report_problem(program, dir, images_folder_given(program, given.operands.empty() ? "" : dir, held));
         return exit_problem;
     }
     const description_read description = read_description(dir);
