@@ -568,7 +568,12 @@ TEST_F(WindowsBuild, MessagesOnAConsoleNameTheFolderIntact) {
                   c.status);
         EXPECT_NE((linux_out + linux_err).find(set + "/"), std::string::npos) << linux_out << linux_err;
         EXPECT_EQ(run_on_console(on_windows, wine_headless(c.program) + " " + c.args, &screen), c.status);
-        EXPECT_EQ(sorted_lines(screen), sorted_lines(linux_out + linux_err));
+        // The commands printed are the console's: .exe names, the folder in
+        // double quotes where a POSIX shell has single ones.
+        const std::string as_on_linux =
+            std::regex_replace(std::regex_replace(screen, std::regex("(cursors[-a-z]*)\\.exe"), "$1"), std::regex("\""),
+                               "'");
+        EXPECT_EQ(sorted_lines(as_on_linux), sorted_lines(linux_out + linux_err));
     }
 }
 
