@@ -32,9 +32,7 @@ licence_of() {
 }
 inputs="$root/build-windows/link-inputs.txt"
 : > "$inputs"
-for program in cursors cursors-sheet cursors-starter; do
-    # The newest, should a folder the build no longer uses have kept one.
-    link="$(ls -t "$root"/build-windows/*/CMakeFiles/"$program".dir/link.txt | head -1)"
+for link in "$root"/build-windows/programs/CMakeFiles/{cursors,cursors-sheet,cursors-starter}.dir/link.txt; do
     dir="$(dirname "$(dirname "$(dirname "$link")")")"
     command="$(grep -- ' -o ' "$link" | sed 's| -o [^ ]*| -o '"$root"'/build-windows/trace.exe|; s| -Wl,--out-implib,[^ ]*||')"
     (cd "$dir" && eval "$command -Wl,--trace") | sed 's/^(\(.*\))[^)]*$/\1/; s/(.*//' >> "$inputs" ||
