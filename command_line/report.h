@@ -14,6 +14,10 @@ void report_problem(const std::string& program, const std::string& file, const s
 void report_problem(std::ostream& out, const std::string& program, const std::string& file,
                     const std::string& problem);
 
+// A wait of ms milliseconds as a problem tells it: "5 seconds", "1 second",
+// "0.25 seconds".
+std::string seconds_text(int ms);
+
 // A problem with one file, as a lower layer returns it: none when problem
 // is "".
 struct file_problem {

@@ -122,14 +122,14 @@ file_problem finish_earlier_commit(bool& finished) {
 
 }  // namespace
 
-locked_folder lock_output_folder() {
+locked_folder lock_output_folder(int wait_ms) {
     locked_folder locked;
-    locked.lock = lock_folder_for_writing(".", reader_wait_ms);
+    locked.lock = lock_folder_for_writing(".", wait_ms);
     if (locked.lock.held_by == folder_lock::writer)
         return {{working_folder(), "another run of cursors is writing into this folder"}, false, locked.lock};
     if (locked.lock.held_by == folder_lock::reader)
-        return {{working_folder(), "cursors-sheet is still reading this folder after " +
-                                       std::to_string(reader_wait_ms / 1000) + " seconds; try again when it is done"},
+        return {{working_folder(), "cursors-sheet is still reading this folder after " + seconds_text(wait_ms) +
+                                       "; try again when it is done"},
                 false,
                 locked.lock};
     if (!locked.lock.problem.empty())
