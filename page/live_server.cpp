@@ -448,14 +448,9 @@ void publish_read(live_server& server, const std::string& folder, const live_set
 
 }  // namespace
 
-void publish_set(live_server& server, const std::string& folder) {
+void publish_set(live_server& server, const std::string& folder, const committed_set* committed) {
     std::lock_guard<std::mutex> one_at_a_time(server.publishing);
-    publish_read(server, folder, read_live_set(folder, &server.pictures));
-}
-
-void publish_committed_set(live_server& server, const std::string& folder, const committed_set& committed) {
-    std::lock_guard<std::mutex> one_at_a_time(server.publishing);
-    publish_read(server, folder, read_committed_set(folder, committed, &server.pictures));
+    publish_read(server, folder, read_live_set(folder, committed, &server.pictures));
 }
 
 void publish_problems(live_server& server, const std::vector<std::string>& lines) {

@@ -66,8 +66,9 @@ live_set_read read_set(const std::string& folder, const committed_set* committed
     return {live, ""};
 }
 
-// Reads the set with the graphics library started, unless it runs already.
-live_set_read read_with_library(const std::string& folder, const committed_set* committed, encoded_pictures* known) {
+}  // namespace
+
+live_set_read read_live_set(const std::string& folder, const committed_set* committed, encoded_pictures* known) {
     const bool start_here = system_driver == nullptr;
     if (start_here && install_allegro(SYSTEM_NONE, &errno, atexit) != 0)
         return failed_read("graphics library", std::string("cannot start: ") + allegro_error);
@@ -75,15 +76,4 @@ live_set_read read_with_library(const std::string& folder, const committed_set* 
     live_set_read read = read_set(folder, committed, known);
     if (start_here) allegro_exit();
     return read;
-}
-
-}  // namespace
-
-live_set_read read_live_set(const std::string& folder, encoded_pictures* known) {
-    return read_with_library(folder, nullptr, known);
-}
-
-live_set_read read_committed_set(const std::string& folder, const committed_set& committed,
-                                 encoded_pictures* known) {
-    return read_with_library(folder, &committed, known);
 }

@@ -335,7 +335,7 @@ void run_and_tell(watch_state& state, live_server& server, const watch_options& 
         return;
     }
     // The page first: what changed is only for the line below.
-    publish_committed_set(server, ".", outcome.set);
+    publish_set(server, ".", &outcome.set);
     if (state.problems_shown) publish_problems(server, {});
     state.problems_shown = false;
     const set_fingerprint written = fingerprint_of(outcome.set.description, outcome.set.frames);
