@@ -105,6 +105,9 @@ int main(int argc, char** argv) {
     // Read under the folder's shared lock, held to the end, so that no run
     // rewrites it meanwhile.
     finished_set set = read_finished_set(dir);
+    if (!set.lock.no_locks.empty() && !has_option(given, "--quiet"))
+        report_problem(program, dir, "this folder's file system keeps no locks (" + set.lock.no_locks +
+                                         "): it is read without one, so a run of cursors meanwhile is not kept out");
     if (failed(set.problem)) {
         report_problem(program, set.problem);
         return exit_problem;

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "formats/cursor_set.h"
+#include "formats/commit_record_text.h"
 #include "formats/read_file.h"
 #include "formats/tga_reader.h"
 
@@ -61,9 +61,8 @@ finished_set read_finished_set(const std::string& folder, const committed_set* c
                                    seconds_text(writer_wait_ms) + "; try again when it is done"};
         return set;
     }
-    if (entry_exists(path_in(folder, std::string(staging_folder) + "/" + commit_record))) {
-        set.problem = {folder, "a run of cursors stopped while moving its files into place, so the folder may hold "
-                               "parts of two sets: run cursors there to finish it"};
+    if (const std::string unfinished = commit_left_unfinished(folder); !unfinished.empty()) {
+        set.problem = {folder, unfinished};
         return set;
     }
     if (committed)

@@ -29,8 +29,10 @@ protected:
     }
     static std::string staged(const std::string& name) { return std::string(staging_folder) + "/" + name; }
     // Outputs the canvas as a frame and loads the file back, with the
-    // hotspot (64, 64) in the frame's coordinates.
+    // hotspot (64, 64) in the frame's coordinates. Each case stages afresh:
+    // a run stages a name once, into a new file.
     BITMAP* save_and_load(int& x, int& y) {
+        discard_staging(files_);
         gaf_gadget cursor{1, "frame", {}};
         run_notices notes;
         EXPECT_FALSE(failed(output_frame(canvas_, "frame", 0, cursor, notes, buffers_, files_)));
