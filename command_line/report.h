@@ -2,6 +2,8 @@
 #include <ostream>
 #include <string>
 
+#include "platform/file_problem.h"
+
 // How a program tells its user what went wrong: one line
 // "PROGRAM: FILE: problem" (or "PROGRAM: problem" where no file is at fault),
 // made here and nowhere else. Lower layers return the problem as text and
@@ -18,11 +20,4 @@ void report_problem(std::ostream& out, const std::string& program, const std::st
 // "0.25 seconds".
 std::string seconds_text(int ms);
 
-// A problem with one file, as a lower layer returns it: none when problem
-// is "".
-struct file_problem {
-    std::string file;
-    std::string problem;
-};
-inline bool failed(const file_problem& found) { return !found.problem.empty(); }
 void report_problem(const std::string& program, const file_problem& found);

@@ -73,11 +73,10 @@ std::string target_fault(const std::string& name) {
 
 // Every staged file closed without error, or the problem of the first.
 file_problem close_staged_files() {
-    std::string path;
-    const std::string problem = close_written_files(path);
-    if (problem.empty()) return {};
-    const std::string name = path.substr(std::strlen(staging_folder) + 1);
-    return {name, (name == description_name ? "cannot be written: " : "cannot be saved: ") + problem};
+    const file_problem closed = close_written_files();
+    if (!failed(closed)) return {};
+    const std::string name = closed.file.substr(std::strlen(staging_folder) + 1);
+    return {name, (name == description_name ? "cannot be written: " : "cannot be saved: ") + closed.problem};
 }
 
 // The staging folder is made for the first file that has to be staged, for
@@ -272,8 +271,7 @@ file_problem remove_staging_folder(held_files& held) {
 
 void discard_staging(staging& files) {
     files.ahead.reset();
-    std::string ignored;
-    close_written_files(ignored);
+    close_written_files();
     files.staged.clear();
     if (files.open && !files.keep) remove_tree(staging_folder);
     files.open = false;

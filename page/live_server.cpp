@@ -162,12 +162,11 @@ std::string live_start_text(const std::string& id, const live_set& set, const st
 
 // The page: the preview page's own HTML, style and script with the live
 // part laid over them, which may also reach this server for its stream.
-std::string served_page(const std::string& id, const live_set& set, const std::vector<std::string>& problems,
-                        std::string& problem) {
+filled_text served_page(const std::string& id, const live_set& set, const std::vector<std::string>& problems) {
     const std::string script = std::string(live_page_js()) + "\n" + std::string(preview_page_js());
     const std::string style = std::string(preview_page_css()) + std::string(live_page_css());
     const std::string data = page_data_text(set.gadgets, set.images, live_start_text(id, set, problems));
-    return filled_page(preview_page_html(), {style, script, data, "connect-src 'self'"}, problem);
+    return filled_page(preview_page_html(), {style, script, data, "connect-src 'self'"});
 }
 
 // event: NAME, data: one line of JSON.
@@ -296,15 +295,14 @@ void send_page(live_server& server, httplib::Response& response) {
         set = server.set;
         problems = server.problems;
     }
-    std::string problem;
-    const std::string page = served_page(id, *set, problems, problem);
-    if (!problem.empty()) {
+    const filled_text page = served_page(id, *set, problems);
+    if (!page.problem.empty()) {
         response.status = 500;
-        response.set_content(problem + "\n", "text/plain; charset=utf-8");
+        response.set_content(page.problem + "\n", "text/plain; charset=utf-8");
         return;
     }
     response.set_header("Cache-Control", "no-store");
-    response.set_content(page, "text/html; charset=utf-8");
+    response.set_content(page.text, "text/html; charset=utf-8");
 }
 
 void send_set(live_server& server, httplib::Response& response) {

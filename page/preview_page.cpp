@@ -119,12 +119,11 @@ private:
     }
 
     int add_encoded(BITMAP* frame) {
-        std::string problem;
-        const std::vector<unsigned char> png = encode_png(frame, true, problem);
-        if (png.empty()) return fail(problem.empty() ? "cannot encode a frame" : problem);
+        const png_encoded png = encode_png(frame, true);
+        if (png.bytes.empty()) return fail(png.problem.empty() ? "cannot encode a frame" : png.problem);
         std::string url = "data:image/png;base64,";
-        url.reserve(url.size() + (png.size() + 2) / 3 * 4);
-        append_base64(url, png);
+        url.reserve(url.size() + (png.bytes.size() + 2) / 3 * 4);
+        append_base64(url, png.bytes);
         urls_.push_back(std::move(url));
         return static_cast<int>(urls_.size() - 1);
     }
@@ -330,27 +329,22 @@ bool fill(std::string& page, std::size_t& from, std::string_view name, std::stri
 
 }  // namespace
 
-std::string filled_page(std::string_view html, const page_places& places, std::string& problem) {
+filled_text filled_page(std::string_view html, const page_places& places) {
     std::string page(html);
     const std::string policy = places.policy.empty() ? "" : "; " + std::string(places.policy);
     std::size_t from = 0;
     // In the template's order.
     for (const auto& [name, text] : {std::pair<std::string_view, std::string_view>{"policy", policy},
                                      {"style", places.style}, {"data", places.data}, {"script", places.script}})
-        if (!fill(page, from, name, text)) {
-            problem = "the page's template lacks its place " + std::string(name);
-            return "";
-        }
-    return page;
+        if (!fill(page, from, name, text)) return {"", "the page's template lacks its place " + std::string(name)};
+    return {std::move(page), ""};
 }
 
 std::string write_preview_page(const gaf_file& file, const set_view& view, const frame_images& images,
                                const std::string& output) {
     const page_set set = page_set_of(file, view, images);
     if (!set.problem.empty()) return set.problem;
-    std::string problem;
     const std::string data = page_data_text(set.gadgets, set.images);
-    const std::string page =
-        filled_page(preview_page_html(), {preview_page_css(), preview_page_js(), data, ""}, problem);
-    return problem.empty() ? write_output_file(output, page.data(), page.size()) : problem;
+    const filled_text page = filled_page(preview_page_html(), {preview_page_css(), preview_page_js(), data, ""});
+    return page.problem.empty() ? write_output_file(output, page.text.data(), page.text.size()) : page.problem;
 }

@@ -100,7 +100,7 @@ std::string write_new_file(const std::string& path, const void* data, std::size_
     return write_opened(path, O_EXCL | O_NOFOLLOW, data, size);
 }
 
-std::string close_written_files(std::string& failed_path) { return wait_for_background_closes(failed_path); }
+file_problem close_written_files() { return wait_for_background_closes(); }
 
 std::string replace_file(const std::string& from, const std::string& to) {
     return result(rename(from.c_str(), to.c_str()));

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/file_problem.h"
+
 // The operating system's file calls of the programs. Every function returns "" on success, else the system's reason, but
 // for the two on open files at the end, which speak the C library's error
 // numbers as its calls do. Files are written as bytes, unchanged (binary on
@@ -19,10 +21,10 @@ std::string write_whole_file(const std::string& path, const void* data, std::siz
 // even a link (which is never followed); the file is made by this call.
 std::string write_new_file(const std::string& path, const void* data, std::size_t size);
 
-// Waits until every file write_whole_file or write_new_file wrote is closed. "" when all
-// closed cleanly, else the reason for the first that did not, with its path
-// in failed_path.
-std::string close_written_files(std::string& failed_path);
+// Waits until every file write_whole_file or write_new_file wrote is closed.
+// None when all closed cleanly, else the first that did not: its path and
+// the reason.
+file_problem close_written_files();
 
 // Renames from to to in one step, replacing a file or symbolic link at to
 // (the link itself, never what it points to). Both lie in one folder tree

@@ -112,10 +112,7 @@ std::string write_new_file(const std::string& path, const void* data, std::size_
 }
 
 // Files are closed as they are written.
-std::string close_written_files(std::string& failed_path) {
-    failed_path.clear();
-    return "";
-}
+file_problem close_written_files() { return {}; }
 
 // A plain rename never replaces a file on Windows; this form does, in one step.
 std::string replace_file(const std::string& from, const std::string& to) {

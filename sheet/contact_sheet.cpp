@@ -432,7 +432,6 @@ sheet_written write_sheet(const gaf_file& file, const set_view& view, const fram
         written.problem = "cannot create the sheet bitmap";
         return written;
     }
-    std::string problem;
-    if (!write_png_file(output, sheet.get(), false, problem)) written.problem = problem;
+    written.problem = write_png_file(output, sheet.get(), false);
     return written;
 }
