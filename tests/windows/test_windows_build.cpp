@@ -485,14 +485,15 @@ TEST_F(WindowsBuild, FolderNamedOutsideTheCodePageWorksAsOnLinux) {
 }
 
 // The same folder's name in the messages on a console, where Windows' C
-// runtime passes text on in pieces: each program's lines, on stdout and
-// stderr, read as Linux's, whole.
+// runtime passes text on in pieces: each program's lines on a console, on
+// stdout and stderr, are the lines it writes into files (which the test
+// above holds against Linux's), whole.
 TEST_F(WindowsBuild, MessagesOnAConsoleNameTheFolderIntact) {
     const std::string set = "Josée Łódź set";
-    const std::string on_linux = dir_ + "/linux";
-    const std::string on_windows = dir_ + "/windows";
+    const std::string into_files = dir_ + "/files";
+    const std::string on_console = dir_ + "/console";
     std::string out, err;
-    for (const std::string& side : {on_linux, on_windows}) {
+    for (const std::string& side : {into_files, on_console}) {
         fs::create_directory(side);
         ASSERT_EQ(run_capture(side, linux_headless(CURSORS_STARTER_EXE) + " " + in_quotes(set), &out, &err), 0) << err;
         ASSERT_EQ(run_in(side, linux_headless(CURSORS_EXE) + " --quiet -C " + in_quotes(set), &err), 0) << err;
@@ -505,13 +506,12 @@ TEST_F(WindowsBuild, MessagesOnAConsoleNameTheFolderIntact) {
     };
     for (const folder_message& c : cases) {
         SCOPED_TRACE(c.program);
-        std::string linux_out, linux_err, screen;
-        EXPECT_EQ(run_capture(on_linux, linux_headless(linux_program(c.program)) + " " + c.args, &linux_out,
-                              &linux_err),
-                  c.status);
-        EXPECT_NE((linux_out + linux_err).find(set + "/"), std::string::npos) << linux_out << linux_err;
-        EXPECT_EQ(run_on_console(on_windows, wine_headless(c.program) + " " + c.args, &screen), c.status);
-        EXPECT_EQ(sorted_lines(screen), sorted_lines(linux_out + linux_err));
+        std::string files_out, files_err, screen;
+        const std::string command = wine_headless(c.program) + " " + c.args;
+        EXPECT_EQ(run_windows(into_files, command, &files_err, &files_out), c.status);
+        EXPECT_NE((files_out + files_err).find(set + "/"), std::string::npos) << files_out << files_err;
+        EXPECT_EQ(run_on_console(on_console, command, &screen), c.status);
+        EXPECT_EQ(sorted_lines(screen), sorted_lines(files_out + files_err));
     }
 }
 
