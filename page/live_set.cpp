@@ -57,11 +57,13 @@ live_set_read read_set(const std::string& folder, const committed_set* committed
     if (committed) decode_given_frames(file, committed->frames, images);
     load_images(folder, file, every_frame(file), images);
     const set_view view = view_of_set(file, images, on_sheet);
-    page_set page = page_set_of(file, view, images, known);
+    const std::vector<source_sprite> sprites = read_source_sprites(folder);
+    page_set page = page_set_of(file, view, images, known, &sprites);
     if (!page.problem.empty()) return failed_read(folder, page.problem);
     auto live = std::make_shared<live_set>();
     live->gadgets = std::move(page.gadgets);
     live->images = std::move(page.images);
+    live->sources = std::move(page.sources);
     for (const std::string& url : live->images) live->hashes.push_back(hash_text(url));
     return {live, ""};
 }
