@@ -234,8 +234,7 @@ bool write_early(const std::string& path, const char* data, std::size_t size) {
 }
 
 bool all_closed() {
-    std::string failed_path;
-    return close_written_files(failed_path).empty();
+    return !failed(close_written_files());
 }
 
 // Writes every file of the pack whole into the staging folder; the names in

@@ -2,6 +2,8 @@
 #include <ostream>
 #include <string>
 
+#include "platform/file_problem.h"
+
 // How a program tells its user what went wrong: one line
 // "PROGRAM: FILE: problem" (or "PROGRAM: problem" where no file is at fault),
 // made here and nowhere else. Lower layers return the problem as text and
@@ -14,11 +16,8 @@ void report_problem(const std::string& program, const std::string& file, const s
 void report_problem(std::ostream& out, const std::string& program, const std::string& file,
                     const std::string& problem);
 
-// A problem with one file, as a lower layer returns it: none when problem
-// is "".
-struct file_problem {
-    std::string file;
-    std::string problem;
-};
-inline bool failed(const file_problem& found) { return !found.problem.empty(); }
+// A wait of ms milliseconds as a problem tells it: "5 seconds", "1 second",
+// "0.25 seconds".
+std::string seconds_text(int ms);
+
 void report_problem(const std::string& program, const file_problem& found);

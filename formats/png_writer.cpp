@@ -126,11 +126,10 @@ const char* write_chunks(png_structp png, png_infop info, BITMAP* bmp, bool with
 
 }  // namespace
 
-std::vector<unsigned char> encode_png(BITMAP* bmp, bool with_alpha, std::string& problem) {
-    problem.clear();
+png_encoded encode_png(BITMAP* bmp, bool with_alpha) {
+    std::string problem;
     if (!bmp || bitmap_color_depth(bmp) != 32 || bmp->w < 1 || bmp->h < 1) {
-        problem = "cannot be encoded: not a 32-bit image of at least one pixel";
-        return {};
+        return {{}, "cannot be encoded: not a 32-bit image of at least one pixel"};
     }
     const channel_shifts shifts = shifts_of_library();
     const auto pack = [bmp, with_alpha, shifts](int y, unsigned char* row) { pack_row(bmp, y, with_alpha, shifts, row); };
@@ -143,25 +142,19 @@ std::vector<unsigned char> encode_png(BITMAP* bmp, bool with_alpha, std::string&
     } catch (const std::bad_alloc&) {
         problem = "out of memory";
     }
-    if (!problem.empty()) {
-        problem = "cannot be encoded: " + problem;
-        return {};
-    }
+    if (!problem.empty()) return {{}, "cannot be encoded: " + problem};
     png_failure failure{};
     png_sink sink{&bytes, &failure};
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, on_error, on_warning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     const char* failed = info ? write_chunks(png, info, bmp, with_alpha, &image_data, &sink) : "out of memory";
     png_destroy_write_struct(&png, &info);
-    if (failed) {
-        problem = std::string("cannot be encoded: ") + failed;
-        return {};
-    }
-    return bytes;
+    if (failed) return {{}, std::string("cannot be encoded: ") + failed};
+    return {std::move(bytes), ""};
 }
 
-bool write_png_file(const std::string& path, BITMAP* bmp, bool with_alpha, std::string& problem) {
-    const std::vector<unsigned char> bytes = encode_png(bmp, with_alpha, problem);
-    if (problem.empty()) problem = write_output_file(path, bytes.data(), bytes.size());
-    return problem.empty();
+std::string write_png_file(const std::string& path, BITMAP* bmp, bool with_alpha) {
+    const png_encoded png = encode_png(bmp, with_alpha);
+    if (!png.problem.empty()) return png.problem;
+    return write_output_file(path, png.bytes.data(), png.bytes.size());
 }

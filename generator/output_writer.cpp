@@ -73,11 +73,10 @@ std::string target_fault(const std::string& name) {
 
 // Every staged file closed without error, or the problem of the first.
 file_problem close_staged_files() {
-    std::string path;
-    const std::string problem = close_written_files(path);
-    if (problem.empty()) return {};
-    const std::string name = path.substr(std::strlen(staging_folder) + 1);
-    return {name, (name == description_name ? "cannot be written: " : "cannot be saved: ") + problem};
+    const file_problem closed = close_written_files();
+    if (!failed(closed)) return {};
+    const std::string name = closed.file.substr(std::strlen(staging_folder) + 1);
+    return {name, (name == description_name ? "cannot be written: " : "cannot be saved: ") + closed.problem};
 }
 
 // The staging folder is made for the first file that has to be staged, for
@@ -158,17 +157,17 @@ file_problem clear_staging_folder(earlier_commit& done) {
 
 }  // namespace
 
-locked_folder lock_output_folder(const std::function<bool()>& stopped) {
+locked_folder lock_output_folder(const std::function<bool()>& stopped, int wait_ms) {
     locked_folder locked;
-    locked.lock = lock_folder_for_writing(".", reader_wait_ms, stopped);
+    locked.lock = lock_folder_for_writing(".", wait_ms, stopped);
     locked.stopped = locked.lock.stopped;
     if (locked.stopped) return locked;
     if (locked.lock.held_by == folder_lock::writer)
         return {{working_folder(), "another run of cursors is writing into this folder"}, earlier_commit::none, false, "",
                 locked.lock};
     if (locked.lock.held_by == folder_lock::reader)
-        return {{working_folder(), "cursors-sheet is still reading this folder after " +
-                                       std::to_string(reader_wait_ms / 1000) + " seconds; try again when it is done"},
+        return {{working_folder(), "cursors-sheet is still reading this folder after " + seconds_text(wait_ms) +
+                                       "; try again when it is done"},
                 earlier_commit::none,
                 false,
                 "",
@@ -272,8 +271,7 @@ file_problem remove_staging_folder(held_files& held) {
 
 void discard_staging(staging& files) {
     files.ahead.reset();
-    std::string ignored;
-    close_written_files(ignored);
+    close_written_files();
     files.staged.clear();
     if (files.open && !files.keep) remove_tree(staging_folder);
     files.open = false;

@@ -61,12 +61,12 @@ struct locked_folder {
 constexpr int reader_wait_ms = 5000;
 
 // Takes the working folder's lock for the run (a second run stops here at
-// once; a reader is waited for a while, unless stopped() says to stop),
-// finishes the commit of an earlier run that stopped during its moves, and
-// clears a staging folder that an earlier run left behind. A staging folder
-// or record that this user's runs could not have left is refused: nothing
-// in it is moved, followed or removed.
-locked_folder lock_output_folder(const std::function<bool()>& stopped = {});
+// once; a reader is waited for up to wait_ms, unless stopped() says to
+// stop), finishes the commit of an earlier run that stopped during its
+// moves, and clears a staging folder that an earlier run left behind. A
+// staging folder or record that this user's runs could not have left is
+// refused: nothing in it is moved, followed or removed.
+locked_folder lock_output_folder(const std::function<bool()>& stopped = {}, int wait_ms = reader_wait_ms);
 
 // Reads the targets of the frames to come on a second thread, in the order
 // given, while the run draws, so that stage_frame compares a frame whose

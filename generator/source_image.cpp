@@ -54,7 +54,7 @@ std::string missing_hint(const std::string& stem) {
     const std::string meant = likely_meant(base, names);
     if (!meant.empty())
         return png + "; is " + prefix + meant + " the one meant? name it " + stem +
-               (strcasecmp(meant.c_str() + meant.size() - 4, ".png") == 0 ? ".png" : ".tga") + ")";
+               (meant.size() >= 4 && starts_but_for_case(meant.substr(meant.size() - 4), ".png") ? ".png" : ".tga") + ")";
     return png + ")";
 }
 

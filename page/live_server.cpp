@@ -168,15 +168,15 @@ std::string live_start_text(const std::string& id, const live_set& set, const st
 
 // The page: the preview page's own HTML, style and script with the live
 // part laid over them, which may also reach this server for its stream.
-std::string served_page(const std::string& id, const live_set& set, const std::vector<std::string>& problems,
-                        const std::string& notices, std::string& problem) {
+filled_text served_page(const std::string& id, const live_set& set, const std::vector<std::string>& problems,
+                        const std::string& notices) {
     const std::string script = std::string(live_page_js()) + "\n" + std::string(preview_page_js());
     const std::string style = std::string(preview_page_css()) + std::string(live_page_css());
     const std::string data =
         page_data_text(set.gadgets, set.images, live_start_text(id, set, problems, notices), set.name, set.sources);
     const std::string encoders = page_encoders_js();
     const page_places places{style, script, data, "connect-src 'self'", encoders};
-    return filled_page(preview_page_html(), places, problem);
+    return filled_page(preview_page_html(), places);
 }
 
 // event: NAME, data: one line of JSON.
@@ -313,15 +313,14 @@ void send_page(live_server& server, httplib::Response& response) {
         problems = server.problems;
         notices = server.notices;
     }
-    std::string problem;
-    const std::string page = served_page(id, *set, problems, notices, problem);
-    if (!problem.empty()) {
+    const filled_text page = served_page(id, *set, problems, notices);
+    if (!page.problem.empty()) {
         response.status = 500;
-        response.set_content(problem + "\n", "text/plain; charset=utf-8");
+        response.set_content(page.problem + "\n", "text/plain; charset=utf-8");
         return;
     }
     response.set_header("Cache-Control", "no-store");
-    response.set_content(page, "text/html; charset=utf-8");
+    response.set_content(page.text, "text/html; charset=utf-8");
 }
 
 void send_set(live_server& server, httplib::Response& response) {
@@ -466,14 +465,9 @@ void publish_read(live_server& server, const std::string& folder, const live_set
 
 }  // namespace
 
-void publish_set(live_server& server, const std::string& folder) {
+void publish_set(live_server& server, const std::string& folder, const committed_set* committed) {
     std::lock_guard<std::mutex> one_at_a_time(server.publishing);
-    publish_read(server, folder, read_live_set(folder, &server.pictures));
-}
-
-void publish_committed_set(live_server& server, const std::string& folder, const committed_set& committed) {
-    std::lock_guard<std::mutex> one_at_a_time(server.publishing);
-    publish_read(server, folder, read_committed_set(folder, committed, &server.pictures));
+    publish_read(server, folder, read_live_set(folder, committed, &server.pictures));
 }
 
 void publish_problems(live_server& server, const std::vector<std::string>& lines) {

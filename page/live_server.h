@@ -43,13 +43,10 @@ struct live_server_limits {
 constexpr int live_page_port = 8717;
 started_live_server start_live_server(int port, bool port_given, const live_server_limits& limits = {});
 
-// Reads the finished set in folder (as cursors-sheet does, under the
-// folder's shared lock) and sends open pages what changed.
-void publish_set(live_server& server, const std::string& folder);
-
-// The same for the set a run has just committed in folder, as the run hands
-// it over (read_committed_set in live_set.h).
-void publish_committed_set(live_server& server, const std::string& folder, const committed_set& committed);
+// Reads the finished set in folder as cursors-sheet does, or with
+// committed the set a run has just committed there as the run hands it
+// over (read_live_set in live_set.h), and sends open pages what changed.
+void publish_set(live_server& server, const std::string& folder, const committed_set* committed = nullptr);
 
 // Shows the problem lines of a rerun whose sources are bad on open pages;
 // the last good set stays on show. An empty list takes the banner away.

@@ -25,16 +25,14 @@ struct live_set_read {
     std::string problem_line;       // then the line that tells why
 };
 
-// Reads the finished set in folder as cursors-sheet does. Starts the
-// graphics library for the reading, unless it runs already. With known,
-// the pictures of the set read before are not encoded again (known is left
-// with this set's).
-live_set_read read_live_set(const std::string& folder, encoded_pictures* known = nullptr);
-
-// The set a run has just committed in folder, as read_live_set reads it,
-// from the run's own description and the bytes of the frame files it wrote
-// or found already holding them: those are not read back. Any other file
-// the description names (a static cursor's image) is read from folder.
-live_set_read read_committed_set(const std::string& folder, const committed_set& committed,
-                                 encoded_pictures* known = nullptr);
+// Reads the finished set in folder as cursors-sheet does
+// (read_finished_set in sheet/finished_set.h). With committed, the set a
+// run has just committed there: its description and the bytes of the frame
+// files it wrote or found already holding them are not read back; any other
+// file the description names (a static cursor's image) is read from folder.
+// Starts the graphics library for the reading, unless it runs already. With
+// known, the pictures of the set read before are not encoded again (known
+// is left with this set's).
+live_set_read read_live_set(const std::string& folder, const committed_set* committed = nullptr,
+                            encoded_pictures* known = nullptr);
 

@@ -25,9 +25,13 @@ struct page_places {
     std::string_view encoders;  // the encoders' script (page_encoders.h), a script element of its own
 };
 
-// The template html with its places filled; "" and a problem when one is
-// missing.
-std::string filled_page(std::string_view html, const page_places& places, std::string& problem);
+// The template html with its places filled, or no text and the problem
+// when a place is missing.
+struct filled_text {
+    std::string text;
+    std::string problem;
+};
+filled_text filled_page(std::string_view html, const page_places& places);
 
 // Appends s as a JSON string that is safe inside a script element.
 void append_json_text(std::string& out, std::string_view s);

@@ -120,12 +120,11 @@ private:
     }
 
     int add_encoded(BITMAP* frame) {
-        std::string problem;
-        const std::vector<unsigned char> png = encode_png(frame, true, problem);
-        if (png.empty()) return fail(problem.empty() ? "cannot encode a frame" : problem);
+        const png_encoded png = encode_png(frame, true);
+        if (png.bytes.empty()) return fail(png.problem.empty() ? "cannot encode a frame" : png.problem);
         std::string url = "data:image/png;base64,";
-        url.reserve(url.size() + (png.size() + 2) / 3 * 4);
-        append_base64(url, png);
+        url.reserve(url.size() + (png.bytes.size() + 2) / 3 * 4);
+        append_base64(url, png.bytes);
         urls_.push_back(std::move(url));
         return static_cast<int>(urls_.size() - 1);
     }
@@ -378,7 +377,7 @@ bool fill(std::string& page, std::size_t& from, std::string_view name, std::stri
 
 }  // namespace
 
-std::string filled_page(std::string_view html, const page_places& places, std::string& problem) {
+filled_text filled_page(std::string_view html, const page_places& places) {
     std::string page(html);
     const std::string policy = places.policy.empty() ? "" : "; " + std::string(places.policy);
     std::size_t from = 0;
@@ -386,11 +385,8 @@ std::string filled_page(std::string_view html, const page_places& places, std::s
     for (const auto& [name, text] : {std::pair<std::string_view, std::string_view>{"policy", policy},
                                      {"style", places.style}, {"data", places.data}, {"encoders", places.encoders},
                                      {"script", places.script}})
-        if (!fill(page, from, name, text)) {
-            problem = "the page's template lacks its place " + std::string(name);
-            return "";
-        }
-    return page;
+        if (!fill(page, from, name, text)) return {"", "the page's template lacks its place " + std::string(name)};
+    return {std::move(page), ""};
 }
 
 std::string write_preview_page(const gaf_file& file, const set_view& view, const frame_images& images,
@@ -398,10 +394,9 @@ std::string write_preview_page(const gaf_file& file, const set_view& view, const
                                const std::vector<source_sprite>* sprites) {
     const page_set set = page_set_of(file, view, images, nullptr, sprites);
     if (!set.problem.empty()) return set.problem;
-    std::string problem;
     const std::string data = page_data_text(set.gadgets, set.images, {}, set_name, set.sources);
     const std::string encoders = page_encoders_js();
     const page_places places{preview_page_css(), preview_page_js(), data, "", encoders};
-    const std::string page = filled_page(preview_page_html(), places, problem);
-    return problem.empty() ? write_output_file(output, page.data(), page.size()) : problem;
+    const filled_text page = filled_page(preview_page_html(), places);
+    return page.problem.empty() ? write_output_file(output, page.text.data(), page.text.size()) : page.problem;
 }

@@ -95,10 +95,11 @@ void close_in_background(int fd, const std::string& path) {
     c.changed.notify_all();
 }
 
-std::string wait_for_background_closes(std::string& failed_path) {
+file_problem wait_for_background_closes() {
     closer& c = the_closer();
     c.stop();
     const int error = std::exchange(c.error, 0);
-    failed_path = std::exchange(c.failed_path, "");
-    return error ? std::strerror(error) : "";
+    std::string path = std::exchange(c.failed_path, "");
+    if (!error) return {};
+    return {path, std::strerror(error)};
 }

@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+#include "platform/file_problem.h"
+
 // Written files are closed on a background thread, which first starts
 // their write-back to the disk. A rename over an existing file makes the
 // system write the renamed file's data out first (so that a crash cannot
@@ -12,6 +14,6 @@
 // when no thread can be started).
 void close_in_background(int fd, const std::string& path);
 
-// Waits until every file handed over is closed. "" when all closed cleanly,
-// else the first failure's reason, with that file's path in failed_path.
-std::string wait_for_background_closes(std::string& failed_path);
+// Waits until every file handed over is closed. None when all closed
+// cleanly, else the first failure: that file's path and the reason.
+file_problem wait_for_background_closes();

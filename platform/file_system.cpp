@@ -100,7 +100,7 @@ std::string write_new_file(const std::string& path, const void* data, std::size_
     return write_opened(path, O_EXCL | O_NOFOLLOW, data, size);
 }
 
-std::string close_written_files(std::string& failed_path) { return wait_for_background_closes(failed_path); }
+file_problem close_written_files() { return wait_for_background_closes(); }
 
 std::string replace_file(const std::string& from, const std::string& to) {
     return result(rename(from.c_str(), to.c_str()));
@@ -297,22 +297,6 @@ bool entry_exists(const std::string& path) {
     return lstat(path.c_str(), &st) == 0;
 }
 
-bool is_regular_file(const std::string& path) {
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool is_link(const std::string& path) {
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-}
-
-std::string lookup_problem(const std::string& path) {
-    struct stat st {};
-    if (lstat(path.c_str(), &st) == 0 || errno == ENOENT || errno == ENOTDIR) return "";
-    return std::strerror(errno);
-}
-
 entry_found look_up_entry(const std::string& path) {
     struct stat st {};
     if (stat(path.c_str(), &st) == 0) return {true, S_ISDIR(st.st_mode), false, ""};
@@ -327,6 +311,22 @@ std::vector<std::string> names_in_folder(const std::string& folder) {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+bool is_regular_file(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool is_link(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+std::string lookup_problem(const std::string& path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0 || errno == ENOENT || errno == ENOTDIR) return "";
+    return std::strerror(errno);
 }
 
 std::string dangling_link_target(const std::string& path) {

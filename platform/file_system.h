@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/file_problem.h"
+
 // The operating system's file calls of the programs. Every function returns "" on success, else the system's reason, but
 // for the two on open files at the end, which speak the C library's error
 // numbers as its calls do. Files are written as bytes, unchanged (binary on
@@ -19,10 +21,10 @@ std::string write_whole_file(const std::string& path, const void* data, std::siz
 // even a link (which is never followed); the file is made by this call.
 std::string write_new_file(const std::string& path, const void* data, std::size_t size);
 
-// Waits until every file write_whole_file or write_new_file wrote is closed. "" when all
-// closed cleanly, else the reason for the first that did not, with its path
-// in failed_path.
-std::string close_written_files(std::string& failed_path);
+// Waits until every file write_whole_file or write_new_file wrote is closed.
+// None when all closed cleanly, else the first that did not: its path and
+// the reason.
+file_problem close_written_files();
 
 // Renames from to to in one step, replacing a file or symbolic link at to
 // (the link itself, never what it points to). Both lie in one folder tree
@@ -79,16 +81,6 @@ bool read_regular_entry(const std::string& path, std::size_t max_size, std::vect
 // Whether anything, even a dangling symbolic link, is at path.
 bool entry_exists(const std::string& path);
 
-// Whether a regular file (not a link to one) is at path.
-bool is_regular_file(const std::string& path);
-
-// Whether a symbolic link (on Windows, any reparse point) is at path.
-bool is_link(const std::string& path);
-
-// Why it cannot be told whether anything is at path (a folder on the way
-// that cannot be searched); "" when it can.
-std::string lookup_problem(const std::string& path);
-
 // What is at path, symbolic links followed: something, and whether it is a
 // folder; else the system's reason, and whether that is that nothing is
 // there (no such entry, or a part of the path that is no folder).
@@ -102,6 +94,16 @@ entry_found look_up_entry(const std::string& path);
 
 // The names in folder, sorted (none when it cannot be read).
 std::vector<std::string> names_in_folder(const std::string& folder);
+
+// Whether a regular file (not a link to one) is at path.
+bool is_regular_file(const std::string& path);
+
+// Whether a symbolic link (on Windows, any reparse point) is at path.
+bool is_link(const std::string& path);
+
+// Why it cannot be told whether anything is at path (a folder on the way
+// that cannot be searched); "" when it can.
+std::string lookup_problem(const std::string& path);
 
 // The target of the symbolic link at path when it points to nothing, else "".
 std::string dangling_link_target(const std::string& path);

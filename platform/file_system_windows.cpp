@@ -112,10 +112,7 @@ std::string write_new_file(const std::string& path, const void* data, std::size_
 }
 
 // Files are closed as they are written.
-std::string close_written_files(std::string& failed_path) {
-    failed_path.clear();
-    return "";
-}
+file_problem close_written_files() { return {}; }
 
 // A plain rename never replaces a file on Windows; this form does, in one step.
 std::string replace_file(const std::string& from, const std::string& to) {
@@ -264,23 +261,6 @@ bool entry_exists(const std::string& path) {
     return GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-bool is_regular_file(const std::string& path) {
-    const DWORD attributes = GetFileAttributesW(wide(path).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES &&
-           !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE));
-}
-
-bool is_link(const std::string& path) {
-    const DWORD attributes = GetFileAttributesW(wide(path).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-}
-
-std::string lookup_problem(const std::string& path) {
-    if (GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES) return "";
-    const DWORD code = GetLastError();
-    return missing(code) ? "" : reason(code);
-}
-
 entry_found look_up_entry(const std::string& path) {
     const DWORD attributes = GetFileAttributesW(wide(path).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) return {true, (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0, false, ""};
@@ -298,6 +278,23 @@ std::vector<std::string> names_in_folder(const std::string& folder) {
     FindClose(search);
     std::sort(names.begin(), names.end());
     return names;
+}
+
+bool is_regular_file(const std::string& path) {
+    const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE));
+}
+
+bool is_link(const std::string& path) {
+    const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+std::string lookup_problem(const std::string& path) {
+    if (GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES) return "";
+    const DWORD code = GetLastError();
+    return missing(code) ? "" : reason(code);
 }
 
 // Links on Windows are made by administrators, rarely by artists: one that

@@ -11,7 +11,6 @@
 #include "command_line/arguments.h"
 #include "command_line/exit_status.h"
 #include "command_line/report.h"
-#include "formats/commit_record_text.h"
 #include "formats/cursor_set.h"
 #include "formats/set_folder.h"
 #include "page/preview_page.h"
@@ -19,11 +18,9 @@
 #include "platform/file_system.h"
 #include "platform/path_text.h"
 #include "sheet/contact_sheet.h"
+#include "sheet/finished_set.h"
 
 namespace {
-
-// How long the sheet waits for a run of cursors to finish writing the folder.
-constexpr int writer_wait_ms = 5000;
 
 const char usage_line[] = "Usage: cursors-sheet [DIR] [-o FILE]... [--quiet]\n";
 
@@ -120,39 +117,29 @@ int main(int argc, char** argv) {
     }
     set_color_depth(32);
     const char* const program = "cursors-sheet";
-    // Read under the folder's shared lock, so that no run rewrites it
-    // meanwhile. A folder that cannot be locked (one of someone else's, a
-    // missing one) is read as it is: the reading tells what is wrong.
-    folder_lock lock = lock_folder_for_reading(dir, writer_wait_ms);
-    if (lock.held_by == folder_lock::writer) {
-        report_problem(program, dir, "a run of cursors is still writing into this folder after " +
-                                         std::to_string(writer_wait_ms / 1000) + " seconds; try again when it is done");
-        return exit_problem;
-    }
-    if (!lock.no_locks.empty() && !has_option(given, "--quiet"))
-        report_problem(program, dir, "this folder's file system keeps no locks (" + lock.no_locks +
+    // Read under the folder's shared lock, held to the end, so that no run
+    // rewrites it meanwhile.
+    finished_set set = read_finished_set(dir);
+    if (!set.lock.no_locks.empty() && !has_option(given, "--quiet"))
+        report_problem(program, dir, "this folder's file system keeps no locks (" + set.lock.no_locks +
                                          "): it is read without one, so a run of cursors meanwhile is not kept out");
-    if (const std::string unfinished = commit_left_unfinished(dir); !unfinished.empty()) {
-        report_problem(program, dir, unfinished);
+    // A folder of sources and no description: the set's images/ given in
+    // place of the set.
+    if (failed(set.problem) && set.problem.file == path_in(dir, "cursors.gaf.txt"))
+        if (const std::vector<std::string> held = sources_held_in(dir);
+            !held.empty() && !entry_exists(path_in(dir, "cursors.gaf.txt"))) {
+            report_problem(program, dir, images_folder_given(program, given.operands.empty() ? "" : dir, held));
+            return exit_problem;
+        }
+    if (failed(set.problem)) {
+        report_problem(program, set.problem);
         return exit_problem;
     }
-    if (const std::vector<std::string> held = sources_held_in(dir);
-        !held.empty() && !entry_exists(path_in(dir, "cursors.gaf.txt"))) {
-        report_problem(program, dir, images_folder_given(program, given.operands.empty() ? "" : dir, held));
-        return exit_problem;
-    }
-    const description_read description = read_description(dir);
-    // a malformed text is told by its line: "cursors-sheet: DIR/cursors.gaf.txt:LINE: problem"
-    if (!description.problem.empty()) {
-        const std::string where = description.line > 0 ? ":" + std::to_string(description.line) : "";
-        report_problem(program, description.path + where, description.problem);
-        return exit_problem;
-    }
-    const gaf_file& file = description.file;
+    const gaf_file& file = set.file;
+    frame_images& images = set.images;
     // Sizes first: only the frames an output shows are decoded (the page
     // shows them all). The page's strip shows what the sheet shows, or every
     // frame when no sheet holds the set.
-    frame_images images = read_frame_sizes(dir, file);
     const std::vector<frame_selection> on_sheet = sheet_frames(file, view_of_set(file, images));
     const bool page = std::any_of(outputs.begin(), outputs.end(), [](const output& o) { return o.what == kind::page; });
     load_images(dir, file, page ? every_frame(file) : on_sheet, images);

@@ -503,10 +503,9 @@ file_problem write_all(const std::string& dir)
 {
     std::vector<std::string> made;
     file_problem failed = write_into(dir, made);
-    std::string failed_path;
-    const std::string closed = close_written_files(failed_path);
-    if (failed.problem.empty() && !closed.empty())
-        failed = {failed_path, "cannot be written: " + closed};
+    const file_problem closed = close_written_files();
+    if (failed.problem.empty() && !closed.problem.empty())
+        failed = {closed.file, "cannot be written: " + closed.problem};
     if (failed.problem.empty())
         return failed;
     for (auto it = made.rbegin(); it != made.rend(); ++it)

@@ -29,6 +29,7 @@
 #include "platform/open_browser.h"
 #include "platform/path_text.h"
 #include "platform/stop_signals.h"
+#include "sheet/finished_set.h"
 
 namespace {
 
@@ -39,8 +40,6 @@ constexpr int quiet_ms = 30;
 constexpr int poll_ms = 250;
 // How often a stop is looked for while nothing happens.
 constexpr int idle_ms = 100;
-// How long the loop waits for a run of cursors to finish before it reads the set.
-constexpr int writer_wait_ms = 5000;
 constexpr long long largest_file = 1LL << 28;
 
 enum watched_id : int { set_folder_id, images_folder_id };
@@ -139,18 +138,12 @@ set_fingerprint fingerprint_of(const gaf_file& file, const frame_file_bytes& giv
     return cursors;
 }
 
-// Read under the folder's shared lock, as cursors-sheet reads it; empty
-// when there is no whole description.
+// The set on disk read as cursors-sheet reads it; empty when it cannot be.
 set_fingerprint fingerprint_of_set() {
-    folder_lock lock = lock_folder_for_reading(".", writer_wait_ms);
+    finished_set set = read_finished_set(".");
     set_fingerprint cursors;
-    std::vector<unsigned char> bytes;
-    gaf_file file;
-    gaf_error error;
-    if (read_regular_file("cursors.gaf.txt", largest_file, "too large", bytes).empty() &&
-        read_gaf(std::string(bytes.begin(), bytes.end()), file, error))
-        cursors = fingerprint_of(file, {});
-    release_folder_lock(lock);
+    if (!failed(set.problem)) cursors = fingerprint_of(set.file, {});
+    release_folder_lock(set.lock);
     return cursors;
 }
 
@@ -361,7 +354,7 @@ void run_and_tell(watch_state& state, live_server& server, const watch_options& 
         return;
     }
     // The page first: what changed is only for the line below.
-    publish_committed_set(server, ".", outcome.set);
+    publish_set(server, ".", &outcome.set);
     if (state.problems_shown) publish_problems(server, {});
     state.problems_shown = false;
     const set_fingerprint written = fingerprint_of(outcome.set.description, outcome.set.frames);

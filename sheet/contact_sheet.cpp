@@ -3,14 +3,11 @@
 #include <allegro.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <cmath>
 #include <cstdint>
 
 #include "formats/cursor_set.h"
 #include "formats/png_writer.h"
-#include "formats/read_file.h"
 #include "platform/memory_hint.h"
 
 namespace {
@@ -30,7 +27,6 @@ constexpr int margin = 12;
 // sheet keeps within its limits.
 constexpr long long wrap_widths[] = {1240, 2480, 4960, 9920, max_sheet_side - 2 * margin};
 constexpr long long max_label_width = max_sheet_side - 2 * margin;  // a longer label is cut
-constexpr long long max_description_bytes = 64LL << 20;
 static_assert(4 * max_sheet_pixels <= max_bitmap_bytes, "the largest sheet must be a bitmap new_bitmap makes");
 constexpr std::size_t no_budget = static_cast<std::size_t>(-1);  // every frame shown
 
@@ -418,14 +414,6 @@ void hint_sheet_memory(BITMAP* bmp) {
     prefer_huge_pages(start, static_cast<std::size_t>(end - start));
 }
 
-std::string read_description_text(const std::string& path, std::string& text) {
-    std::vector<unsigned char> data;
-    const std::string problem =
-        read_regular_file(path, max_description_bytes, "larger than 64 MiB, not a cursor description", data);
-    text.assign(data.begin(), data.end());
-    return problem;
-}
-
 // The one notice about frames left out ("" when none are).
 std::string elision_notice(const gaf_file& file, const sheet_layout& layout) {
     constexpr int named = 3;
@@ -477,21 +465,6 @@ sheet_layout layout_sheet(const gaf_file& file, const set_view& view) {
     return layout;
 }
 
-description_read read_description(const std::string& dir) {
-    description_read read{};
-    read.path = path_in(dir, "cursors.gaf.txt");
-    std::string text;
-    read.problem = read_description_text(read.path, text);
-    if (read.problem == std::strerror(ENOENT)) read.problem += " (run cursors there first: it draws the set and writes this)";
-    if (!read.problem.empty()) return read;
-    gaf_error error;
-    if (!read_gaf(text, read.file, error)) {
-        read.line = error.line;
-        read.problem = error.message;
-    }
-    return read;
-}
-
 std::vector<frame_selection> sheet_frames(const gaf_file& file, const set_view& view) {
     std::vector<frame_selection> shown;
     for (const row_layout& row : layout_sheet(file, view).rows) shown.push_back(row.shown);
@@ -541,7 +514,6 @@ sheet_written write_sheet(const gaf_file& file, const set_view& view, const fram
         written.problem = "cannot create the sheet bitmap";
         return written;
     }
-    std::string problem;
-    if (!write_png_file(output, sheet.get(), false, problem)) written.problem = problem;
+    written.problem = write_png_file(output, sheet.get(), false);
     return written;
 }

@@ -70,19 +70,6 @@ int gap_colour();
 // (image_x, image_y).
 int checker_at(const cell_layout& cell, int x, int y);
 
-// The description as read: the file, or what is wrong with it. A file that
-// cannot be read is told as "cursors-sheet: PATH: problem"; a malformed
-// text as "cursors.gaf.txt:LINE: problem".
-struct description_read {
-    gaf_file file;
-    std::string path;
-    int line;             // the line the text goes wrong on; 0 when the file cannot be read
-    std::string problem;  // "" when read
-};
-
-// Reads dir/cursors.gaf.txt with the strict reader.
-description_read read_description(const std::string& dir);
-
 // The frames the sheet of the set shows, one selection per cursor, from a
 // view of the sizes read_frame_sizes found: what load_images must decode
 // for it. None when no sheet holds the set.

@@ -41,9 +41,9 @@ TEST(BackgroundClose, WrittenFilesAreWholeAndNoneStaysOpen) {
         ASSERT_EQ(write_whole_file(dir + "/" + std::to_string(i), bytes.data(), bytes.size()), "");
         most_open = std::max(most_open, open_descriptors() - before);
     }
-    std::string failed_path = "earlier";
-    EXPECT_EQ(close_written_files(failed_path), "");
-    EXPECT_EQ(failed_path, "");
+    const file_problem closed = close_written_files();
+    EXPECT_EQ(closed.file, "");
+    EXPECT_EQ(closed.problem, "");
     EXPECT_LE(most_open, 40);
     EXPECT_EQ(open_descriptors(), before);
     for (int i = 0; i < files; ++i) EXPECT_EQ(read_bytes(dir + "/" + std::to_string(i)), file_bytes(i)) << i;
@@ -62,12 +62,13 @@ TEST(BackgroundClose, AFailedCloseIsReportedWithItsPath) {
     close_in_background(unused, "staging/bad.tga");
     close_in_background(also_unused, "staging/worse.tga");
     close_in_background(later, "staging/later.tga");
-    std::string failed_path;
-    EXPECT_EQ(wait_for_background_closes(failed_path), std::strerror(EBADF));
-    EXPECT_EQ(failed_path, "staging/bad.tga");
+    const file_problem first = wait_for_background_closes();
+    EXPECT_EQ(first.problem, std::strerror(EBADF));
+    EXPECT_EQ(first.file, "staging/bad.tga");
     EXPECT_EQ(fcntl(later, F_GETFD), -1);
-    EXPECT_EQ(wait_for_background_closes(failed_path), "");
-    EXPECT_EQ(failed_path, "");
+    const file_problem again = wait_for_background_closes();
+    EXPECT_EQ(again.problem, "");
+    EXPECT_EQ(again.file, "");
 }
 
 }  // namespace

@@ -12,8 +12,8 @@
 
 #include "command_line/arguments.h"
 #include "fixtures.h"
-#include "programs/cursors_options.h"
 #include "platform/shell_words.h"
+#include "programs/cursors_options.h"
 
 namespace {
 

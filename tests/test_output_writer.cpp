@@ -602,19 +602,25 @@ TEST_F(OutputWriter, PagesWrittenWhileRunsRewriteTheFolderShowOneSetEach) {
 }
 
 // A run waits for a reader that holds the lock, up to five seconds.
+// A run waits out a reader that finishes; one that goes on reading past the
+// run's wait (a short one here) stops the run, which touches nothing.
 TEST_F(OutputWriter, RunWaitsForAReaderAWhile) {
     make_earlier_set();
     std::string err;
     ASSERT_EQ(shell(dir_, "flock -s . sleep 0.5 & sleep 0.1"), 0);
     EXPECT_EQ(run_in(dir_, headless, &err), 0) << err;
     ASSERT_EQ(shell(dir_, mark_every_output), 0);
-    ASSERT_EQ(shell(dir_, "flock -s . sleep 7 & sleep 0.1"), 0);
+    folder_lock reader = lock_folder_for_reading(dir_, 0);
+    ASSERT_GE(reader.handle, 0) << reader.problem;
     const auto before = snapshot(dir_);
-    EXPECT_EQ(run_in(dir_, headless, &err), 1);
-    char* real = realpath(dir_.c_str(), nullptr);
-    EXPECT_EQ(err, "cursors: " + std::string(real) +
-                       ": cursors-sheet is still reading this folder after 5 seconds; try again when it is done\n");
-    std::free(real);
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    locked_folder run = lock_output_folder({}, 250);
+    EXPECT_EQ(run.problem.file, working_folder());
+    EXPECT_EQ(run.problem.problem, "cursors-sheet is still reading this folder after 0.25 seconds; try again when it is done");
+    EXPECT_LT(run.lock.handle, 0);
+    release_folder_lock(run.lock);
+    ASSERT_EQ(chdir("/"), 0);
+    release_folder_lock(reader);
     EXPECT_EQ(snapshot(dir_), before);
 }
 
@@ -967,8 +973,7 @@ TEST_F(OutputWriter, StagingFolderIsTheUsersAloneInAFolderSharedWithAGroup) {
     EXPECT_NE(planted, 0) << "the other user put a link in the run's staging folder";
     EXPECT_EQ(wait_for_exit(run), 0);
     EXPECT_EQ(read_text(outside_ + "/victim"), "the victim's own notes");
-    const std::string sums = std::string(CURSORS_SOURCE_DIR) + "/tests/data/default_run.sha256";
-    EXPECT_EQ(run_in(dir_, "sha256sum --quiet --strict -c '" + sums + "'", &err), 0) << err;
+    EXPECT_TRUE(holds_the_pinned_bytes(dir_));
     struct stat frame {};
     ASSERT_EQ(lstat(path("cursorunload15.tga").c_str(), &frame), 0);
     EXPECT_TRUE(S_ISREG(frame.st_mode));

@@ -238,29 +238,33 @@ TEST_F(Revive, LineFromAProjectedPixelOnColumnMinusOne) {
 // ---------------------------------------------------------------- defend, protect
 
 struct angle_case {
+    const char* cursor;
+    ring_angles (*angles)(int i);
     int i;
     int a1;
     int a2;
 };
 
-TEST(DefendProtectAngles, DefendTable) {
-    const angle_case cases[] = {{0, 64, 64},   {1, 46, 82},   {2, 28, 100},  {3, 10, 118},   {4, -8, 136},
-                                {5, -26, 154}, {6, -44, 172}, {7, -63, 191}, {8, 82, 46},    {9, 100, 28},
-                                {10, 118, 10}, {11, 136, -8}, {12, 154, -26}, {13, 172, -44}, {14, 191, -63}};
+// The ring's two angles in each frame of defend and of protect.
+TEST(DefendProtectAngles, EachFrameHasItsAngles) {
+    const angle_case cases[] = {
+        {"defend", defend_angles, 0, 64, 64},       {"defend", defend_angles, 1, 46, 82},
+        {"defend", defend_angles, 2, 28, 100},      {"defend", defend_angles, 3, 10, 118},
+        {"defend", defend_angles, 4, -8, 136},      {"defend", defend_angles, 5, -26, 154},
+        {"defend", defend_angles, 6, -44, 172},     {"defend", defend_angles, 7, -63, 191},
+        {"defend", defend_angles, 8, 82, 46},       {"defend", defend_angles, 9, 100, 28},
+        {"defend", defend_angles, 10, 118, 10},     {"defend", defend_angles, 11, 136, -8},
+        {"defend", defend_angles, 12, 154, -26},    {"defend", defend_angles, 13, 172, -44},
+        {"defend", defend_angles, 14, 191, -63},    {"protect", protect_angles, 0, 0, 64},
+        {"protect", protect_angles, 1, -31, 33},    {"protect", protect_angles, 2, -63, 1},
+        {"protect", protect_angles, 3, -95, -31},   {"protect", protect_angles, 4, -127, -63},
+        {"protect", protect_angles, 5, -159, -95},  {"protect", protect_angles, 6, -191, -127},
+        {"protect", protect_angles, 7, -223, -159},
+    };
     for (const angle_case& c : cases) {
-        const ring_angles a = defend_angles(c.i);
-        EXPECT_EQ(a.a1, c.a1) << "frame " << c.i;
-        EXPECT_EQ(a.a2, c.a2) << "frame " << c.i;
-    }
-}
-
-TEST(DefendProtectAngles, ProtectTable) {
-    const angle_case cases[] = {{0, 0, 64},      {1, -31, 33},    {2, -63, 1},     {3, -95, -31},
-                                {4, -127, -63},  {5, -159, -95},  {6, -191, -127}, {7, -223, -159}};
-    for (const angle_case& c : cases) {
-        const ring_angles a = protect_angles(c.i);
-        EXPECT_EQ(a.a1, c.a1) << "frame " << c.i;
-        EXPECT_EQ(a.a2, c.a2) << "frame " << c.i;
+        const ring_angles a = c.angles(c.i);
+        EXPECT_EQ(a.a1, c.a1) << c.cursor << " frame " << c.i;
+        EXPECT_EQ(a.a2, c.a2) << c.cursor << " frame " << c.i;
     }
 }
 

@@ -41,10 +41,10 @@ TEST_F(PngWriterTest, RoundTripsEveryPixel) {
         putpixel(bmp.get(), s.w - 1, 0, makeacol32(12, 34, 56, 0));
         for (const bool with_alpha : {false, true}) {
             SCOPED_TRACE(std::to_string(s.w) + " x " + std::to_string(s.h) + (with_alpha ? " RGBA" : " RGB"));
-            std::string problem = "left over";
-            const std::vector<unsigned char> bytes = encode_png(bmp.get(), with_alpha, problem);
-            EXPECT_EQ(problem, "");
-            EXPECT_EQ(encode_png(bmp.get(), with_alpha, problem), bytes);
+            const png_encoded encoded = encode_png(bmp.get(), with_alpha);
+            EXPECT_EQ(encoded.problem, "");
+            const std::vector<unsigned char>& bytes = encoded.bytes;
+            EXPECT_EQ(encode_png(bmp.get(), with_alpha).bytes, bytes);
             const decoded_png png = decode_png(bytes);
             ASSERT_EQ(png.problem, "");
             ASSERT_EQ(png.width, s.w);
@@ -67,16 +67,17 @@ TEST_F(PngWriterTest, RoundTripsEveryPixel) {
 
 // libpng's own refusals come back as a problem, never as a crash or an exit.
 TEST_F(PngWriterTest, TurnsLibraryErrorsIntoProblems) {
-    std::string problem;
     const bitmap_ptr too_wide(create_bitmap_ex(32, 1000001, 1));
     ASSERT_TRUE(too_wide);
     clear_bitmap(too_wide.get());
-    EXPECT_TRUE(encode_png(too_wide.get(), false, problem).empty());
-    EXPECT_EQ(problem, "cannot be encoded: Invalid IHDR data");
+    const png_encoded wide = encode_png(too_wide.get(), false);
+    EXPECT_TRUE(wide.bytes.empty());
+    EXPECT_EQ(wide.problem, "cannot be encoded: Invalid IHDR data");
 
     const bitmap_ptr sixteen(create_bitmap_ex(16, 4, 3));
-    EXPECT_TRUE(encode_png(sixteen.get(), true, problem).empty());
-    EXPECT_EQ(problem, "cannot be encoded: not a 32-bit image of at least one pixel");
+    const png_encoded deep = encode_png(sixteen.get(), true);
+    EXPECT_TRUE(deep.bytes.empty());
+    EXPECT_EQ(deep.problem, "cannot be encoded: not a 32-bit image of at least one pixel");
 }
 
 // A failed write leaves the earlier file byte for byte and no temporary file;
@@ -85,27 +86,24 @@ TEST_F(PngWriterTest, WritesThroughATemporaryFileBesideTheTarget) {
     const std::string path = dir + "/sheet.png";
     const std::vector<unsigned char> earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r', 0, 7};
     write_file(path, earlier);
-    std::string problem;
 
     const bitmap_ptr sixteen(create_bitmap_ex(16, 4, 3));
-    EXPECT_FALSE(write_png_file(path, sixteen.get(), false, problem));
-    EXPECT_EQ(problem, "cannot be encoded: not a 32-bit image of at least one pixel");
+    EXPECT_EQ(write_png_file(path, sixteen.get(), false), "cannot be encoded: not a 32-bit image of at least one pixel");
     EXPECT_EQ(read_bytes(path), earlier);
 
     const bitmap_ptr bmp(make_fixture(5, 7, 3));
     std::filesystem::create_directory(dir + "/taken.png");
     write_file(dir + "/taken.png/inside", earlier);
-    EXPECT_FALSE(write_png_file(dir + "/taken.png", bmp.get(), true, problem));
-    EXPECT_EQ(problem.rfind("cannot be written: ", 0), 0u) << problem;
+    const std::string taken = write_png_file(dir + "/taken.png", bmp.get(), true);
+    EXPECT_EQ(taken.rfind("cannot be written: ", 0), 0u) << taken;
     EXPECT_EQ(read_bytes(dir + "/taken.png/inside"), earlier);
 
-    EXPECT_FALSE(write_png_file(dir + "/missing/sheet.png", bmp.get(), true, problem));
-    EXPECT_EQ(problem, "cannot be written: No such file or directory");
+    EXPECT_EQ(write_png_file(dir + "/missing/sheet.png", bmp.get(), true), "cannot be written: No such file or directory");
     EXPECT_EQ(read_bytes(path), earlier);
     EXPECT_EQ(names_in_dir(), (std::vector<std::string>{"sheet.png", "taken.png"}));
 
-    ASSERT_TRUE(write_png_file(path, bmp.get(), true, problem)) << problem;
-    EXPECT_EQ(read_bytes(path), encode_png(bmp.get(), true, problem));
+    ASSERT_EQ(write_png_file(path, bmp.get(), true), "");
+    EXPECT_EQ(read_bytes(path), encode_png(bmp.get(), true).bytes);
     EXPECT_EQ(names_in_dir(), (std::vector<std::string>{"sheet.png", "taken.png"}));
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);

@@ -130,7 +130,7 @@ TEST_F(PreviewPageTest, TheLivePageEncodesOnlyThePicturesItHasNotSeen) {
     for (const std::uint32_t seed : {0x654321u, 0x1f2e3du}) {
         SCOPED_TRACE(seed);
         write_file(dir + "/a1.tga", tga_bytes(3, 4, unique_pixels(3, 4, seed)));
-        const live_set_read kept = read_live_set(dir, &known);
+        const live_set_read kept = read_live_set(dir, nullptr, &known);
         const live_set_read afresh = read_live_set(dir);
         ASSERT_TRUE(kept.set && afresh.set) << kept.problem_line << afresh.problem_line;
         EXPECT_EQ(kept.set->gadgets, afresh.set->gadgets);
@@ -147,7 +147,7 @@ TEST_F(PreviewPageTest, TheLivePageEncodesOnlyThePicturesItHasNotSeen) {
     }
     // Pictures it knows are taken as they are, not encoded again.
     for (auto& [pixels, url] : known) url = "data:image/png;base64,known" + std::to_string(pixels.size());
-    const live_set_read kept = read_live_set(dir, &known);
+    const live_set_read kept = read_live_set(dir, nullptr, &known);
     ASSERT_TRUE(kept.set) << kept.problem_line;
     for (const std::string& url : kept.set->images) EXPECT_EQ(url.rfind("data:image/png;base64,known", 0), 0u);
     EXPECT_EQ(known.size(), 4u);

@@ -256,7 +256,7 @@ TEST_F(RunInProcess, KeptSetIsTheSetOnDisk) {
             SCOPED_TRACE(name);
             EXPECT_TRUE(*bytes == read_bytes(name));
         }
-        const live_set_read kept = read_committed_set(".", outcome.set);
+        const live_set_read kept = read_live_set(".", &outcome.set);
         const live_set_read afresh = read_live_set(".");
         ASSERT_EQ(chdir(cwd_), 0);
         ASSERT_TRUE(kept.set && afresh.set) << kept.problem_line << afresh.problem_line;

@@ -55,10 +55,28 @@ bool near_crosshair(const cell_layout& cell, int x, int y) {
     return (dy >= -1 && dy <= 2 && dx >= -9 && dx <= 10) || (dx >= -1 && dx <= 2 && dy >= -9 && dy <= 10);
 }
 
+std::string sheet_exe() { return CURSORS_SHEET_EXE; }
+
 class SheetTest : public testing::Test {
 protected:
 
     bitmap_ptr read_png(const std::string& path) { return bitmap_ptr(load_png_bitmap(path)); }
+
+    // Runs cursors-sheet in dir, which must end with status and print
+    // problems on stderr; the sheet it drew, read back, and the layout as it
+    // lays it out (read_layout), which the sheet's size must be.
+    bitmap_ptr run_sheet(int status = 0, const std::string& problems = "") {
+        std::string err;
+        EXPECT_EQ(run_in(dir, sheet_exe(), &err), status) << err;
+        EXPECT_EQ(err, problems);
+        bitmap_ptr sheet = read_png(dir + "/cursors-sheet.png");
+        read_layout();
+        if (sheet) {
+            EXPECT_EQ(sheet->w, layout.width);
+            EXPECT_EQ(sheet->h, layout.height);
+        }
+        return sheet;
+    }
 
     // The description and layout as the sheet program reads and lays them out.
     void read_layout() {
@@ -84,8 +102,6 @@ protected:
     sheet_layout layout{};
 };
 
-std::string sheet_exe() { return CURSORS_SHEET_EXE; }
-
 TEST_F(SheetTest, DrawsFramesAtTwiceTheirSizeOnACheckerboardWithTheirHotspots) {
     const std::vector<std::uint32_t> a0 = {
         0x00000000, 0xff102030, 0x80f0e0d0, 0xff405060, 0x00123456,
@@ -98,14 +114,8 @@ TEST_F(SheetTest, DrawsFramesAtTwiceTheirSizeOnACheckerboardWithTheirHotspots) {
     write_file(dir + "/b0.tga", tga_bytes(4, 2, unique_pixels(4, 2, 0x806040)));
     write_file(dir + "/cursors.gaf.txt",
                description_of({{"alpha", {{1, 2, "a0.tga"}, {-9, 6, "a1.tga"}}}, {"beta", {{200, -100, "b0.tga"}}}}));
-    std::string err;
-    ASSERT_EQ(run_in(dir, sheet_exe(), &err), 0) << err;
-    EXPECT_EQ(err, "");
-    const bitmap_ptr sheet = read_png(dir + "/cursors-sheet.png");
+    const bitmap_ptr sheet = run_sheet();
     ASSERT_TRUE(sheet);
-    read_layout();
-    EXPECT_EQ(sheet->w, layout.width);
-    EXPECT_EQ(sheet->h, layout.height);
     ASSERT_EQ(layout.rows.size(), 2u);
     EXPECT_EQ(layout.rows[0].label, "1  alpha  2 frames");
     EXPECT_EQ(layout.rows[1].label, "2  beta  1 frame");
@@ -202,18 +212,12 @@ TEST_F(SheetTest, MarksMissingAndUndecodableImagesAndStillWritesTheSheet) {
                description_of({{"gamma", {{1, 1, "ok.tga"}, {0, 0, "missing.tga"}, {0, 0, "broken.tga"},
                                             {0, 0, "missing.tga"}}},
                                  {"delta", {{0, 0, "flat.tga"}}}}));
-    std::string err;
-    EXPECT_EQ(run_in(dir, sheet_exe(), &err), 3);
-    EXPECT_EQ(err,
-              "cursors-sheet: missing.tga: No such file or directory\n"
-              "cursors-sheet: broken.tga: not a TGA image (file too short)\n"
-              "cursors-sheet: flat.tga: not a 32-bit TGA image with alpha (24 bits per pixel)\n");
-    const bitmap_ptr sheet = read_png(dir + "/cursors-sheet.png");
+    const bitmap_ptr sheet = run_sheet(3,
+                                       "cursors-sheet: missing.tga: No such file or directory\n"
+                                       "cursors-sheet: broken.tga: not a TGA image (file too short)\n"
+                                       "cursors-sheet: flat.tga: not a 32-bit TGA image with alpha (24 bits per pixel)\n");
     ASSERT_TRUE(sheet);
-    read_layout();
     ASSERT_EQ(layout.rows.size(), 2u);
-    EXPECT_EQ(sheet->w, layout.width);
-    EXPECT_EQ(sheet->h, layout.height);
     const std::vector<cell_layout>& cells = layout.rows[0].cells;
     ASSERT_EQ(cells.size(), 4u);
     EXPECT_FALSE(cells[0].placeholder);
@@ -231,6 +235,7 @@ TEST_F(SheetTest, MarksMissingAndUndecodableImagesAndStillWritesTheSheet) {
     // named with their folder when one is given
     const temp_folder other_folder;
     const std::string& other = other_folder.path;
+    std::string err;
     EXPECT_EQ(run_in(other, sheet_exe() + " '" + dir + "' -o '" + other + "/s.png'", &err), 3);
     EXPECT_EQ(err.substr(0, err.find('\n')), "cursors-sheet: " + dir + "/missing.tga: No such file or directory");
     EXPECT_TRUE(file_exists(other + "/s.png"));
@@ -304,13 +309,8 @@ TEST_F(SheetTest, SheetOfAWholeRunOnTheDefaultSprites) {
     std::string err;
     ASSERT_EQ(run_in(dir, std::string(CURSORS_STARTER_EXE) + " .", &err), 0) << err;
     ASSERT_EQ(run_in(dir, CURSORS_EXE, &err), 0) << err;
-    ASSERT_EQ(run_in(dir, sheet_exe(), &err), 0) << err;
-    EXPECT_EQ(err, "");
-    const bitmap_ptr sheet = read_png(dir + "/cursors-sheet.png");
+    const bitmap_ptr sheet = run_sheet();
     ASSERT_TRUE(sheet);
-    read_layout();
-    EXPECT_EQ(sheet->w, layout.width);
-    EXPECT_EQ(sheet->h, layout.height);
     ASSERT_EQ(layout.rows.size(), 22u);
     const char* names[] = {"cursormove",    "cursorgrn",       "cursorselect",   "cursorred",      "cursorload",
                            "cursorrevive",  "cursordefend",    "cursorpatrol",   "cursorprotect",  "cursorrepair",
@@ -394,15 +394,10 @@ TEST_F(SheetTest, DrawsHandMadeStaticImagesAsTheyAre) {
                description_of({{"cursorgrn", {{-9, 6, "cursorgrn0.tga"}}},
                                  {"cursorselect", {{12, -7, "cursorselect0.tga"}, {12, -7, "cursorselect1.tga"}}},
                                  {"cursorred", {{0, 0, "cursorred0.tga"}}}}));
-    std::string err;
-    EXPECT_EQ(run_in(dir, sheet_exe(), &err), 3);
-    EXPECT_EQ(err, "cursors-sheet: cursorselect1.tga: colour index 9 is outside the colour map (entries 1 to 6)\n");
-    const bitmap_ptr sheet = read_png(dir + "/cursors-sheet.png");
+    const bitmap_ptr sheet =
+        run_sheet(3, "cursors-sheet: cursorselect1.tga: colour index 9 is outside the colour map (entries 1 to 6)\n");
     ASSERT_TRUE(sheet);
-    read_layout();
     ASSERT_EQ(layout.rows.size(), 3u);
-    EXPECT_EQ(sheet->w, layout.width);
-    EXPECT_EQ(sheet->h, layout.height);
     struct drawn {
         const cell_layout& cell;
         const gaf_frame& frame;
@@ -441,6 +436,7 @@ TEST_F(SheetTest, DrawsHandMadeStaticImagesAsTheyAre) {
     write_file(dir + "/cursors.gaf.txt",
                description_of({{"cursornormal", {{0, 0, "cursorgrn0.tga"}}},
                                  {"alpha", {{0, 0, "cursorselect0.tga"}, {0, 0, "cursorred0.tga"}}}}));
+    std::string err;
     EXPECT_EQ(run_in(dir, sheet_exe(), &err), 3);
     EXPECT_EQ(err,
               "cursors-sheet: cursorgrn0.tga: not a 32-bit TGA image with alpha (24 bits per pixel)\n"

@@ -65,12 +65,11 @@ file_problem draw_picture(const std::string& source, const std::string& picture,
     if (!loaded.image) return {source, loaded.problem};
     BITMAP* big = scaled(loaded.image);
     destroy_bitmap(loaded.image);
-    std::string problem;
     if (!big) return {source, "cannot create the bitmap"};
     if (hotspot) mark_hotspot(big, hotspot->x_pos, hotspot->y_pos);
-    const bool written = write_png_file(picture, big, true, problem);
+    const std::string problem = write_png_file(picture, big, true);
     destroy_bitmap(big);
-    if (!written) return {picture, problem};
+    if (!problem.empty()) return {picture, problem};
     return {};
 }
 

@@ -476,6 +476,11 @@ struct folder_message {
     int status;
 };
 
+// The Linux build of the program named.
+std::string linux_program(const std::string& name) {
+    return name == "cursors" ? CURSORS_EXE : name == "cursors-sheet" ? CURSORS_SHEET_EXE : CURSORS_STARTER_EXE;
+}
+
 // A folder named outside ASCII and outside the old Windows code pages: the
 // three programs take it from the command line, write into it what the
 // Linux build writes, and name it intact in their messages.
@@ -522,58 +527,43 @@ TEST_F(WindowsBuild, FolderNamedOutsideTheCodePageWorksAsOnLinux) {
         {"cursors-sheet", in_quotes(set), 3},
         {"cursors", "-C " + in_quotes(set + "/none"), 1},
     };
-    const std::map<std::string, std::string> linux_programs = {
-        {"cursors", CURSORS_EXE}, {"cursors-sheet", CURSORS_SHEET_EXE}, {"cursors-starter", CURSORS_STARTER_EXE}};
     for (const folder_message& c : cases) {
         SCOPED_TRACE(c.program);
-        EXPECT_EQ(run_in(on_linux, linux_headless(linux_programs.at(c.program)) + " " + c.args, &linux_err), c.status);
+        EXPECT_EQ(run_in(on_linux, linux_headless(linux_program(c.program)) + " " + c.args, &linux_err), c.status);
         EXPECT_EQ(run_windows(on_windows, wine_headless(c.program) + " " + c.args, &windows_err), c.status);
         EXPECT_NE(linux_err.find(std::string(c.program) + ": " + set + "/"), std::string::npos) << linux_err;
         EXPECT_EQ(windows_err, linux_err);
     }
 }
 
-struct console_case {
-    const char* program;
-    std::string args;
-    int status;
-};
-
 // The same folder's name in the messages on a console, where Windows' C
-// runtime passes text on in pieces: each program's lines, on stdout and
-// stderr, read as Linux's, whole.
+// runtime passes text on in pieces: each program's lines on a console, on
+// stdout and stderr, are the lines it writes into files (which the test
+// above holds against Linux's), whole.
 TEST_F(WindowsBuild, MessagesOnAConsoleNameTheFolderIntact) {
     const std::string set = "Josée Łódź set";
-    const std::string on_linux = dir_ + "/linux";
-    const std::string on_windows = dir_ + "/windows";
+    const std::string into_files = dir_ + "/files";
+    const std::string on_console = dir_ + "/console";
     std::string out, err;
-    for (const std::string& side : {on_linux, on_windows}) {
+    for (const std::string& side : {into_files, on_console}) {
         fs::create_directory(side);
         ASSERT_EQ(run_capture(side, linux_headless(CURSORS_STARTER_EXE) + " " + in_quotes(set), &out, &err), 0) << err;
         ASSERT_EQ(run_in(side, linux_headless(CURSORS_EXE) + " --quiet -C " + in_quotes(set), &err), 0) << err;
         fs::remove(side + "/" + set + "/cursorpatrol3.tga");
     }
-    const console_case cases[] = {
+    const folder_message cases[] = {
         {"cursors-sheet", in_quotes(set), 3},
         {"cursors", "-C " + in_quotes(set + "/none"), 1},
         {"cursors-starter", in_quotes("new " + set), 0},
     };
-    const std::map<std::string, std::string> linux_programs = {
-        {"cursors", CURSORS_EXE}, {"cursors-sheet", CURSORS_SHEET_EXE}, {"cursors-starter", CURSORS_STARTER_EXE}};
-    for (const console_case& c : cases) {
+    for (const folder_message& c : cases) {
         SCOPED_TRACE(c.program);
-        std::string linux_out, linux_err, screen;
-        EXPECT_EQ(run_capture(on_linux, linux_headless(linux_programs.at(c.program)) + " " + c.args, &linux_out,
-                              &linux_err),
-                  c.status);
-        EXPECT_NE((linux_out + linux_err).find(set + "/"), std::string::npos) << linux_out << linux_err;
-        EXPECT_EQ(run_on_console(on_windows, wine_headless(c.program) + " " + c.args, &screen), c.status);
-        // The commands printed are the console's: .exe names, the folder in
-        // double quotes where a POSIX shell has single ones.
-        const std::string as_on_linux =
-            std::regex_replace(std::regex_replace(screen, std::regex("(cursors[-a-z]*)\\.exe"), "$1"), std::regex("\""),
-                               "'");
-        EXPECT_EQ(sorted_lines(as_on_linux), sorted_lines(linux_out + linux_err));
+        std::string files_out, files_err, screen;
+        const std::string command = wine_headless(c.program) + " " + c.args;
+        EXPECT_EQ(run_windows(into_files, command, &files_err, &files_out), c.status);
+        EXPECT_NE((files_out + files_err).find(set + "/"), std::string::npos) << files_out << files_err;
+        EXPECT_EQ(run_on_console(on_console, command, &screen), c.status);
+        EXPECT_EQ(sorted_lines(screen), sorted_lines(files_out + files_err));
     }
 }
 

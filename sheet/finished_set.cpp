@@ -1,0 +1,75 @@
+#include "sheet/finished_set.h"
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "formats/commit_record_text.h"
+#include "formats/read_file.h"
+#include "formats/tga_reader.h"
+
+namespace {
+
+constexpr long long max_description_bytes = 64LL << 20;
+
+// folder/cursors.gaf.txt, read with the strict reader.
+file_problem read_description(const std::string& folder, gaf_file& file) {
+    const std::string path = path_in(folder, "cursors.gaf.txt");
+    std::vector<unsigned char> data;
+    std::string problem =
+        read_regular_file(path, max_description_bytes, "larger than 64 MiB, not a cursor description", data);
+    if (problem == std::strerror(ENOENT)) problem += " (run cursors there first: it draws the set and writes this)";
+    if (!problem.empty()) return {path, problem};
+    gaf_error error;
+    if (!read_gaf(std::string(data.begin(), data.end()), file, error))
+        return {path + (error.line > 0 ? ":" + std::to_string(error.line) : ""), error.message};
+    return {};
+}
+
+// The description without the frames whose bytes are given: the files left
+// to read from the folder.
+gaf_file without_given_frames(const gaf_file& file, const frame_file_bytes& frames) {
+    gaf_file rest{file.archive, {}};
+    for (const gaf_gadget& cursor : file.gadgets) {
+        rest.gadgets.push_back({cursor.number, cursor.name, {}});
+        for (const gaf_frame& frame : cursor.frames)
+            if (!frames.count(frame.filename)) rest.gadgets.back().frames.push_back(frame);
+    }
+    return rest;
+}
+
+// The sizes of the frames: from the header of the bytes given, else of the
+// file in the folder.
+frame_images frame_sizes(const std::string& folder, const gaf_file& file, const frame_file_bytes* given) {
+    if (!given) return read_frame_sizes(folder, file);
+    frame_images images = read_frame_sizes(folder, without_given_frames(file, *given));
+    for (const auto& [name, bytes] : *given) {
+        const tga_header_read read = read_tga_header(bytes->data(), bytes->size());
+        if (read.problem.empty() && tga_size_problem(read.header).empty())
+            images.sizes.emplace(name, image_size{read.header.width, read.header.height});
+    }
+    return images;
+}
+
+}  // namespace
+
+finished_set read_finished_set(const std::string& folder, const committed_set* committed) {
+    finished_set set;
+    set.lock = lock_folder_for_reading(folder, writer_wait_ms);
+    if (set.lock.held_by == folder_lock::writer) {
+        set.problem = {folder, "a run of cursors is still writing into this folder after " +
+                                   seconds_text(writer_wait_ms) + "; try again when it is done"};
+        return set;
+    }
+    if (const std::string unfinished = commit_left_unfinished(folder); !unfinished.empty()) {
+        set.problem = {folder, unfinished};
+        return set;
+    }
+    if (committed)
+        set.file = committed->description;
+    else
+        set.problem = read_description(folder, set.file);
+    if (failed(set.problem)) return set;
+    set.images = frame_sizes(folder, set.file, committed ? &committed->frames : nullptr);
+    return set;
+}
