@@ -98,14 +98,25 @@ function connect(port) {
   });
 }
 
+// A whole answer to GET /, or the time limit when none came in it.
+const answer_within_ms = 15000;
+let unanswered = 0;
 function timed_get(port) {
   return new Promise((resolve, reject) => {
     const start = process.hrtime.bigint();
     const socket = net.connect(port, '127.0.0.1', () =>
-      socket.write(`GET / HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\n\r\n`));
+      socket.write(`GET / HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nConnection: close\r\n\r\n`));
     let size = 0;
+    const limit = setTimeout(() => {
+      ++unanswered;
+      socket.destroy();
+      resolve({ ms: answer_within_ms, size });
+    }, answer_within_ms);
     socket.on('data', (d) => { size += d.length; });
-    socket.on('end', () => resolve({ ms: Number(process.hrtime.bigint() - start) / 1e6, size }));
+    socket.on('end', () => {
+      clearTimeout(limit);
+      resolve({ ms: Number(process.hrtime.bigint() - start) / 1e6, size });
+    });
     socket.on('error', reject);
   });
 }
@@ -150,7 +161,8 @@ async function busy_case(server) {
   const median = (t) => percentile([...t].sort((a, b) => a - b), 0.5);
   console.log(`GET / alone:                               ${figures(quiet)}`);
   console.log(`GET / with 200 idle streams, 24 slow ones: ${figures(busy)} ` +
-    `(${streams_open} streams followed, the others told the server is busy)`);
+    `(${streams_open} streams followed, the others told the server is busy; ` +
+    `${unanswered} of ${rounds} unanswered in ${answer_within_ms / 1000} s)`);
   console.log(`ratio of the medians: ${(median(busy) / median(quiet)).toFixed(2)}`);
 }
 
