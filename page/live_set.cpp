@@ -7,24 +7,13 @@
 #include <cstdlib>
 
 #include "command_line/report.h"
+#include "formats/commit_record_text.h"
 #include "formats/cursor_set.h"
 #include "formats/description.h"
 #include "formats/tga_reader.h"
 #include "page/preview_page.h"
 #include "platform/file_system.h"
 #include "sheet/contact_sheet.h"
-
-std::string hash_text(std::string_view text) {
-    std::uint64_t h = 14695981039346656037ull;
-    for (const char c : text) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 1099511628211ull;
-    }
-    static const char hex[] = "0123456789abcdef";
-    std::string out(16, '0');
-    for (int i = 15; i >= 0; --i, h >>= 4) out[i] = hex[h & 15];
-    return out;
-}
 
 namespace {
 
@@ -109,9 +98,8 @@ live_set_read read_set_locked(const std::string& folder, const set_source& sourc
         folder_lock& lock;
         ~releaser() { release_folder_lock(lock); }
     } release{lock};
-    if (entry_exists(path_in(folder, std::string(staging_folder) + "/" + commit_record)))
-        return failed_read(folder, "a run of cursors stopped while moving its files into place, so the folder may "
-                                   "hold parts of two sets: run cursors there to finish it");
+    if (const std::string unfinished = commit_left_unfinished(folder); !unfinished.empty())
+        return failed_read(folder, unfinished);
     description_read description{};
     if (!source.description) description = read_description(folder);
     if (!description.problem.empty()) {

@@ -101,7 +101,6 @@ TEST_F(Notices, EachKindIsPrintedAndChangesNoByte) {
          "named in cursors.gaf.txt\n",
          true},
     };
-    const std::string sums = std::string(CURSORS_SOURCE_DIR) + "/tests/data/default_run.sha256";
     for (const notice_case& c : cases) {
         SCOPED_TRACE(c.what);
         empty_folder(dir_);
@@ -116,7 +115,7 @@ TEST_F(Notices, EachKindIsPrintedAndChangesNoByte) {
         EXPECT_EQ(err, "");
         EXPECT_TRUE(folder_contents(plain) == folder_contents(quiet));
         if (c.pinned) {
-            EXPECT_EQ(run_in(plain, "sha256sum --quiet --strict -c '" + sums + "'", &err), 0) << err;
+            EXPECT_TRUE(holds_the_pinned_bytes(plain));
         }
     }
 }

@@ -10,6 +10,7 @@
 #include "command_line/arguments.h"
 #include "command_line/exit_status.h"
 #include "command_line/report.h"
+#include "formats/commit_record_text.h"
 #include "formats/cursor_set.h"
 #include "page/preview_page.h"
 #include "platform/console.h"
@@ -23,8 +24,7 @@ constexpr int writer_wait_ms = 5000;
 
 const char usage_line[] = "Usage: cursors-sheet [DIR] [-o FILE]... [--quiet]\n";
 
-const char help_text[] =
-    "Usage: cursors-sheet [DIR] [-o FILE]... [--quiet]\n"
+const std::string help_text = std::string(usage_line) +
     "Reads the cursor set described by DIR/cursors.gaf.txt (DIR defaults to the\n"
     "current folder), checks the description and every image it names, and\n"
     "draws the set: the contact sheet, a PNG picture with a row per cursor, its\n"
@@ -115,9 +115,11 @@ int main(int argc, char** argv) {
                                          std::to_string(writer_wait_ms / 1000) + " seconds; try again when it is done");
         return exit_problem;
     }
-    if (entry_exists(path_in(dir, std::string(staging_folder) + "/" + commit_record))) {
-        report_problem(program, dir, "a run of cursors stopped while moving its files into place, so the folder may "
-                                     "hold parts of two sets: run cursors there to finish it");
+    if (!lock.no_locks.empty() && !has_option(given, "--quiet"))
+        report_problem(program, dir, "this folder's file system keeps no locks (" + lock.no_locks +
+                                         "): it is read without one, so a run of cursors meanwhile is not kept out");
+    if (const std::string unfinished = commit_left_unfinished(dir); !unfinished.empty()) {
+        report_problem(program, dir, unfinished);
         return exit_problem;
     }
     const description_read description = read_description(dir);

@@ -1,4 +1,4 @@
-#include "generator/options.h"
+#include "programs/cursors_options.h"
 
 #include "command_line/arguments.h"
 #include "page/live_server.h"
@@ -11,9 +11,7 @@ const char usage_line[] =
     "Usage: cursors [-C DIR] [--no-preview] [--quiet] [--help] [--version]\n"
     "  or:  cursors --watch [--port N] [--open] [--poll] [OPTION]...\n";
 
-const char help_text[] =
-    "Usage: cursors [-C DIR] [--no-preview] [--quiet] [--help] [--version]\n"
-    "  or:  cursors --watch [--port N] [--open] [--poll] [OPTION]...\n"
+const std::string help_text = std::string(usage_line) +
     "Draws the animated cursors of the set from the 22 source sprites in images/\n"
     "(images/carre.tga, images/circle.tga, images/blue.tga, ...; each a 32-bit TGA\n"
     "or, where no .tga exists, a PNG with alpha of the same name). Every frame is\n"

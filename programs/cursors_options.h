@@ -22,4 +22,4 @@ options parse_options(int argc, const char* const* argv);
 // The one-line synopsis, printed with a bad command line.
 extern const char usage_line[];
 // What --help prints.
-extern const char help_text[];
+extern const std::string help_text;

@@ -23,6 +23,7 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/path_text.h"
+#include "platform/shell_words.h"
 
 namespace {
 
@@ -309,6 +310,16 @@ struct image {
     void (*draw)(BITMAP*);
 };
 
+// The file of frame `frame` of the static cursor named `cursor`, as the
+// set's table names it ("" for none: the starter's tests miss the file).
+std::string static_image(const std::string& cursor, std::size_t frame)
+{
+    for (const set_cursor& entry : cursor_set())
+        if (entry.name == cursor && frame < entry.fixed.size())
+            return entry.fixed[frame].filename;
+    return "";
+}
+
 const rgb yellow_dark = {100, 75, 0}, yellow_bright = {255, 225, 40};
 const rgb red_dark = {90, 0, 0}, red_bright = {255, 55, 40};
 
@@ -347,14 +358,14 @@ const image images[] = {
     {source_tga(source_attack_r2), 10, 10, [](BITMAP* b) { corner(b, 2, red_dark, red_bright); }},
     {source_tga(source_attack_r3), 10, 10, [](BITMAP* b) { corner(b, 3, red_dark, red_bright); }},
     {source_tga(source_move_arrow), 11, 9, move_arrow},
-    {"cursorgrn0.tga", 14, 20, [](BITMAP* b) { pointer(b, {0, 40, 0}, {60, 230, 60}); }},
-    {"cursorred0.tga", 14, 20, [](BITMAP* b) { pointer(b, {50, 0, 0}, {235, 45, 35}); }},
-    {"cursornormal0.tga", 14, 20, [](BITMAP* b) { pointer(b, {0, 0, 0}, {255, 255, 255}); }},
-    {"cursorselect0.tga", 21, 23, [](BITMAP* b) { select_cursor(b, 8, 9); }},
-    {"cursorselect1.tga", 21, 23, [](BITMAP* b) { select_cursor(b, 7, 8); }},
-    {"cursortoofar0.tga", 29, 29, [](BITMAP* b) { too_far(b, {205, 25, 25}); }},
-    {"cursortoofar1.tga", 29, 29, [](BITMAP* b) { too_far(b, {255, 90, 70}); }},
-    {"pathicon0.tga", 11, 11, path_icon},
+    {static_image("cursorgrn", 0), 14, 20, [](BITMAP* b) { pointer(b, {0, 40, 0}, {60, 230, 60}); }},
+    {static_image("cursorred", 0), 14, 20, [](BITMAP* b) { pointer(b, {50, 0, 0}, {235, 45, 35}); }},
+    {static_image("cursornormal", 0), 14, 20, [](BITMAP* b) { pointer(b, {0, 0, 0}, {255, 255, 255}); }},
+    {static_image("cursorselect", 0), 21, 23, [](BITMAP* b) { select_cursor(b, 8, 9); }},
+    {static_image("cursorselect", 1), 21, 23, [](BITMAP* b) { select_cursor(b, 7, 8); }},
+    {static_image("cursortoofar", 0), 29, 29, [](BITMAP* b) { too_far(b, {205, 25, 25}); }},
+    {static_image("cursortoofar", 1), 29, 29, [](BITMAP* b) { too_far(b, {255, 90, 70}); }},
+    {static_image("pathicon", 0), 11, 11, path_icon},
 };
 
 const char usage_line[] = "Usage: cursors-starter DIR\n";
@@ -369,8 +380,7 @@ command_line_rules starter_rules()
     return rules;
 }
 
-const char help_text[] =
-    "Usage: cursors-starter DIR\n"
+const std::string help_text = std::string(usage_line) +
     "Writes the project's default sprites, a set to edit and start from, into\n"
     "DIR/images/ (the 22 source images cursors reads: carre.tga, circle.tga,\n"
     "blue.tga, ...) and the images of the static cursors (cursorgrn0.tga,\n"
@@ -480,7 +490,7 @@ int main(int argc, char** argv)
     if (!given.problem.empty())
         return report_bad_command_line("cursors-starter", given.problem, usage_line);
     if (given.help) {
-        std::fputs(help_text, stdout);
+        std::fputs(help_text.c_str(), stdout);
         return exit_done;
     }
     if (given.version)
@@ -504,11 +514,12 @@ int main(int argc, char** argv)
         return exit_problem;
     }
     std::printf("cursors-starter: wrote the default sprites into %s and the images of the static cursors into %s\n"
-                "Next: cursors -C %s   (then edit the sprites in %s and run it again)\n"
-                "      cursors --watch -C %s   (draws it again on every save, with a live page to look at)\n"
-                "      cursors-sheet %s   (its contact sheet and preview page, to look at)\n",
-                path_in(dir, "images/").c_str(), path_in(dir, "").c_str(), dir.c_str(), path_in(dir, "images/").c_str(),
-                dir.c_str(), dir.c_str());
+                "Next: %s   (then edit the sprites in %s and run it again)\n"
+                "      %s   (draws it again on every save, with a live page to look at)\n"
+                "      %s   (its contact sheet and preview page, to look at)\n",
+                path_in(dir, "images/").c_str(), path_in(dir, "").c_str(), shell_command("cursors", {"-C", dir}).c_str(),
+                path_in(dir, "images/").c_str(), shell_command("cursors", {"--watch", "-C", dir}).c_str(),
+                shell_command("cursors-sheet", {}, {dir}).c_str());
     return exit_done;
 }
 END_OF_MAIN()

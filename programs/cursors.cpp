@@ -9,12 +9,12 @@
 #include "command_line/exit_status.h"
 #include "command_line/report.h"
 #include "formats/cursor_set.h"
-#include "generator/options.h"
 #include "generator/run.h"
-#include "generator/watch.h"
 #include "platform/console.h"
 #include "platform/path_text.h"
 #include "platform/stop_signals.h"
+#include "programs/cursors_options.h"
+#include "programs/watch.h"
 
 namespace {
 
