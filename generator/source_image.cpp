@@ -10,6 +10,7 @@
 #include "formats/tga_reader.h"
 #include "platform/file_system.h"
 #include "generator/image_ops.h"
+#include "generator/near_miss.h"
 #include "generator/notices.h"
 
 namespace {
@@ -33,8 +34,8 @@ bool starts_but_for_case(const std::string& name, const std::string& start) {
 
 // What a missing source's line adds: that the .png is looked for too, and a
 // near miss the folder holds: the name in another case ("names are
-// case-sensitive"), or the name with another or a second extension
-// (images/boule4.tga.png, images/boule4.jpg).
+// case-sensitive"), the name with another or a second extension
+// (images/boule4.tga.png, images/boule4.jpg), or the file likely meant.
 std::string missing_hint(const std::string& stem) {
     const std::size_t slash = stem.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : stem.substr(0, slash);
@@ -50,6 +51,10 @@ std::string missing_hint(const std::string& stem) {
     for (const std::string& name : names)
         if (name.size() > base.size() + 1 && starts_but_for_case(name, base + "."))
             return png + "; there is " + prefix + name + ": name it " + stem + ".tga or " + stem + ".png)";
+    const std::string meant = likely_meant(base, names);
+    if (!meant.empty())
+        return png + "; is " + prefix + meant + " the one meant? name it " + stem +
+               (strcasecmp(meant.c_str() + meant.size() - 4, ".png") == 0 ? ".png" : ".tga") + ")";
     return png + ")";
 }
 
@@ -125,7 +130,8 @@ std::vector<file_problem> load_source_images(source_images& sources, run_notices
             problems.push_back({loaded.file, loaded.problem});
             continue;
         }
-        note_source(notes, loaded.file, image);
+        sources.files.push_back(loaded.file);
+        note_source(notes, static_cast<source_id>(id), loaded.file, image);
         file_problem derived;
         if (id == source_hourglass) derived = keep_derived(sources.hourglass_half_turned, half_turned(image), "hourglass_rev");
         if (id == source_move_arrow) derived = keep_derived(sources.move_arrow_transposed, transposed(image), "move_arrow2");
@@ -149,4 +155,5 @@ void destroy_source_images(source_images& sources) {
         if (*derived) destroy_bitmap(*derived);
         *derived = nullptr;
     }
+    sources.files.clear();
 }

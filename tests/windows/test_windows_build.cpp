@@ -352,7 +352,7 @@ TEST_F(WindowsBuild, StarterPrintsCommandsThatRunPastedIntoTheConsole) {
     const std::regex next_line("(?:Next:|     ) (.*)   \\([^\\n]*\\)\\n");
     for (std::sregex_iterator it(out.begin(), out.end(), next_line), end; it != end; ++it) lines.push_back((*it)[1]);
     ASSERT_EQ(lines.size(), 3u) << out;
-    EXPECT_EQ(lines[0], "cursors.exe -C \"..\\" + name + "\"");
+    EXPECT_EQ(lines[0], "cursors.exe \"..\\" + name + "\"");
     EXPECT_EQ(lines[2], "cursors-sheet.exe \"..\\" + name + "\"");
     std::string build = env("CURSORS_WINDOWS_BUILD");
     std::replace(build.begin(), build.end(), '/', '\\');
@@ -372,6 +372,57 @@ TEST_F(WindowsBuild, StarterPrintsCommandsThatRunPastedIntoTheConsole) {
         << err;
     paste(lines[2]);
     EXPECT_FALSE(read_bytes(set + "/cursors-sheet.png").empty()) << out << err;
+}
+
+// The mistakes the programs name, and the options that mend them, as on
+// Linux: the same lines, statuses and files.
+TEST_F(WindowsBuild, MistakesAndTheirMendsAreLinuxs) {
+    std::string err;
+    ASSERT_EQ(run_in(dir_, std::string(CURSORS_STARTER_EXE) + " set", &err), 0) << err;
+    ASSERT_EQ(run_in(dir_ + "/set", linux_headless(CURSORS_EXE) + " --quiet", &err), 0) << err;
+    struct step {
+        const char* what;
+        const char* change;   // shell, in the copy of the set, before both runs
+        const char* where;    // where they run, below the copy
+        const char* program;
+        const char* args;
+    } steps[] = {
+        {"an editor's copy", "mv images/yellow.tga 'images/yellow copy.tga'", ".", "cursors", ""},
+        {"run in images/", "true", "images", "cursors", ""},
+        {"the sheet given images/", "true", ".", "cursors-sheet", "images"},
+        {"a static image in images/, stale frames removed, a dependency file",
+         "cp cursorred0.tga images/ && touch cursorteleport96.tga cursorteleport97.tga cursormove8.tga", ".",
+         "cursors", "--remove-stale --depfile deps.d"},
+        {"a sprite put back", "rm images/blue.tga cursorgrn0.tga", "..", "cursors-starter", "--restore blue cursorgrn0 c"},
+        {"a sprite in the way", "true", "..", "cursors-starter", "--restore blue c"},
+    };
+    int n = 0;
+    for (const step& c : steps) {
+        SCOPED_TRACE(c.what);
+        const std::string tag = std::to_string(n++);
+        std::string linux_out, linux_err, windows_out, windows_err;
+        fs::create_directories(dir_ + "/linux" + tag);
+        fs::create_directories(dir_ + "/windows" + tag);
+        const std::string on_linux = copy(dir_ + "/set", "linux" + tag + "/c");
+        const std::string on_windows = copy(dir_ + "/set", "windows" + tag + "/c");
+        ASSERT_EQ(run_in(on_linux, c.change), 0);
+        ASSERT_EQ(run_in(on_windows, c.change), 0);
+        const std::string linux_program = c.program == std::string("cursors")         ? CURSORS_EXE
+                                          : c.program == std::string("cursors-sheet") ? CURSORS_SHEET_EXE
+                                                                                       : CURSORS_STARTER_EXE;
+        const int status = run_capture(on_linux + "/" + c.where, linux_headless(linux_program) + " " + c.args,
+                                       &linux_out, &linux_err);
+        EXPECT_EQ(run_windows(on_windows + "/" + c.where, wine_headless(c.program) + " " + c.args, &windows_err,
+                              &windows_out),
+                  status);
+        EXPECT_EQ(windows_err, linux_err);
+        // The commands printed name the programs by their .exe names there.
+        const std::string windows_words = std::regex_replace(windows_out, std::regex("(cursors[-a-z]*)\\.exe"), "$1");
+        EXPECT_EQ(std::regex_replace(windows_words, std::regex("\\([0-9]+ ms\\)"), ""),
+                  std::regex_replace(linux_out, std::regex("\\([0-9]+ ms\\)"), ""));
+        EXPECT_EQ(differences(on_linux, on_windows), std::vector<std::string>{});
+        EXPECT_EQ(differences(on_linux + "/images", on_windows + "/images"), std::vector<std::string>{});
+    }
 }
 
 // The same message and status, and the earlier run's files as they were.
