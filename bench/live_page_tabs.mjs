@@ -5,17 +5,18 @@
 //    that show each of SAVES publishes of a changed frame within 10 s, and
 //    the time from the publish to each tab showing it (each tab stamps the
 //    moment in the same clock), median and 95th percentile;
-//  - the time of a whole GET / on its own, and with 200 idle streams and 24
-//    slow clients (each sends one byte of its request a second) open, in
-//    turns, and the ratio of the medians.
-// Usage: node live_page_tabs.mjs CURSORS STARTER SERVER SAVES ROUNDS
+//  - the time of a whole GET / of an idle server and, in turns, of one with
+//    200 idle streams and 24 slow clients (each sends one byte of its
+//    request a second) open, and the ratio of the medians.
+// Usage: node live_page_tabs.mjs CURSORS STARTER SERVER SAVES ROUNDS [tabs|connections]
+// (the last: only that half).
 // Run from tests/browser's folder, for its npm packages.
 import fs from 'node:fs';
 import net from 'node:net';
 import path from 'node:path';
 import process from 'node:process';
 
-const [cursors, starter, server_exe, saves_text, rounds_text] = process.argv.slice(2);
+const [cursors, starter, server_exe, saves_text, rounds_text, only] = process.argv.slice(2);
 process.env.LIVE_PAGE_TEST_SERVER_EXE = server_exe;
 const helpers = await import(path.resolve('helpers.mjs'));
 const saves = Number(saves_text || 21);
@@ -98,19 +99,32 @@ function connect(port) {
   });
 }
 
+// A whole answer to GET /, or the time limit when none came in it.
+const answer_within_ms = 15000;
+let unanswered = 0;
 function timed_get(port) {
   return new Promise((resolve, reject) => {
     const start = process.hrtime.bigint();
     const socket = net.connect(port, '127.0.0.1', () =>
-      socket.write(`GET / HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\n\r\n`));
+      socket.write(`GET / HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nConnection: close\r\n\r\n`));
     let size = 0;
+    const limit = setTimeout(() => {
+      ++unanswered;
+      socket.destroy();
+      resolve({ ms: answer_within_ms, size });
+    }, answer_within_ms);
     socket.on('data', (d) => { size += d.length; });
-    socket.on('end', () => resolve({ ms: Number(process.hrtime.bigint() - start) / 1e6, size }));
+    socket.on('end', () => {
+      clearTimeout(limit);
+      resolve({ ms: Number(process.hrtime.bigint() - start) / 1e6, size });
+    });
     socket.on('error', reject);
   });
 }
 
-async function busy_case(server) {
+// GET / of an idle server and of one with the streams and slow clients
+// open, in turns.
+async function busy_case(server, idle) {
   const port = server.port;
   const quiet = [];
   const busy = [];
@@ -121,7 +135,7 @@ async function busy_case(server) {
   let dripping = null;
   const request = `GET / HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\n\r\n`;
   for (let round = 0; round < rounds; ++round) {
-    quiet.push((await timed_get(port)).ms);
+    quiet.push((await timed_get(idle.port)).ms);
     if (round === 0) {
       for (let i = 0; i < 200; ++i) {
         const s = await connect(port);
@@ -148,16 +162,24 @@ async function busy_case(server) {
   clearInterval(dripping);
   for (const s of [...held, ...slow]) s.destroy();
   const median = (t) => percentile([...t].sort((a, b) => a - b), 0.5);
-  console.log(`GET / alone:                               ${figures(quiet)}`);
+  console.log(`GET / of an idle server:                   ${figures(quiet)}`);
   console.log(`GET / with 200 idle streams, 24 slow ones: ${figures(busy)} ` +
-    `(${streams_open} streams followed, the others told the server is busy)`);
+    `(${streams_open} of the 200 streams greeted; ` +
+    `${unanswered} of ${rounds} unanswered in ${answer_within_ms / 1000} s)`);
   console.log(`ratio of the medians: ${(median(busy) / median(quiet)).toFixed(2)}`);
 }
 
 const server = await helpers.start_live_server(dir, 18917);
 try {
-  for (const count of [1, 10, 50]) await tabs_case(server, count);
-  await busy_case(server);
+  if (only !== 'connections') for (const count of [1, 10, 50]) await tabs_case(server, count);
+  if (only !== 'tabs') {
+    const idle = await helpers.start_live_server(dir, 18937);
+    try {
+      await busy_case(server, idle);
+    } finally {
+      await idle.stop();
+    }
+  }
 } finally {
   await server.stop();
   fs.rmSync(dir, { recursive: true, force: true });

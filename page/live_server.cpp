@@ -45,12 +45,14 @@ struct connection_count {
     std::mutex mutex;
     std::condition_variable changed;
     int running = 0;
+    bool listening_stopped = false;  // a connection taken now is only closed
 };
 
 // The library's task queue as one thread a connection, at most `most` at
 // once: an open stream or a client that sends its request a byte at a time
 // holds its own thread alone. A connection past `most` waits (in the
-// system's queue of the listening socket) for one to end.
+// system's queue of the listening socket) for one to end, or for the stop,
+// after which the library closes it at once.
 class connection_threads : public httplib::TaskQueue {
 public:
     connection_threads(std::shared_ptr<connection_count> count, int most) : count_(std::move(count)), most_(most) {}
@@ -58,7 +60,12 @@ public:
     void enqueue(std::function<void()> fn) override {
         {
             std::unique_lock<std::mutex> lock(count_->mutex);
-            count_->changed.wait(lock, [&] { return count_->running < most_; });
+            count_->changed.wait(lock, [&] { return count_->running < most_ || count_->listening_stopped; });
+            if (count_->running >= most_) {
+                lock.unlock();
+                fn();
+                return;
+            }
             ++count_->running;
         }
         auto job = std::make_shared<std::function<void()>>(std::move(fn));
@@ -514,5 +521,10 @@ void stop_live_server(live_server& server) {
         server.changed.wait_for(lock, streams_end_wait, [&] { return server.streams == 0; });
     }
     server.http.stop();
+    {
+        std::lock_guard<std::mutex> lock(server.connections->mutex);
+        server.connections->listening_stopped = true;
+        server.connections->changed.notify_all();
+    }
     if (server.listening.joinable()) server.listening.join();
 }
