@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <grp.h>
@@ -1029,10 +1031,12 @@ TEST_F(OutputWriter, FolderThatCannotBeLockedIsWrittenAndReadWithANotice) {
 // not passed by readers that come after it.
 TEST_F(OutputWriter, StopWhileWaitingForAReaderIsAnsweredAtOnce) {
     make_earlier_set();
+    // A reader that holds the lock until it is killed.
     const pid_t reader = fork();
     if (reader == 0) {
-        execlp("flock", "flock", "-s", dir_.c_str(), "sleep", "30", static_cast<char*>(nullptr));
-        _exit(127);
+        const int fd = open(dir_.c_str(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0 || flock(fd, LOCK_SH) != 0) _exit(1);
+        for (;;) pause();
     }
     // The reader holds the lock once a writer cannot take it.
     while (shell(dir_, "flock -n -x . true") == 0) usleep(1000);
@@ -1048,7 +1052,7 @@ TEST_F(OutputWriter, StopWhileWaitingForAReaderIsAnsweredAtOnce) {
     EXPECT_FALSE(file_exists(path(lock_gate_name)));
 }
 
-// Three readers in loops, each read overlapping the others': every run gets
+// Six readers in loops, each read overlapping the others': every run gets
 // in, within the wait it allows a reader.
 TEST_F(OutputWriter, ReadersInLoopsDoNotKeepARunOut) {
     make_earlier_set();
@@ -1063,7 +1067,7 @@ TEST_F(OutputWriter, ReadersInLoopsDoNotKeepARunOut) {
     } reading;
     std::vector<pid_t>& readers = reading.pids;
     const std::string sheet = std::string(CURSORS_SHEET_EXE) + " --quiet -o '" + outside_ + "/page";
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 6; ++i) {
         const pid_t reader = fork();
         if (reader == 0) {
             setpgid(0, 0);
@@ -1073,7 +1077,7 @@ TEST_F(OutputWriter, ReadersInLoopsDoNotKeepARunOut) {
         }
         readers.push_back(reader);
     }
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 6; ++i)
         for (int tries = 0; !file_exists(outside_ + "/page" + std::to_string(i) + ".html"); ++tries) {
             ASSERT_LT(tries, 60000) << "a reader wrote no page";
             usleep(1000);
@@ -1086,7 +1090,7 @@ TEST_F(OutputWriter, ReadersInLoopsDoNotKeepARunOut) {
         EXPECT_EQ(status, 0) << err;
         in += status == 0;
     }
-    std::cout << in << " of 8 runs got in past three readers in loops\n";
+    std::cout << in << " of 8 runs got in past six readers in loops\n";
 }
 
 // A symbolic link at a target is replaced even where what it points to
