@@ -524,14 +524,29 @@ TEST_F(StoppedRun, SignalsAtAnyMomentLeaveOneWholeSet) { signal_runs({SIGINT, SI
 // and SIGTERM; the run's hold on the signals comes first.
 TEST_F(StoppedRun, SignalsToAWindowedRunLeaveOneWholeSet) {
     if (std::system("command -v Xvfb > /dev/null") != 0) GTEST_SKIP() << "Xvfb is not installed";
+    // A display of its own: the server picks a free number and tells it
+    // once it is ready (others run this test on the machine meanwhile).
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
     const pid_t server = fork();
     if (server == 0) {
+        close(ready[0]);
         freopen("/dev/null", "w", stderr);
-        execlp("Xvfb", "Xvfb", ":173", "-screen", "0", "1024x768x24", "-nolisten", "tcp", static_cast<char*>(nullptr));
+        const std::string fd = std::to_string(ready[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
         _exit(127);
     }
-    for (int i = 0; i < 500 && !file_exists("/tmp/.X11-unix/X173"); ++i) usleep(10000);
-    display_ = ":173";
+    close(ready[1]);
+    char number[16] = {};
+    std::size_t got = 0;
+    for (ssize_t n; got < sizeof number - 1 && (n = read(ready[0], number + got, sizeof number - 1 - got)) > 0;) {
+        got += static_cast<std::size_t>(n);
+        if (number[got - 1] == '\n') break;
+    }
+    close(ready[0]);
+    ASSERT_GT(got, 1u) << "Xvfb told no display";
+    display_ = ":" + std::string(number, got - 1);
     signal_runs({SIGINT, SIGTERM}, 8, 1225);
     kill(server, SIGTERM);
     waitpid(server, nullptr, 0);
