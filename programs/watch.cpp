@@ -196,7 +196,23 @@ struct watch_state {
     bool problems_shown = false;       // on the live page
     std::future<void> freeing;         // of the files the last run replaced, meanwhile
     bool memory_returned = true;       // since the last run
+    live_server* page = nullptr;       // told the notices too
+    std::vector<live_notice> notices;  // of the set on show
 };
+
+// A line of the waiting, in the terminal and as the live page's notice.
+void say_waiting(const watch_state& state, const watch_options& options, const std::string& line) {
+    say(options, line);
+    if (state.page && !options.run.quiet) publish_notices(*state.page, {{"waiting", "", {}, {}, line}});
+}
+
+// The notices of a run, as the live page shows them.
+std::vector<live_notice> page_notices(const std::vector<run_notice>& notices) {
+    std::vector<live_notice> page;
+    for (const run_notice& notice : notices)
+        page.push_back({notice.kind, notice.source, notice.cursors, notice.frames, notice.text});
+    return page;
+}
 
 // The files a run replaced are freed on a second thread while the loop
 // waits for the next change (here where no thread can be started).
@@ -229,7 +245,7 @@ bool folder_comes_back(watch_state& state, const watch_options& options) {
     const fs::path path = path_of(state.folder);
     if (state.folder_there) {
         if (fs::equivalent(path, ".", error) && !error) return false;
-        say(options, state.folder + " is missing; watching for it");
+        say_waiting(state, options, state.folder + " is missing; watching for it");
         unwatch_folders(state);
         state.folder_there = false;
         return false;
@@ -252,7 +268,7 @@ bool images_come_back(watch_state& state, const watch_options& options, bool rep
     }
     if (there == state.images_there) return there && replaced;
     state.images_there = there;
-    if (!there) say(options, "images/ is missing; watching for it");
+    if (!there) say_waiting(state, options, "images/ is missing; watching for it");
     return there;
 }
 
@@ -332,6 +348,9 @@ void run_and_tell(watch_state& state, live_server& server, const watch_options& 
     const auto started = std::chrono::steady_clock::now();
     run_outcome outcome = run_cursors_with_outcome(run);
     if (outcome.stopped) return;
+    // A set that is not redrawn keeps the notices of the one on show.
+    if (outcome.status == exit_done) state.notices = page_notices(outcome.notices);
+    publish_notices(server, state.notices);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
     const std::string watching = first ? "; watching the sources (Ctrl-C ends)" : "";
     if (outcome.status != exit_done) {
@@ -383,8 +402,9 @@ int watch_cursors(const watch_options& options) {
     state.set = fingerprint_of_set();
     state.images_there = images_folder_there();
     watch_folders(state);
+    state.page = live.server.get();
     run_and_tell(state, *live.server, options, true);
-    if (!state.images_there) say(options, "images/ is missing; watching for it");
+    if (!state.images_there) say_waiting(state, options, "images/ is missing; watching for it");
     while (wait_for_sources(state, options)) run_and_tell(state, *live.server, options, false);
     stop_live_server(*live.server);
     return exit_done;
