@@ -994,7 +994,7 @@ TEST_F(OutputWriter, RecordOfAWholeSetIsMarkedDoneWhereItCannotBeRemoved) {
     make_earlier_set();
     std::string err;
     EXPECT_EQ(run_in(dir_, traced("-e trace=unlink,unlinkat -e inject=unlink,unlinkat:error=EROFS"), &err), 0) << err;
-    EXPECT_EQ(err, notice + "cursors: .cursors-staging: cannot be removed: Read-only file system\n");
+    EXPECT_EQ(without_soft_pixels(err), notice + "cursors: .cursors-staging: cannot be removed: Read-only file system\n");
     const std::string sums = std::string(CURSORS_SOURCE_DIR) + "/tests/data/default_run.sha256";
     EXPECT_EQ(run_in(dir_, "sha256sum --quiet --strict -c '" + sums + "'", &err), 0) << err;
     EXPECT_NE(read_text(path(staging_folder) + "/commit").find("\ndo done\n"), std::string::npos);
@@ -1074,7 +1074,7 @@ TEST_F(OutputWriter, FolderThatCannotBeLockedIsWrittenAndReadWithANotice) {
         const std::string reason = std::string(error) == "ENOLCK" ? "No locks available" : "Operation not supported";
         std::string err;
         EXPECT_EQ(run_in(dir_, traced(std::string("-e trace=flock -e inject=flock:error=") + error), &err), 0) << err;
-        EXPECT_EQ(err, "cursors: " + folder + ": this folder's file system keeps no locks (" + reason +
+        EXPECT_EQ(without_soft_pixels(err), "cursors: " + folder + ": this folder's file system keeps no locks (" + reason +
                            "): the run goes on, but cursors-sheet and other runs are not kept out meanwhile\n" + notice);
         const std::string sums = std::string(CURSORS_SOURCE_DIR) + "/tests/data/default_run.sha256";
         EXPECT_EQ(run_in(dir_, "sha256sum --quiet --strict -c '" + sums + "'", &err), 0) << err;
