@@ -498,13 +498,22 @@ protected:
                 EXPECT_TRUE(now == earlier_ || now == without_staging(later_)) << "a mix of two sets without a record";
                 ++seen[now == earlier_ ? "the earlier set" : "the new set"];
             } else {
-                ++seen["an unfinished commit"];
                 std::string err;
-                EXPECT_EQ(run_in(outside_, std::string(CURSORS_SHEET_EXE) + " -o page.html '" + dir_ + "'", &err), 1);
-                EXPECT_EQ(err, "cursors-sheet: " + dir_ +
-                                   ": a run of cursors stopped while moving its files into place, so the folder may hold "
-                                   "parts of two sets: run cursors there to finish it\n");
-                EXPECT_FALSE(file_exists(outside_ + "/page.html"));
+                const int sheet = run_in(outside_, std::string(CURSORS_SHEET_EXE) + " -o page.html '" + dir_ + "'", &err);
+                if (sheet == 0) {
+                    // Killed after its last move: the record has nothing left
+                    // to move, and the set it leaves is whole.
+                    ++seen["every move done, the record left"];
+                    EXPECT_EQ(now, without_staging(later_)) << "cursors-sheet read a mix of two sets";
+                    std::remove((outside_ + "/page.html").c_str());
+                } else {
+                    ++seen["an unfinished commit"];
+                    EXPECT_EQ(sheet, 1);
+                    EXPECT_EQ(err, "cursors-sheet: " + dir_ +
+                                       ": a run of cursors stopped while moving its files into place, so the folder may "
+                                       "hold parts of two sets: run cursors there to finish it\n");
+                    EXPECT_FALSE(file_exists(outside_ + "/page.html"));
+                }
                 ASSERT_EQ(run_in(dir_, headless, &err), 0) << err;
                 EXPECT_EQ(without_soft_pixels(err),
                           "cursors: an earlier run stopped while moving its files into place; its set is now whole\n" +
