@@ -169,6 +169,8 @@ std::vector<file_problem> generate(run_state& run, const run_options& options) {
         print_notice(run.notes, "an earlier run stopped while putting its earlier files back; they are all back, "
                                 "its set whole");
     if (failed(locked.problem)) return {locked.problem};
+    // A stop asked for while an earlier run's moves were finished.
+    if (stop_asked(run)) return {};
     list_folder_ahead(run);
     file_problem problem = start_library(run, options);
     if (failed(problem)) return {problem};

@@ -432,6 +432,20 @@ folder_lock take_folder_lock(const std::string& path, int operation, int wait_ms
     }
     const bool writing = operation == LOCK_EX;
     const lock_clock::time_point deadline = lock_clock::now() + std::chrono::milliseconds(wait_ms);
+    // A reader passes the gate first: a writer that waits holds it.
+    if (!writing) {
+        const int passing = open_gate(path, false);
+        if (passing >= 0) {
+            const bool passed = wait_for_lock(passing, LOCK_SH, deadline, stopped, lock.stopped);
+            close(passing);
+            if (!passed) {
+                lock.held_by = folder_lock::writer;
+                lock.problem = std::strerror(EWOULDBLOCK);
+                close(fd);
+                return lock;
+            }
+        }
+    }
     if (try_lock(fd, operation)) {
         lock.handle = fd;
         return lock;
@@ -460,18 +474,6 @@ folder_lock take_folder_lock(const std::string& path, int operation, int wait_ms
             lock.held_by = lock.stopped || only_readers(gate) ? folder_lock::reader : folder_lock::writer;
             lock.problem = std::strerror(EWOULDBLOCK);
             return failed_lock(lock, fd, gate, path);
-        }
-    } else {
-        const int passing = open_gate(path, false);
-        if (passing >= 0) {
-            const bool passed = wait_for_lock(passing, LOCK_SH, deadline, stopped, lock.stopped);
-            close(passing);
-            if (!passed) {
-                lock.held_by = folder_lock::writer;
-                lock.problem = std::strerror(EWOULDBLOCK);
-                close(fd);
-                return lock;
-            }
         }
     }
     if (!wait_for_lock(fd, operation, deadline, stopped, lock.stopped)) {

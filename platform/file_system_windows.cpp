@@ -389,6 +389,16 @@ folder_lock take_folder_lock(const std::string& path, bool writing, int wait_ms,
     }
     const DWORD flags = writing ? LOCKFILE_EXCLUSIVE_LOCK : 0;
     const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(wait_ms);
+    // A reader passes the gate first: a writer that waits holds it.
+    if (!writing) {
+        if (!wait_for_lock(file, 0, gate_byte, deadline, stopped, lock.stopped)) {
+            lock.held_by = folder_lock::writer;
+            lock.problem = reason(ERROR_LOCK_VIOLATION);
+            CloseHandle(file);
+            return lock;
+        }
+        unlock(file, gate_byte);
+    }
     if (try_lock(file, flags, folder_byte)) {
         lock.handle = reinterpret_cast<long long>(file);
         return lock;
@@ -411,8 +421,7 @@ folder_lock take_folder_lock(const std::string& path, bool writing, int wait_ms,
         } else {
             another_writer = !lock.stopped && !only_readers(file, gate_byte);
         }
-    } else if (!writing && wait_for_lock(file, 0, gate_byte, deadline, stopped, lock.stopped)) {
-        unlock(file, gate_byte);
+    } else if (!writing) {
         got = wait_for_lock(file, flags, folder_byte, deadline, stopped, lock.stopped);
     }
     if (got) {

@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -496,13 +498,22 @@ protected:
                 EXPECT_TRUE(now == earlier_ || now == without_staging(later_)) << "a mix of two sets without a record";
                 ++seen[now == earlier_ ? "the earlier set" : "the new set"];
             } else {
-                ++seen["an unfinished commit"];
                 std::string err;
-                EXPECT_EQ(run_in(outside_, std::string(CURSORS_SHEET_EXE) + " -o page.html '" + dir_ + "'", &err), 1);
-                EXPECT_EQ(err, "cursors-sheet: " + dir_ +
-                                   ": a run of cursors stopped while moving its files into place, so the folder may hold "
-                                   "parts of two sets: run cursors there to finish it\n");
-                EXPECT_FALSE(file_exists(outside_ + "/page.html"));
+                const int sheet = run_in(outside_, std::string(CURSORS_SHEET_EXE) + " -o page.html '" + dir_ + "'", &err);
+                if (sheet == 0) {
+                    // Killed after its last move: the record has nothing left
+                    // to move, and the set it leaves is whole.
+                    ++seen["every move done, the record left"];
+                    EXPECT_EQ(now, without_staging(later_)) << "cursors-sheet read a mix of two sets";
+                    std::remove((outside_ + "/page.html").c_str());
+                } else {
+                    ++seen["an unfinished commit"];
+                    EXPECT_EQ(sheet, 1);
+                    EXPECT_EQ(err, "cursors-sheet: " + dir_ +
+                                       ": a run of cursors stopped while moving its files into place, so the folder may "
+                                       "hold parts of two sets: run cursors there to finish it\n");
+                    EXPECT_FALSE(file_exists(outside_ + "/page.html"));
+                }
                 ASSERT_EQ(run_in(dir_, headless, &err), 0) << err;
                 EXPECT_EQ(without_soft_pixels(err),
                           "cursors: an earlier run stopped while moving its files into place; its set is now whole\n" +
@@ -979,6 +990,185 @@ TEST_F(OutputWriter, StagingFolderIsTheUsersAloneInAFolderSharedWithAGroup) {
     EXPECT_TRUE(S_ISREG(frame.st_mode));
     EXPECT_EQ(frame.st_uid, 61001u);
     ASSERT_EQ(shell(dir_, "chown -R 0:0 . '" + outside_ + "'"), 0);
+}
+
+bool have_strace() { return std::system("command -v strace > /dev/null") == 0; }
+
+// cursors under strace with the options given (headless, its leak check
+// off: it cannot trace a traced process).
+std::string traced(const std::string& options) {
+    return "strace -f -qq -o /dev/null " + options + " env -u DISPLAY ASAN_OPTIONS=detect_leaks=0 " + CURSORS_EXE;
+}
+
+// Every move done but the staging folder cannot be removed (a file system
+// turned read-only for removals): the record says done, so cursors-sheet
+// reads the whole set, and the next run clears the folder.
+TEST_F(OutputWriter, RecordOfAWholeSetIsMarkedDoneWhereItCannotBeRemoved) {
+    if (!have_strace()) GTEST_SKIP() << "strace is not installed";
+    make_earlier_set();
+    std::string err;
+    EXPECT_EQ(run_in(dir_, traced("-e trace=unlink,unlinkat -e inject=unlink,unlinkat:error=EROFS"), &err), 0) << err;
+    EXPECT_EQ(without_soft_pixels(err), notice + "cursors: .cursors-staging: cannot be removed: Read-only file system\n");
+    const std::string sums = std::string(CURSORS_SOURCE_DIR) + "/tests/data/default_run.sha256";
+    EXPECT_EQ(run_in(dir_, "sha256sum --quiet --strict -c '" + sums + "'", &err), 0) << err;
+    EXPECT_NE(read_text(path(staging_folder) + "/commit").find("\ndo done\n"), std::string::npos);
+    // The static cursors' images hold the marks of make_earlier_set: 3.
+    EXPECT_EQ(run_in(outside_, std::string(CURSORS_SHEET_EXE) + " --quiet -o page.html '" + dir_ + "'", &err), 3) << err;
+    EXPECT_TRUE(file_exists(outside_ + "/page.html"));
+    expect_good_run();
+}
+
+// The record that cannot be written (no inode left for it, as on a full
+// file system) is named as what failed; nothing is moved.
+TEST_F(OutputWriter, RecordThatCannotBeWrittenIsNamed) {
+    if (!have_strace()) GTEST_SKIP() << "strace is not installed";
+    make_earlier_set();
+    const auto before = snapshot(dir_);
+    std::string err;
+    EXPECT_EQ(run_in(dir_, traced("-P .cursors-staging/commit.new -e trace=openat -e inject=openat:error=ENOSPC"), &err), 1);
+    EXPECT_EQ(err, notice + "cursors: .cursors-staging/commit: cannot be written: No space left on device\n");
+    EXPECT_EQ(snapshot(dir_), before);
+    expect_good_run();
+}
+
+// The entries of a folder, "." and ".." among them.
+int entries_in(const std::string& dir) {
+    DIR* d = opendir(dir.c_str());
+    int n = 0;
+    for (dirent* e = d ? readdir(d) : nullptr; e; e = readdir(d)) ++n;
+    if (d) closedir(d);
+    return n;
+}
+
+// A stop that comes while a run finishes an earlier run's moves (slowed
+// down, its first moves a fifth of a second each) waits for them, and the run says
+// what it did.
+TEST_F(OutputWriter, StopDuringARollForwardSaysWhatWasDone) {
+    if (!have_strace()) GTEST_SKIP() << "strace is not installed";
+    make_earlier_set();
+    std::string err;
+    run_in(dir_, traced("-e trace=rename -e inject=rename:signal=KILL:when=40"), &err);
+    const std::string staging = path(staging_folder);
+    ASSERT_TRUE(file_exists(staging + "/commit"));
+    const int staged = entries_in(staging);
+    const std::string stderr_path = outside_ + "/stderr";
+    const pid_t tracer = fork();
+    if (tracer == 0) {
+        if (chdir(dir_.c_str()) != 0) _exit(127);
+        freopen(stderr_path.c_str(), "w", stderr);
+        unsetenv("DISPLAY");
+        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        execlp("strace", "strace", "-qq", "-o", "/dev/null", "-e", "trace=rename", "-e",
+               "inject=rename:delay_exit=200000:when=1..3", CURSORS_EXE, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    while (entries_in(staging) >= staged) usleep(1000);
+    ASSERT_EQ(shell(dir_, "pkill -INT -P " + std::to_string(tracer)), 0);
+    EXPECT_EQ(wait_for_exit(tracer), 130);
+    EXPECT_EQ(read_text(stderr_path),
+              "cursors: an earlier run stopped while moving its files into place; its set is now whole\n"
+              "cursors: stopped by SIGINT before writing anything of its own; an earlier run's moves were finished "
+              "first, so the folder holds its set, whole\n");
+    const std::string sums = std::string(CURSORS_SOURCE_DIR) + "/tests/data/default_run.sha256";
+    EXPECT_EQ(run_in(dir_, "sha256sum --quiet --strict -c '" + sums + "'", &err), 0) << err;
+    EXPECT_FALSE(file_exists(staging));
+}
+
+// Where the file system keeps no locks, cursors and cursors-sheet alike go
+// on without one, each saying so once.
+TEST_F(OutputWriter, FolderThatCannotBeLockedIsWrittenAndReadWithANotice) {
+    if (!have_strace()) GTEST_SKIP() << "strace is not installed";
+    make_earlier_set();
+    char* real = realpath(dir_.c_str(), nullptr);
+    const std::string folder = real;
+    std::free(real);
+    for (const char* error : {"ENOLCK", "EOPNOTSUPP"}) {
+        SCOPED_TRACE(error);
+        ASSERT_EQ(shell(dir_, mark_every_output), 0);
+        const std::string reason = std::string(error) == "ENOLCK" ? "No locks available" : "Operation not supported";
+        std::string err;
+        EXPECT_EQ(run_in(dir_, traced(std::string("-e trace=flock -e inject=flock:error=") + error), &err), 0) << err;
+        EXPECT_EQ(without_soft_pixels(err), "cursors: " + folder + ": this folder's file system keeps no locks (" + reason +
+                           "): the run goes on, but cursors-sheet and other runs are not kept out meanwhile\n" + notice);
+        const std::string sums = std::string(CURSORS_SOURCE_DIR) + "/tests/data/default_run.sha256";
+        EXPECT_EQ(run_in(dir_, "sha256sum --quiet --strict -c '" + sums + "'", &err), 0) << err;
+        const std::string sheet = std::string("strace -f -qq -o /dev/null -e trace=flock -e inject=flock:error=") + error +
+                                  " env ASAN_OPTIONS=detect_leaks=0 " + CURSORS_SHEET_EXE + " -o page.html '" + dir_ + "'";
+        std::string out;
+        EXPECT_EQ(run_capture(outside_, sheet, &out, &err), 3) << err;  // the static images hold marks
+        EXPECT_EQ(err.rfind("cursors-sheet: " + dir_ + ": this folder's file system keeps no locks (" + reason +
+                                "): it is read without one, so a run of cursors meanwhile is not kept out\n",
+                            0),
+                  0u)
+            << err;
+        EXPECT_TRUE(file_exists(outside_ + "/page.html"));
+    }
+}
+
+// A run waiting for a reader answers a stop at once, and a waiting run is
+// not passed by readers that come after it.
+TEST_F(OutputWriter, StopWhileWaitingForAReaderIsAnsweredAtOnce) {
+    make_earlier_set();
+    // A reader that holds the lock until it is killed.
+    const pid_t reader = fork();
+    if (reader == 0) {
+        const int fd = open(dir_.c_str(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0 || flock(fd, LOCK_SH) != 0) _exit(1);
+        for (;;) pause();
+    }
+    // The reader holds the lock once a writer cannot take it.
+    while (shell(dir_, "flock -n -x . true") == 0) usleep(1000);
+    const auto before = snapshot(dir_);
+    const pid_t run = start_run(dir_);
+    // The run waits once it holds the gate.
+    while (!file_exists(path(lock_gate_name))) usleep(1000);
+    kill(run, SIGINT);
+    EXPECT_EQ(wait_for_exit(run), 130);
+    kill(reader, SIGKILL);
+    waitpid(reader, nullptr, 0);
+    EXPECT_EQ(snapshot(dir_), before);
+    EXPECT_FALSE(file_exists(path(lock_gate_name)));
+}
+
+// Six readers in loops, each read overlapping the others': every run gets
+// in, within the wait it allows a reader.
+TEST_F(OutputWriter, ReadersInLoopsDoNotKeepARunOut) {
+    make_earlier_set();
+    expect_good_run();
+    // The loops go with the test, however it ends.
+    struct loops {
+        std::vector<pid_t> pids;
+        ~loops() {
+            for (const pid_t pid : pids) kill(-pid, SIGKILL);
+            for (const pid_t pid : pids) waitpid(pid, nullptr, 0);
+        }
+    } reading;
+    std::vector<pid_t>& readers = reading.pids;
+    const std::string sheet = std::string(CURSORS_SHEET_EXE) + " --quiet -o '" + outside_ + "/page";
+    for (int i = 0; i < 6; ++i) {
+        const pid_t reader = fork();
+        if (reader == 0) {
+            setpgid(0, 0);
+            const std::string loop = "while :; do " + sheet + std::to_string(i) + ".html' '" + dir_ + "' 2> /dev/null; done";
+            execl("/bin/sh", "sh", "-c", loop.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        readers.push_back(reader);
+    }
+    for (int i = 0; i < 6; ++i)
+        for (int tries = 0; !file_exists(outside_ + "/page" + std::to_string(i) + ".html"); ++tries) {
+            ASSERT_LT(tries, 60000) << "a reader wrote no page";
+            usleep(1000);
+        }
+    int in = 0;
+    // Each run takes the lock to write, whatever it finds to change.
+    for (int run = 0; run < 8; ++run) {
+        std::string err;
+        const int status = run_in(dir_, headless, &err);
+        EXPECT_EQ(status, 0) << err;
+        in += status == 0;
+    }
+    std::cout << in << " of 8 runs got in past six readers in loops\n";
 }
 
 // A symbolic link at a target is replaced even where what it points to
