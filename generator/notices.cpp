@@ -139,6 +139,7 @@ std::string notices_text(const run_notices& notes, int blue_rows) {
 std::string notices_text(const run_notices& notes, int blue_rows, const std::vector<std::string>& names) {
     if (notes.quiet) return "";
     std::ostringstream out;
+    for (const std::string& line : notes.source_notes) out << "cursors: " << line << "\n";
     for (const std::string& line : notes.large_sources) out << "cursors: " << line << "\n";
     print_cut_frames(out, notes);
     print_missing_static_images(out);

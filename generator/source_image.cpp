@@ -25,6 +25,7 @@ struct source_image {
     BITMAP* image = nullptr;
     std::string file;
     std::string problem;
+    std::string notice;  // of an image that loaded
 };
 
 // 0 when path names something, else why not (errno).
@@ -105,6 +106,7 @@ source_image load_source_image(const std::string& stem) {
         const png_source_image loaded = load_checked_png(png);
         source.image = loaded.image;
         source.problem = loaded.problem;
+        source.notice = loaded.notice;
     } else {
         source.file = tga;
         const tga_image loaded = load_tga(tga, tga_kind::generated);
@@ -145,6 +147,7 @@ std::vector<file_problem> load_source_images(source_images& sources, run_notices
             problems.push_back({loaded.file, loaded.problem});
             continue;
         }
+        if (!loaded.notice.empty()) notes.source_notes.push_back(loaded.file + ": " + loaded.notice);
         note_source(notes, loaded.file, image);
         file_problem derived;
         if (id == source_hourglass) derived = keep_derived(sources.hourglass_half_turned, half_turned(image), "hourglass_rev");
