@@ -66,8 +66,9 @@ int main(int argc, char** argv) {
         report_problem("cursors", entered);
         return exit_problem;
     }
+    if (given.watch)
+        return watch_cursors({{given.quiet, !given.preview_asked}, given.port, given.open, given.poll});
     const run_options run{given.quiet, !given.preview};
-    if (given.watch) return watch_cursors({run, given.port, given.open, given.poll});
     const auto start = std::chrono::steady_clock::now();
     const run_outcome outcome = run_cursors_with_outcome(run);
     if (outcome.status == exit_done && !given.quiet) std::cout << success_line(given, outcome, start) << std::endl;

@@ -9,11 +9,11 @@ static_assert(live_page_port == 8717, "--help names the live page's default port
 
 const char usage_line[] =
     "Usage: cursors [-C DIR] [--no-preview] [--quiet] [--help] [--version]\n"
-    "  or:  cursors --watch [--port N] [--open] [--poll] [OPTION]...\n";
+    "  or:  cursors --watch [--port N] [--open] [--poll] [--preview] [OPTION]...\n";
 
 const char help_text[] =
     "Usage: cursors [-C DIR] [--no-preview] [--quiet] [--help] [--version]\n"
-    "  or:  cursors --watch [--port N] [--open] [--poll] [OPTION]...\n"
+    "  or:  cursors --watch [--port N] [--open] [--poll] [--preview] [OPTION]...\n"
     "Draws the animated cursors of the set from the 22 source sprites in images/\n"
     "(images/carre.tga, images/circle.tga, images/blue.tga, ...; each a 32-bit TGA\n"
     "or, where no .tga exists, a PNG with alpha of the same name). Every frame is\n"
@@ -38,6 +38,8 @@ const char help_text[] =
     "  --open        open the live page in the desktop's browser\n"
     "  --poll        look at the sources every 250 ms instead of asking the\n"
     "                system (for folders whose changes it does not report)\n"
+    "  --preview     with --watch, show every run in the preview window too (a\n"
+    "                watch shows none unless asked)\n"
     "  -h, --help    print this help and exit\n"
     "  --version     print the version and exit\n"
     "  --            the end of the options (cursors takes no other arguments)\n"
@@ -70,8 +72,9 @@ std::string watch_problem(const scanned_arguments& scanned, options& given) {
         given.port = port_number(ports.back());
         if (given.port == 0) return "--port needs a number from 1 to 65535, not " + ports.back();
     }
-    for (const char* option : {"--port", "--open", "--poll"})
+    for (const char* option : {"--port", "--open", "--poll", "--preview"})
         if (has_option(scanned, option) && !given.watch) return std::string(option) + " needs --watch";
+    if (given.preview_asked && !given.preview) return "--preview and --no-preview ask for opposite things; give one";
     return "";
 }
 
@@ -80,11 +83,12 @@ std::string watch_problem(const scanned_arguments& scanned, options& given) {
 options parse_options(int argc, const char* const* argv) {
     command_line_rules rules;  // and no operands
     rules.options = {{"-C", "-C needs a folder"}, {"--no-preview", ""}, {"--quiet", ""}, {"--watch", ""},
-                     {"--port", "--port needs a number"}, {"--open", ""}, {"--poll", ""}};
+                     {"--port", "--port needs a number"}, {"--open", ""}, {"--poll", ""}, {"--preview", ""}};
     const scanned_arguments scanned = scan_arguments(argc, argv, rules);
     options given;
     given.folders = values_of(scanned, "-C");
     given.preview = !has_option(scanned, "--no-preview");
+    given.preview_asked = has_option(scanned, "--preview");
     given.quiet = has_option(scanned, "--quiet");
     given.help = scanned.help;
     given.version = scanned.version;

@@ -34,6 +34,9 @@ struct run_outcome {
     // In a run of --watch: the earlier files the run replaced, their names
     // gone, left for the watch to free (close_held_files) after telling.
     held_files to_free{};
+    // In a run of --watch: another run of cursors held the folder; nothing
+    // was done or said.
+    bool folder_busy = false;
 };
 
 // The whole generation in the working folder: every problem and notice on
