@@ -42,7 +42,6 @@ struct run_state {
     int stopped_by = 0;  // the signal that asked the run to stop before its moves
     bool keep_set = false;
     std::future<std::vector<std::string>> folder_listed;  // for the notices, listed while the run draws
-    std::string description_text;
     frame_file_bytes kept;  // with keep_set
     std::unordered_map<std::size_t, std::vector<std::shared_ptr<const std::vector<unsigned char>>>> kept_by_hash;
 };
@@ -177,8 +176,7 @@ std::vector<file_problem> generate(run_state& run, const run_options& options) {
         if (failed(problem)) return {problem};
         ++number;
     }
-    run.description_text = description_text(run.description);
-    problem = stage_description(run.files, run.description_text);
+    problem = stage_description(run.files, description_text(run.description));
     if (failed(problem)) return {problem};
     run.written = static_cast<int>(run.files.staged.size());
     if (stop_asked(run)) return {};
@@ -245,8 +243,8 @@ run_outcome run_cursors_with_outcome(const run_options& options) {
     outcome.frames = run.frames;
     outcome.written = run.written;
     if (run.keep_set) {
-        outcome.description = std::move(run.description_text);
-        outcome.frame_files = std::move(run.kept);
+        outcome.set.description = std::move(run.description);
+        outcome.set.frames = std::move(run.kept);
     }
     held_files replaced;
     const file_problem leftover = remove_staging_folder(replaced);
