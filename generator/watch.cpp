@@ -37,9 +37,9 @@ namespace fs = std::filesystem;
 // renamed into place) is drawn once no other change has come for settle_ms,
 // so that a batch of renames gives one run. Writes the system tells no more
 // of (a file made or written on Windows, a poll that saw a change) wait for
-// quiet_ms without another, and so do saves that follow the start of the
-// last run within burst_ms (a batch export saving one sprite after the
-// other); a file still open for writing is waited for until it is closed,
+// quiet_ms without another, and so do saves of other files than the last
+// run's that follow its start within burst_ms (a batch export, saving one
+// sprite after the other); a file still open for writing is waited for until it is closed,
 // or until open_write_ms have passed without a word. During a stream of
 // saves a run starts at least every most_ms.
 constexpr int settle_ms = 3;
@@ -238,7 +238,7 @@ struct watch_state {
     bool problems_shown = false;            // on the live page
     std::future<void> freeing;              // of the files the last run replaced, meanwhile
     bool memory_returned = true;            // since the last run
-    clock_type::time_point last_run{};      // when it started
+    pending_changes last_run;               // what the last run started on; its start in `last`
     std::shared_ptr<browser_opening> opening;  // of the live page, with --open
     std::string address;                       // the live page's
 };
@@ -420,12 +420,15 @@ void return_memory_once(watch_state& state) {
 
 // When the changes noted may be drawn, by what the system told of their
 // writes.
-clock_type::time_point run_time(const pending_changes& pending, clock_type::time_point last_run) {
+clock_type::time_point run_time(const pending_changes& pending, const pending_changes& last_run) {
     bool open = false;
-    bool under_way = pending.lost || pending.folder_back || pending.first - last_run < std::chrono::milliseconds(burst_ms);
+    bool under_way = pending.lost || pending.folder_back;
+    const bool soon = pending.first - last_run.last < std::chrono::milliseconds(burst_ms);
     for (const auto& [path, kind] : pending.paths) {
         open |= kind == change_kind::open;
         under_way |= kind == change_kind::under_way;
+        under_way |= soon && std::none_of(last_run.paths.begin(), last_run.paths.end(),
+                                          [&](const auto& ran) { return ran.first == path; });
     }
     if (open) return pending.last + std::chrono::milliseconds(open_write_ms);
     return std::min(pending.last + std::chrono::milliseconds(under_way ? quiet_ms : settle_ms),
@@ -526,11 +529,12 @@ run_end run_and_tell(watch_state& state, live_server& server, const watch_option
     run.again = !first;
     run.keep_set = true;
     if (state.freeing.valid()) state.freeing.get();
+    state.last_run = std::move(state.pending);
+    state.last_run.last = clock_type::now();
     state.pending = {};
     watch_link_targets(state, options);
     if (state.polling) state.looks = look_at_sources(state.paths);
     const auto started = clock_type::now();
-    state.last_run = started;
     run_outcome outcome = run_cursors_with_outcome(run);
     if (outcome.stopped) return run_end::stopped;
     if (outcome.folder_busy) return run_end::folder_busy;

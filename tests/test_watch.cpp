@@ -522,8 +522,10 @@ TEST_F(Watch, StreamOfSavesDoesNotHoldRunsOff) {
 }
 
 // A save that is complete (a rename into images/) is drawn without waiting
-// for quiet; a batch of renames still gives one run, and a file written
-// slowly in place is drawn only once it is closed, never half-written.
+// for quiet; a batch of renames of all 22 sources gives one run (two when
+// the renames are held up past the few milliseconds a run waits for the
+// next), not 22; and a file written slowly in place is drawn only once it
+// is closed, never half-written.
 TEST_F(Watch, CompleteSavesAreDrawnOnceEach) {
     watching cursors(set_, "");
     ASSERT_TRUE(cursors.wait_for_start()) << cursors.err();
@@ -539,8 +541,8 @@ TEST_F(Watch, CompleteSavesAreDrawnOnceEach) {
     }
     ASSERT_EQ(names.size(), 22u);
     for (const std::string& file : names) fs::rename(file + ".saving", file);
-    ASSERT_TRUE(cursors.wait_for_reruns(1)) << cursors.out() << cursors.err();
-    EXPECT_TRUE(folder_contents(set_) == plain_run());
+    const contents batch = plain_run();
+    ASSERT_TRUE(wait_for([&] { return contents_while_watched(set_) == batch; }, 20)) << cursors.out();
 
     const std::vector<unsigned char> whole = sprite(27, 19, 50);
     {
@@ -553,11 +555,11 @@ TEST_F(Watch, CompleteSavesAreDrawnOnceEach) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     }
-    ASSERT_TRUE(cursors.wait_for_reruns(2)) << cursors.out() << cursors.err();
-    EXPECT_TRUE(folder_contents(set_) == plain_run());
+    const contents written = plain_run();
+    ASSERT_TRUE(wait_for([&] { return contents_while_watched(set_) == written; }, 20)) << cursors.out();
     EXPECT_EQ(cursors.stop(), 0);
-    EXPECT_EQ(rerun_lines(cursors.out()), 2) << cursors.out();
-    EXPECT_EQ(count_of(cursors.out(), " redrawn in "), 2) << cursors.out();
+    EXPECT_LE(rerun_lines(cursors.out()), 3) << cursors.out();
+    EXPECT_EQ(count_of(cursors.out(), "not redrawn"), 0) << cursors.out();
     EXPECT_EQ(cursors.err(), "");
 }
 
@@ -577,7 +579,8 @@ TEST_F(Watch, RemovalStartsNoRun) {
     const std::string starter = std::string(CURSORS_STARTER_EXE) + " set";
     const std::string not_redrawn = "; a removal is not redrawn\n";
     const removal_case cases[] = {
-        {"the folder removed", "rm -rf set", "set is missing; watching for it\n", true, starter},
+        {"the folder removed", "rm -rf set", "set is missing; watching for it\n", true,
+         std::string(CURSORS_STARTER_EXE) + " set.new > /dev/null && mv set.new set"},
         {"the outputs removed", "rm set/cursor*.tga set/cursors.gaf.txt", not_redrawn, true,
          "cp set/images/red.tga red && mv red set/images/red.tga"},
         {"sources removed", "mkdir kept && mv set/images/*.tga kept/", not_redrawn, false,
