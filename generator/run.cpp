@@ -40,6 +40,7 @@ struct run_state {
     int frames = 0;   // of the animated cursors
     int written = 0;  // files staged to replace their targets
     int stopped_by = 0;  // the signal that asked the run to stop before its moves
+    earlier_commit earlier = earlier_commit::none;  // what was done first of an earlier run's commit
     bool keep_set = false;
     std::future<std::vector<std::string>> folder_listed;  // for the notices, listed while the run draws
     frame_file_bytes kept;  // with keep_set
@@ -153,11 +154,20 @@ void run_static(run_state& run, int number, const set_cursor& cursor) {
 // end, the description last (output_writer.h); the description is collected
 // in memory until then.
 std::vector<file_problem> generate(run_state& run, const run_options& options) {
-    const locked_folder locked = lock_output_folder();
+    const locked_folder locked = lock_output_folder([] { return stop_signal() != 0; });
     run.lock = locked.lock;
-    if (failed(locked.problem)) return {locked.problem};
-    if (locked.finished_earlier_commit)
+    run.earlier = locked.earlier;
+    if (locked.stopped) {
+        stop_asked(run);
+        return {};
+    }
+    if (!locked.notice.empty()) print_notice(run.notes, locked.notice);
+    if (locked.earlier == earlier_commit::finished)
         print_notice(run.notes, "an earlier run stopped while moving its files into place; its set is now whole");
+    if (locked.earlier == earlier_commit::put_back)
+        print_notice(run.notes, "an earlier run stopped while putting its earlier files back; they are all back, "
+                                "its set whole");
+    if (failed(locked.problem)) return {locked.problem};
     list_folder_ahead(run);
     file_problem problem = start_library(run, options);
     if (failed(problem)) return {problem};
@@ -165,6 +175,7 @@ std::vector<file_problem> generate(run_state& run, const run_options& options) {
     if (!bad_sources.empty()) return bad_sources;
     run.canvas = create_bitmap(128, 128);
     if (!run.canvas) return {{"canvas", "cannot create the 128 x 128 bitmap"}};
+    run.files.blue_rows = blue_rows(run);
     read_targets_ahead(run.files, frame_names(blue_rows(run)));
     int number = 1;
     for (const set_cursor& cursor : cursor_set()) {
@@ -197,9 +208,15 @@ void end_run(run_state& run) {
 // A stop before the moves: every earlier file is as it was.
 run_outcome stopped_run(run_state& run, const run_options& options) {
     discard_staging(run.files);
+    const std::string first = run.earlier == earlier_commit::finished
+                                  ? "; an earlier run's moves were finished first, so the folder holds its set, whole"
+                              : run.earlier == earlier_commit::put_back
+                                  ? "; an earlier run's earlier files were put back first, so the folder holds them, whole"
+                                  : "";
+    const std::string kept = first.empty() ? ": every earlier file is as it was" : " of its own" + first;
     if (!options.watching)
-        std::cerr << problem_line("cursors", "stopped by " + stop_signal_name(run.stopped_by) +
-                                                 " before writing anything: every earlier file is as it was")
+        std::cerr << problem_line("cursors", "stopped by " + stop_signal_name(run.stopped_by) + " before writing anything" +
+                                                 kept)
                   << std::endl;
     end_run(run);
     return {exit_signal_base + run.stopped_by, {}, true};
