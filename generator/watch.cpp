@@ -378,14 +378,10 @@ void poll_sources(watch_state& state) {
 // With --open: an opener that failed is told once, with the address to
 // open by hand.
 void tell_opening(watch_state& state, const watch_options& options) {
-    if (!state.opening) return;
-    const std::string problem = opening_problem(*state.opening);
-    if (problem.empty()) {
-        if (opening_done(*state.opening)) state.opening.reset();
-        return;
-    }
+    std::string problem;
+    if (!state.opening || !opening_ended(*state.opening, problem)) return;
     state.opening.reset();
-    if (!options.run.quiet)
+    if (!problem.empty() && !options.run.quiet)
         report_problem("cursors", "",
                        "the live page is not opened in a browser: " + problem + "; open " + state.address +
                            " by hand");

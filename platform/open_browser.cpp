@@ -24,13 +24,9 @@ std::shared_ptr<browser_opening> ended_opening(const std::string& problem) {
 
 }  // namespace
 
-std::string opening_problem(const browser_opening& opening) {
+bool opening_ended(const browser_opening& opening, std::string& problem) {
     const std::lock_guard<std::mutex> hold(opening.lock);
-    return opening.problem;
-}
-
-bool opening_done(const browser_opening& opening) {
-    const std::lock_guard<std::mutex> hold(opening.lock);
+    problem = opening.problem;
     return opening.done;
 }
 

@@ -9,10 +9,7 @@
 struct browser_opening;
 std::shared_ptr<browser_opening> open_in_browser(const std::string& address);
 
-// Why the page is not shown, once that is known: no desktop, no program to
-// ask, an opener that ended with an error. "" while the opener runs and when
-// it ended well.
-std::string opening_problem(const browser_opening& opening);
-
-// Whether the opener has ended (or never started).
-bool opening_done(const browser_opening& opening);
+// Whether the opener has ended (or never started), and if so, in problem,
+// why the page is not shown: no desktop, no program to ask, an opener that
+// ended with an error; "" when it went well.
+bool opening_ended(const browser_opening& opening, std::string& problem);
