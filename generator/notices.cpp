@@ -3,11 +3,11 @@
 #include <allegro.h>
 
 #include <filesystem>
-#include <map>
 #include <set>
 #include <sstream>
 
 #include "formats/cursor_set.h"
+#include "generator/stale_frames.h"
 #include "platform/path_text.h"
 
 namespace {
@@ -74,39 +74,36 @@ void print_missing_static_images(std::ostream& out) {
     }
 }
 
-// The number i of a file named NAMEi.tga, or -1.
-int frame_number(const std::string& file, const std::string& name) {
-    if (file.size() <= name.size() + 4 || file.size() > name.size() + 10 || file.compare(0, name.size(), name) != 0 ||
-        file.compare(file.size() - 4, 4, ".tga") != 0)
-        return -1;
-    const std::size_t digits = file.size() - name.size() - 4;
-    const std::string number = file.substr(name.size(), digits);
-    if (number.find_first_not_of("0123456789") != std::string::npos || (number[0] == '0' && digits > 1)) return -1;
-    return std::stoi(number);
+// One line for each static cursor's image saved into images/, where no run
+// reads it: the one beside images/ is used, or, missing, noticed above.
+void print_static_images_in_sources(std::ostream& out) {
+    std::set<std::string> reported;
+    for (const set_cursor& cursor : cursor_set())
+        for (const static_frame& frame : cursor.fixed) {
+            const std::string tga = frame.filename;
+            const std::string png = tga.substr(0, tga.size() - 4) + ".png";
+            for (const std::string& name : {tga, png}) {
+                if (!present("images/" + name) || !reported.insert(name).second) continue;
+                const std::string used = present(tga) ? " (the set's own " + tga + " is used)" : "";
+                out << "cursors: images/" << name << ": the image of " << joined(users_of(tga), " and ")
+                    << " belongs beside images/, not in it"
+                    << (name == png ? ", as a TGA: save it there as " + tga : used + ": move it there") << "\n";
+            }
+        }
 }
 
-void print_stale_frames(std::ostream& out, int blue_rows, const std::vector<std::string>& names) {
-    std::map<std::string, int> frames;
-    for (const set_cursor& cursor : cursor_set())
-        if (cursor.rule != drawing_rule::none) frames[cursor.name] = frame_count(cursor, blue_rows);
-    std::map<std::string, std::set<int>> stale;
-    for (const std::string& filename : names) {
-        for (const auto& [name, count] : frames) {
-            const int i = frame_number(filename, name);
-            if (i >= count) stale[name].insert(i);
-        }
-    }
-    for (const set_cursor& cursor : cursor_set()) {
-        const auto found = stale.find(cursor.name);
-        if (found == stale.end()) continue;
-        const std::set<int>& numbers = found->second;
-        const std::string first = cursor.name + std::to_string(*numbers.begin()) + ".tga";
-        const std::string last = cursor.name + std::to_string(*numbers.rbegin()) + ".tga";
+void print_stale_frames(std::ostream& out, int blue_rows, const std::vector<std::string>& names, bool removed) {
+    for (const stale_cursor_frames& cursor : stale_frames(blue_rows, names)) {
+        const std::vector<int>& numbers = cursor.numbers;
+        const std::string first = cursor.cursor + std::to_string(numbers.front()) + ".tga";
+        const std::string last = cursor.cursor + std::to_string(numbers.back()) + ".tga";
         if (numbers.size() == 1)
-            out << "cursors: " << first << ": a frame file of an earlier, larger set, not named in cursors.gaf.txt\n";
+            out << "cursors: " << first << ": a frame file of an earlier, larger set, not named in cursors.gaf.txt";
         else
             out << "cursors: " << first << " to " << last << ": " << numbers.size()
-                << " frame files of an earlier, larger set, not named in cursors.gaf.txt\n";
+                << " frame files of an earlier, larger set, not named in cursors.gaf.txt";
+        if (!removed) out << " (cursors --remove-stale removes " << (numbers.size() == 1 ? "it" : "them") << ")";
+        out << "\n";
     }
 }
 
@@ -143,6 +140,7 @@ std::string notices_text(const run_notices& notes, int blue_rows, const std::vec
     for (const std::string& line : notes.large_sources) out << "cursors: " << line << "\n";
     print_cut_frames(out, notes);
     print_missing_static_images(out);
-    print_stale_frames(out, blue_rows, names);
+    print_static_images_in_sources(out);
+    print_stale_frames(out, blue_rows, names, notes.removed_stale);
     return out.str();
 }

@@ -10,6 +10,7 @@ struct BITMAP;
 // --quiet silences them all. What one run noted, and whether it is quiet.
 struct run_notices {
     bool quiet = false;
+    bool removed_stale = false;  // --remove-stale: the stale frames left are those it may not remove
     std::vector<std::string> source_notes;  // "FILE: what was left aside", of sources that loaded
     std::vector<std::string> large_sources;
     // Cut frames by cursor, in the order the cursors ran.

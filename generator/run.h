@@ -14,6 +14,7 @@ struct run_options {
     bool watching = false;    // a run of --watch: a stop ends it without a word, the watch tells
     bool again = false;       // a later run of --watch: the display notice is not repeated
     bool keep_set = false;    // the outcome keeps the set written (for the live page)
+    bool remove_stale = false;  // --remove-stale: the frames of an earlier, larger set go once the set is written
 };
 
 // How a run ended: its exit status and the problem lines it printed
@@ -24,6 +25,7 @@ struct run_outcome {
     bool stopped = false;  // a stop signal ended it, before or after its moves
     int frames = 0;        // the frames of the animated cursors, when the set is written
     int written = 0;       // the files that changed and were written; the others were left as they were
+    std::vector<std::string> sources_read{};  // the source files read, once the set is written
     // With keep_set, once the set is written: the set as committed.
     committed_set set{};
     // In a run of --watch: the earlier files the run replaced, their names

@@ -13,6 +13,7 @@ struct source_images {
     BITMAP* image[source_count] = {};
     BITMAP* hourglass_half_turned = nullptr;
     BITMAP* move_arrow_transposed = nullptr;
+    std::vector<std::string> files;  // the file each source was read from, in the order read
 };
 
 // Loads every source from images/ in the working folder and makes the two

@@ -15,18 +15,6 @@
 #include "platform/file_system.h"
 #include "sheet/contact_sheet.h"
 
-std::string hash_text(std::string_view text) {
-    std::uint64_t h = 14695981039346656037ull;
-    for (const char c : text) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 1099511628211ull;
-    }
-    static const char hex[] = "0123456789abcdef";
-    std::string out(16, '0');
-    for (int i = 15; i >= 0; --i, h >>= 4) out[i] = hex[h & 15];
-    return out;
-}
-
 namespace {
 
 // How long a set is waited for while a run writes it (as cursors-sheet waits).

@@ -24,32 +24,6 @@ constexpr int small_box_reach = 8;                // the box drawn in its place:
 constexpr long long max_page_pixels = 1LL << 28;
 static_assert(4 * max_box_pixels <= max_bitmap_bytes, "a frame's box must be a bitmap new_bitmap makes");
 
-const BITMAP* image_of(const frame_images& images, const std::string& name) {
-    const auto found = images.loaded.find(name);
-    return found == images.loaded.end() ? nullptr : found->second.get();
-}
-
-void append_json_string(std::string& out, std::string_view s) {
-    static const char hex[] = "0123456789abcdef";
-    out += '"';
-    for (const char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += ch;
-        } else if (c < 0x20 || c == '<' || c == '>' || c == '&' || c >= 0x7f) {
-            // Markup characters never reach the page as they are. (The
-            // reader lets no byte past ASCII into a name.)
-            out += "\\u00";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        } else {
-            out += ch;
-        }
-    }
-    out += '"';
-}
-
 void append_base64(std::string& out, const std::vector<unsigned char>& data) {
     static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::size_t i = 0;
@@ -180,7 +154,7 @@ void append_field(std::string& out, const char* key, std::string_view value) {
     out += '"';
     out += key;
     out += "\":";
-    append_json_string(out, value);
+    append_json_text(out, value);
     out += ',';
 }
 
@@ -274,7 +248,26 @@ void append_cursor(std::string& out, const gaf_gadget& cursor, const cursor_view
 
 }  // namespace
 
-void append_json_text(std::string& out, std::string_view s) { append_json_string(out, s); }
+void append_json_text(std::string& out, std::string_view s) {
+    static const char hex[] = "0123456789abcdef";
+    out += '"';
+    for (const char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += ch;
+        } else if (c < 0x20 || c == '<' || c == '>' || c == '&' || c >= 0x7f) {
+            // Markup characters never reach the page as they are. (The
+            // reader lets no byte past ASCII into a name.)
+            out += "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += ch;
+        }
+    }
+    out += '"';
+}
 
 page_set page_set_of(const gaf_file& file, const set_view& view, const frame_images& images,
                      encoded_pictures* known) {

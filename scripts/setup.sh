@@ -5,14 +5,14 @@
 #                     need (GoogleTest, Google Benchmark, clang, Xvfb, strace,
 #                     Chromium, Node.js and the browser tests' npm packages,
 #                     lintian and hardening-check (devscripts) for the
-#                     Debian package)
+#                     Debian package, ninja for the tests of --depfile)
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config liballegro4-dev libpng-dev zlib1g-dev help2man dpkg-dev)
 tests=false
 [ "${1:-}" = --tests ] && tests=true
 if $tests; then
-    packages+=(libgtest-dev libbenchmark-dev xvfb xauth clang libclang-rt-14-dev unzip dpkg-dev lintian devscripts)
+    packages+=(libgtest-dev libbenchmark-dev xvfb xauth clang libclang-rt-14-dev unzip dpkg-dev lintian devscripts ninja-build)
     # The commit's fault sweep injects faults into system calls.
     packages+=(strace)
     # The browser tests: Debian's chromium, and Node.js with npm (a machine

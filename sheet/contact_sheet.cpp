@@ -30,11 +30,6 @@ constexpr long long max_description_bytes = 64LL << 20;
 static_assert(4 * max_sheet_pixels <= max_bitmap_bytes, "the largest sheet must be a bitmap new_bitmap makes");
 constexpr std::size_t no_budget = static_cast<std::size_t>(-1);  // every frame shown
 
-BITMAP* image_of(const frame_images& images, const std::string& name) {
-    const auto found = images.loaded.find(name);
-    return found == images.loaded.end() ? nullptr : found->second.get();
-}
-
 // Image pixels around the hotspot that every cell of a cursor shows: its
 // box, with room for the marker.
 view_box cell_extent(const cursor_view& cursor) {

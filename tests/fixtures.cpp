@@ -139,6 +139,13 @@ int run_capture(const std::string& dir, const std::string& command, std::string*
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+testing::AssertionResult holds_the_pinned_bytes(const std::string& dir) {
+    const std::string sums = std::string(CURSORS_SOURCE_DIR) + "/tests/data/default_run.sha256";
+    std::string err;
+    if (run_in(dir, "sha256sum --quiet --strict -c '" + sums + "'", &err) == 0) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << dir << " does not hold the pinned bytes:\n" << err;
+}
+
 std::map<std::string, std::vector<unsigned char>> folder_contents(const std::string& dir) {
     std::map<std::string, std::vector<unsigned char>> contents;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {

@@ -73,6 +73,10 @@ int run_in(const std::string& dir, const std::string& command, std::string* err 
 // caught outside dir, which keeps dir as the command left it.
 int run_capture(const std::string& dir, const std::string& command, std::string* out, std::string* err);
 
+// Whether dir holds the bytes of a run on the default sprites, as pinned by
+// digest in tests/data/default_run.sha256; else the files that differ.
+testing::AssertionResult holds_the_pinned_bytes(const std::string& dir);
+
 // Every file under dir, by its path below dir, with its bytes (folders as
 // "path/" without bytes).
 std::map<std::string, std::vector<unsigned char>> folder_contents(const std::string& dir);

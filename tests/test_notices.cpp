@@ -96,12 +96,27 @@ TEST_F(Notices, EachKindIsPrintedAndChangesNoByte) {
              for (const char* other : {"cursormove08.tga", "cursormove9.png", "cursormovex.tga", "cursormove.tga"})
                  write_file(dir + "/" + other, std::string("other"));
          },
-         "cursors: cursormove8.tga: a frame file of an earlier, larger set, not named in cursors.gaf.txt\n"
+         "cursors: cursormove8.tga: a frame file of an earlier, larger set, not named in cursors.gaf.txt (cursors "
+         "--remove-stale removes it)\n"
          "cursors: cursorteleport96.tga to cursorteleport239.tga: 144 frame files of an earlier, larger set, not "
-         "named in cursors.gaf.txt\n",
+         "named in cursors.gaf.txt (cursors --remove-stale removes them)\n",
+         true},
+        // Where the static images belong: beside images/; one saved into it
+        // is not read, whether the set has its own or not.
+        {"static images saved into images/",
+         [](const std::string& dir) {
+             ASSERT_EQ(run_in(dir, "cp cursornormal0.tga images/ && mv pathicon0.tga images/ && "
+                                   "cp cursorselect1.tga images/cursorselect1.png"),
+                       0);
+         },
+         "cursors: pathicon0.tga: not in the folder (image of pathicon, hotspot fixed at 5, 5)\n"
+         "cursors: images/cursorselect1.png: the image of cursorselect and cursorfindsite belongs beside images/, not "
+         "in it, as a TGA: save it there as cursorselect1.tga\n"
+         "cursors: images/cursornormal0.tga: the image of cursornormal belongs beside images/, not in it (the set's "
+         "own cursornormal0.tga is used): move it there\n"
+         "cursors: images/pathicon0.tga: the image of pathicon belongs beside images/, not in it: move it there\n",
          true},
     };
-    const std::string sums = std::string(CURSORS_SOURCE_DIR) + "/tests/data/default_run.sha256";
     for (const notice_case& c : cases) {
         SCOPED_TRACE(c.what);
         empty_folder(dir_);
@@ -116,7 +131,7 @@ TEST_F(Notices, EachKindIsPrintedAndChangesNoByte) {
         EXPECT_EQ(err, "");
         EXPECT_TRUE(folder_contents(plain) == folder_contents(quiet));
         if (c.pinned) {
-            EXPECT_EQ(run_in(plain, "sha256sum --quiet --strict -c '" + sums + "'", &err), 0) << err;
+            EXPECT_TRUE(holds_the_pinned_bytes(plain));
         }
     }
 }

@@ -3,12 +3,14 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <iostream>
@@ -21,6 +23,8 @@
 
 #include "fixtures.h"
 #include "formats/commit_record_text.h"
+#include "formats/cursor_set.h"
+#include "formats/description.h"
 #include "generator/output_writer.h"
 #include "platform/file_system.h"
 
@@ -185,8 +189,7 @@ protected:
         std::string err;
         ASSERT_EQ(run_in(dir_, headless, &err), 0) << err;
         EXPECT_EQ(err, notice);
-        const std::string sums = std::string(CURSORS_SOURCE_DIR) + "/tests/data/default_run.sha256";
-        EXPECT_EQ(run_in(dir_, "sha256sum --quiet --strict -c '" + sums + "'", &err), 0) << err;
+        EXPECT_TRUE(holds_the_pinned_bytes(dir_));
         EXPECT_FALSE(file_exists(path(staging_folder)));
     }
     void expect_failed_run(const std::string& message) {
@@ -295,8 +298,7 @@ TEST_F(OutputWriter, StickyFolderEntryOfAnotherUserStopsTheRunBeforeAnyMove) {
     EXPECT_EQ(snapshot(dir_), before);
     ASSERT_EQ(shell(dir_, "chown nobody cursors.gaf.txt"), 0);
     ASSERT_EQ(run_in(dir_, as_nobody + headless, &err), 0) << err;
-    const std::string sums = std::string(CURSORS_SOURCE_DIR) + "/tests/data/default_run.sha256";
-    EXPECT_EQ(run_in(dir_, "sha256sum --quiet --strict -c '" + sums + "'", &err), 0) << err;
+    EXPECT_TRUE(holds_the_pinned_bytes(dir_));
 }
 
 // A move refused although every check passed (a file mounted over a
@@ -421,7 +423,8 @@ protected:
         lay_earlier_set();
     }
     void lay_earlier_set() {
-        ASSERT_EQ(shell(dir_, "rm -rf ./* .cursors-staging && cp -a '" + outside_ + "/.' ."), 0);
+        empty_folder(dir_);
+        ASSERT_EQ(shell(dir_, "cp -a '" + outside_ + "/.' ."), 0);
     }
     // The earlier set made anew as a real run's output of a recoloured
     // move_arrow, the sources then as they were: a run on them rewrites
@@ -594,6 +597,48 @@ TEST_F(OutputWriter, RunWaitsForAReaderAWhile) {
     EXPECT_EQ(snapshot(dir_), before);
 }
 
+// The names moved into dir, in the order of the moves, as the system told
+// them to the watch (an inotify descriptor watching dir for IN_MOVED_TO).
+std::vector<std::string> names_moved_in(int watch) {
+    std::vector<std::string> names;
+    alignas(inotify_event) char buffer[1 << 16];
+    for (ssize_t got; (got = read(watch, buffer, sizeof buffer)) > 0;)
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if (event->len > 0) names.emplace_back(event->name);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    return names;
+}
+
+// The moves of a commit put the description last, and the frames before it
+// in the order the description names them: a reader that finds the new
+// description finds every frame it names already in place.
+TEST_F(OutputWriter, MovesPutTheDescriptionLast) {
+    make_earlier_set();
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, dir_.c_str(), IN_MOVED_TO), 0);
+    std::string err;
+    EXPECT_EQ(run_in(dir_, headless, &err), 0) << err;
+    const std::vector<std::string> moved = names_moved_in(watch);
+    close(watch);
+    gaf_file file;
+    gaf_error error;
+    ASSERT_TRUE(read_gaf(read_text(path("cursors.gaf.txt")), file, error)) << error.message;
+    std::vector<std::string> expected;
+    for (const gaf_gadget& cursor : file.gadgets)
+        for (const gaf_frame& frame : cursor.frames) {
+            bool hand_made = false;
+            for (const set_cursor& entry : cursor_set())
+                for (const static_frame& fixed : entry.fixed) hand_made = hand_made || frame.filename == fixed.filename;
+            if (!hand_made && std::find(expected.begin(), expected.end(), frame.filename) == expected.end())
+                expected.push_back(frame.filename);
+        }
+    expected.push_back("cursors.gaf.txt");
+    EXPECT_EQ(moved, expected);
+}
+
 TEST_F(OutputWriter, SecondRunStopsAtOnceWhileOneHoldsTheLock) {
     make_earlier_set();
     const pid_t first = start_run(dir_);
@@ -614,8 +659,7 @@ TEST_F(OutputWriter, SecondRunStopsAtOnceWhileOneHoldsTheLock) {
     EXPECT_EQ(err, "cursors: " + std::string(real) + ": another run of cursors is writing into this folder\n");
     std::free(real);
     EXPECT_EQ(after, before);
-    const std::string sums = std::string(CURSORS_SOURCE_DIR) + "/tests/data/default_run.sha256";
-    EXPECT_EQ(run_in(dir_, "sha256sum --quiet --strict -c '" + sums + "'", &err), 0) << err;
+    EXPECT_TRUE(holds_the_pinned_bytes(dir_));
     expect_good_run();
 }
 
@@ -663,8 +707,7 @@ TEST_F(OutputWriter, RunOnUnchangedSourcesTouchesNoFile) {
         EXPECT_EQ(folder_after.st_mtim.tv_sec, folder_before.st_mtim.tv_sec);
         EXPECT_EQ(folder_after.st_mtim.tv_nsec, folder_before.st_mtim.tv_nsec) << "an entry was made or removed";
     }
-    const std::string sums = std::string(CURSORS_SOURCE_DIR) + "/tests/data/default_run.sha256";
-    EXPECT_EQ(run_in(dir_, "sha256sum --quiet --strict -c '" + sums + "'", &err), 0) << err;
+    EXPECT_TRUE(holds_the_pinned_bytes(dir_));
 }
 
 struct sprite_change {

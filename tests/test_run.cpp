@@ -226,8 +226,7 @@ TEST_F(RunInProcess, EachRunWritesWhatASeparateRunWrites) {
         EXPECT_TRUE(folder_contents(path(set + std::string("-first"))) == program);
         EXPECT_TRUE(folder_contents(path(set + std::string("-again"))) == program);
     }
-    const std::string sums = std::string(CURSORS_SOURCE_DIR) + "/tests/data/default_run.sha256";
-    EXPECT_EQ(run_in(path("default-again"), "sha256sum --quiet --strict -c '" + sums + "'", &err), 0) << err;
+    EXPECT_TRUE(holds_the_pinned_bytes(path("default-again")));
 }
 
 // A run of the watch keeps the set it committed: its description and the

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "fixtures.h"
-#include "generator/options.h"
+#include "programs/cursors_options.h"
 
 extern char** environ;
 

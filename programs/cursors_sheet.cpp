@@ -12,6 +12,7 @@
 #include "command_line/report.h"
 #include "formats/commit_record_text.h"
 #include "formats/cursor_set.h"
+#include "formats/set_folder.h"
 #include "page/preview_page.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
@@ -24,8 +25,7 @@ constexpr int writer_wait_ms = 5000;
 
 const char usage_line[] = "Usage: cursors-sheet [DIR] [-o FILE]... [--quiet]\n";
 
-const char help_text[] =
-    "Usage: cursors-sheet [DIR] [-o FILE]... [--quiet]\n"
+const std::string help_text = std::string(usage_line) +
     "Reads the cursor set described by DIR/cursors.gaf.txt (DIR defaults to the\n"
     "current folder), checks the description and every image it names, and\n"
     "draws the set: the contact sheet, a PNG picture with a row per cursor, its\n"
@@ -121,6 +121,11 @@ int main(int argc, char** argv) {
                                          "): it is read without one, so a run of cursors meanwhile is not kept out");
     if (const std::string unfinished = commit_left_unfinished(dir); !unfinished.empty()) {
         report_problem(program, dir, unfinished);
+        return exit_problem;
+    }
+    if (const std::vector<std::string> held = sources_held_in(dir);
+        !held.empty() && !entry_exists(path_in(dir, "cursors.gaf.txt"))) {
+        report_problem(program, dir, images_folder_given(program, given.operands.empty() ? "" : dir, held));
         return exit_problem;
     }
     const description_read description = read_description(dir);

@@ -1,4 +1,4 @@
-#include "generator/watch.h"
+#include "programs/watch.h"
 
 #include <algorithm>
 #include <cctype>
@@ -21,6 +21,7 @@
 #include "formats/cursor_set.h"
 #include "formats/description.h"
 #include "formats/read_file.h"
+#include "page/content_hash.h"
 #include "page/live_server.h"
 #include "platform/file_system.h"
 #include "platform/folder_watch.h"
@@ -114,13 +115,12 @@ std::vector<file_look> look_at_sources(const std::vector<std::string>& paths) {
 using set_fingerprint = std::vector<std::pair<std::string, std::uint64_t>>;
 
 std::uint64_t mix(std::uint64_t hash, const void* data, std::size_t size) {
-    const std::size_t bytes = std::hash<std::string_view>()(std::string_view(static_cast<const char*>(data), size));
-    return (hash ^ bytes) * 1099511628211u;
+    return content_hash(hash, std::string_view(static_cast<const char*>(data), size));
 }
 
 // The frames whose bytes are given are not read again.
 std::uint64_t gadget_fingerprint(const gaf_gadget& gadget, const frame_file_bytes& given) {
-    std::uint64_t hash = 14695981039346656037u;
+    std::uint64_t hash = content_hash_start;
     std::vector<unsigned char> bytes;
     for (const gaf_frame& frame : gadget.frames) {
         const std::string entry =
