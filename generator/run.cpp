@@ -287,7 +287,11 @@ run_outcome run_cursors_with_outcome(const run_options& options) {
     if (failed(leftover)) outcome.problem_lines = report_problems({leftover});
     outcome.sources_read = run.sources.files;
     if (options.remove_stale) remove_stale(run, outcome);
-    if (!run.notes.quiet) std::cerr << notices_text(run.notes, blue_rows(run), listed_folder(run)) << std::flush;
+    if (!run.notes.quiet) {
+        const std::vector<std::string> names = listed_folder(run);
+        outcome.notices = notice_list(run.notes, blue_rows(run), names);
+        std::cerr << notices_text(run.notes, blue_rows(run), names) << std::flush;
+    }
     end_run(run);
     if (const int stopped_by = stop_signal()) {
         if (!options.watching)

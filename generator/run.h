@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "formats/committed_set.h"
+#include "generator/notices.h"
 #include "platform/file_system.h"
 
 // What a run is asked for, the working folder already entered.
@@ -31,6 +32,8 @@ struct run_outcome {
     // In a run of --watch: the earlier files the run replaced, their names
     // gone, left for the watch to free (close_held_files) after telling.
     held_files to_free{};
+    // The notices printed once the set was written, as data.
+    std::vector<run_notice> notices{};
     // In a run of --watch: another run of cursors held the folder; nothing
     // was done or said.
     bool folder_busy = false;

@@ -132,9 +132,9 @@ std::vector<file_problem> load_source_images(source_images& sources, run_notices
             problems.push_back({loaded.file, loaded.problem});
             continue;
         }
-        if (!loaded.notice.empty()) notes.source_notes.push_back(loaded.file + ": " + loaded.notice);
+        if (!loaded.notice.empty()) notes.source_notes.emplace_back(loaded.file, loaded.notice);
         sources.files.push_back(loaded.file);
-        note_source(notes, loaded.file, image);
+        note_source(notes, static_cast<source_id>(id), loaded.file, image);
         file_problem derived;
         if (id == source_hourglass) derived = keep_derived(sources.hourglass_half_turned, half_turned(image), "hourglass_rev");
         if (id == source_move_arrow) derived = keep_derived(sources.move_arrow_transposed, transposed(image), "move_arrow2");

@@ -16,6 +16,8 @@ struct live_set {
     std::string gadgets = "[]";
     std::vector<std::string> images;
     std::vector<std::string> hashes;
+    std::string name;  // the set folder's name
+    std::string sources = "[]";  // the source sprites (preview_page.h)
 };
 
 struct live_set_read {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "page/preview_page.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/path_text.h"
 #include "sheet/contact_sheet.h"
 
 namespace {
@@ -86,6 +88,17 @@ std::string outputs_named(const std::vector<std::string>& paths, std::vector<out
 
 }  // namespace
 
+namespace {
+
+// The set folder's own name, for the page's title and the sheet's heading.
+std::string folder_name(const std::string& dir) {
+    std::error_code error;
+    const std::filesystem::path real = std::filesystem::canonical(path_of(dir), error);
+    return error ? dir : text_of(real.filename());
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     show_utf8_on_console();
     const scanned_arguments given = scan_arguments(argc, argv, sheet_rules());
@@ -146,16 +159,18 @@ int main(int argc, char** argv) {
     for (const file_problem& problem : image_problems(dir, file, images))
         report_problem(program, problem.file, problem.problem);
     const set_view view = view_of_set(file, images, on_sheet);
+    const std::string name = folder_name(dir);
     bool written = true;
     std::vector<std::string> written_paths;
     for (const output& out : outputs) {
         std::string problem;
         if (out.what == kind::sheet) {
-            const sheet_written sheet = write_sheet(file, view, images, out.path);
+            const sheet_written sheet = write_sheet(file, view, images, out.path, name);
             if (!sheet.notice.empty()) report_problem(program, out.path, sheet.notice);
             problem = sheet.problem;
         } else {
-            problem = write_preview_page(file, view, images, out.path);
+            const std::vector<source_sprite> sprites = read_source_sprites(dir);
+            problem = write_preview_page(file, view, images, out.path, name, &sprites);
         }
         if (!problem.empty()) report_problem(program, out.path, problem);
         if (problem.empty()) written_paths.push_back(out.path);

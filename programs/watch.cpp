@@ -241,7 +241,23 @@ struct watch_state {
     pending_changes last_run;               // what the last run started on; its start in `last`
     std::shared_ptr<browser_opening> opening;  // of the live page, with --open
     std::string address;                       // the live page's
+    live_server* page = nullptr;               // told the notices too
+    std::vector<live_notice> notices;          // of the set on show
 };
+
+// A line of the waiting, in the terminal and as the live page's notice.
+void say_waiting(const watch_state& state, const watch_options& options, const std::string& line) {
+    say(options, line);
+    if (state.page && !options.run.quiet) publish_notices(*state.page, {{"waiting", "", {}, {}, line}});
+}
+
+// The notices of a run, as the live page shows them.
+std::vector<live_notice> page_notices(const std::vector<run_notice>& notices) {
+    std::vector<live_notice> page;
+    for (const run_notice& notice : notices)
+        page.push_back({notice.kind, notice.source, notice.cursors, notice.frames, notice.text});
+    return page;
+}
 
 // The files a run replaced are freed on a second thread while the loop
 // waits for the next change (here where no thread can be started).
@@ -316,7 +332,7 @@ bool folder_comes_back(watch_state& state, const watch_options& options) {
     const fs::path path = path_of(state.folder);
     if (state.folder_there) {
         if (fs::equivalent(path, ".", error) && !error) return false;
-        say(options, state.folder + " is missing; watching for it");
+        say_waiting(state, options, state.folder + " is missing; watching for it");
         unwatch_folders(state);
         state.folder_there = false;
         return false;
@@ -339,7 +355,7 @@ bool images_come_back(watch_state& state, const watch_options& options, bool rep
     }
     if (there == state.images_there) return there && replaced;
     state.images_there = there;
-    if (!there) say(options, "images/ is missing; watching for it");
+    if (!there) say_waiting(state, options, "images/ is missing; watching for it");
     return there;
 }
 
@@ -502,7 +518,7 @@ bool another_run_writing() {
 // Another run of cursors holds the folder: waits until it lets go, noting
 // the changes meanwhile. False when a stop came first.
 bool wait_for_free_folder(watch_state& state, const watch_options& options) {
-    say(options, "another run of cursors is writing into this folder; waiting for it to finish");
+    say_waiting(state, options, "another run of cursors is writing into this folder; waiting for it to finish");
     for (;;) {
         if (stop_signal()) return false;
         if (state.folder_there && !another_run_writing()) return true;
@@ -534,6 +550,9 @@ run_end run_and_tell(watch_state& state, live_server& server, const watch_option
     run_outcome outcome = run_cursors_with_outcome(run);
     if (outcome.stopped) return run_end::stopped;
     if (outcome.folder_busy) return run_end::folder_busy;
+    // A set that is not redrawn keeps the notices of the one on show.
+    if (outcome.status == exit_done) state.notices = page_notices(outcome.notices);
+    publish_notices(server, state.notices);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - started);
     const std::string watching = first ? "; watching the sources (Ctrl-C ends)" : "";
     if (outcome.status != exit_done) {
@@ -585,18 +604,12 @@ int watch_cursors(const watch_options& options) {
     state.set = fingerprint_of_set();
     state.images_there = images_folder_there();
     watch_folders(state);
-    bool first = true;
-    for (;;) {
-        const run_end end = run_and_tell(state, *live.server, options, first);
-        if (end == run_end::stopped) break;
-        if (end == run_end::folder_busy) {
-            if (!wait_for_free_folder(state, options)) break;
-            continue;
-        }
-        if (first && !state.images_there) say(options, "images/ is missing; watching for it");
-        first = false;
-        if (!wait_for_sources(state, options)) break;
-    }
+    if (outcome.stopped) return run_end::stopped;
+    if (outcome.folder_busy) return run_end::folder_busy;
+    // A set that is not redrawn keeps the notices of the one on show.
+    if (outcome.status == exit_done) state.notices = page_notices(outcome.notices);
+    publish_notices(server, state.notices);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - started);
     stop_live_server(*live.server);
     return exit_done;
 }

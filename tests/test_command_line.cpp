@@ -242,7 +242,7 @@ TEST_F(CommandLine, OptionsOfARunChangeNoByte) {
     std::string out, err;
     ASSERT_EQ(run_capture(path("plain"), cursors, &out, &err), 0);
     EXPECT_EQ(with_time_masked(out), success_line("."));
-    EXPECT_EQ(err, no_display);
+    EXPECT_EQ(without_soft_pixels(err), no_display);
     const contents expected = folder_contents(path("plain"));
     const run_case cases[] = {
         {"--quiet", "quiet", "quiet", "", ""},
@@ -262,7 +262,7 @@ TEST_F(CommandLine, OptionsOfARunChangeNoByte) {
         const contents start = outside(folder_contents(path(c.run_in)), c.set);
         EXPECT_EQ(run_capture(path(c.run_in), cursors + " " + c.args, &out, &err), 0);
         EXPECT_EQ(with_time_masked(out), *c.out ? success_line(c.out) : "");
-        EXPECT_EQ(err, c.err);
+        EXPECT_EQ(without_soft_pixels(err), c.err);
         EXPECT_TRUE(folder_contents(path(c.set)) == expected);
         if (std::string(c.set) != c.run_in) {
             EXPECT_TRUE(outside(folder_contents(path(c.run_in)), c.set) == start);
@@ -280,10 +280,10 @@ TEST_F(CommandLine, NoPreviewConnectsToNoDisplay) {
     const std::string xvfb = "xvfb-run -a -n 130 -s '-screen 0 1024x768x24 -audit 4' -e ";
     std::string out, err;
     ASSERT_EQ(run_capture(path("windowed"), xvfb + "../windowed.log " + CURSORS_EXE, &out, &err), 0) << err;
-    EXPECT_EQ(err, "");
+    EXPECT_EQ(without_soft_pixels(err), "");
     ASSERT_EQ(run_capture(path("no-preview"), xvfb + "../no-preview.log " + CURSORS_EXE + " --no-preview", &out, &err), 0)
         << err;
-    EXPECT_EQ(err, "");
+    EXPECT_EQ(without_soft_pixels(err), "");
     EXPECT_NE(read_text(path("windowed.log")).find("client 1 connected"), std::string::npos);
     EXPECT_EQ(read_text(path("no-preview.log")).find("connected"), std::string::npos) << read_text(path("no-preview.log"));
     EXPECT_TRUE(folder_contents(path("windowed")) == folder_contents(path("no-preview")));

@@ -78,8 +78,9 @@ TEST(Docs, EveryLinkOfTheDocumentsResolves) {
             const std::string file = target.substr(0, hash);
             const std::filesystem::path named = file.empty() ? document : document.parent_path() / file;
             ASSERT_TRUE(std::filesystem::exists(named));
-            if (hash != std::string::npos)
+            if (hash != std::string::npos) {
                 EXPECT_EQ(anchors_in(read_text(named.string())).count(target.substr(hash + 1)), 1u);
+            }
         }
     }
     EXPECT_GT(links, 40);

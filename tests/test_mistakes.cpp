@@ -213,7 +213,7 @@ TEST_F(Mistakes, RemoveStaleRemovesExactlyTheStaleFrames) {
               0);
     std::string out, err;
     EXPECT_EQ(run_capture(path("set"), cursors, &out, &err), 0);
-    EXPECT_EQ(err, no_display +
+    EXPECT_EQ(without_soft_pixels(err), no_display +
                        "cursors: cursorteleport96.tga to cursorteleport301.tga: 86 frame files of an earlier, larger "
                        "set, not named in cursors.gaf.txt (cursors --remove-stale removes them)\n"
                        "cursors: cursorhourglass8.tga: a frame file of an earlier, larger set, not named in "
@@ -222,7 +222,7 @@ TEST_F(Mistakes, RemoveStaleRemovesExactlyTheStaleFrames) {
     EXPECT_EQ(run_capture(path("set"), cursors + " --remove-stale", &out, &err), 1);
     EXPECT_EQ(out, "cursors: removed 84 frame files of an earlier, larger set: cursorteleport96.tga to "
                    "cursorteleport178.tga, cursorhourglass8.tga\n");
-    EXPECT_EQ(err, no_display + "cursors: cursorteleport179.tga: cannot be removed: Permission denied\n"
+    EXPECT_EQ(without_soft_pixels(err), no_display + "cursors: cursorteleport179.tga: cannot be removed: Permission denied\n"
                                 "cursors: cursorteleport179.tga to cursorteleport301.tga: 3 frame files of an "
                                 "earlier, larger set, not named in cursors.gaf.txt\n");
     contents left = folder_contents(path("set"));
@@ -237,7 +237,7 @@ TEST_F(Mistakes, RemoveStaleRemovesExactlyTheStaleFrames) {
     EXPECT_EQ(run_capture(path("set"), cursors + " --remove-stale", &out, &err), 0);
     EXPECT_EQ(out.substr(0, out.find('\n')),
               "cursors: removed 1 frame file of an earlier, larger set: cursorteleport179.tga");
-    EXPECT_EQ(err, no_display + "cursors: cursorteleport300.tga to cursorteleport301.tga: 2 frame files of an "
+    EXPECT_EQ(without_soft_pixels(err), no_display + "cursors: cursorteleport300.tga to cursorteleport301.tga: 2 frame files of an "
                                 "earlier, larger set, not named in cursors.gaf.txt\n");
     EXPECT_EQ(run_capture(path("set"), cursors + " --remove-stale --quiet", &out, &err), 0);
     EXPECT_EQ(out + err, "");

@@ -188,7 +188,7 @@ protected:
     void expect_good_run() {
         std::string err;
         ASSERT_EQ(run_in(dir_, headless, &err), 0) << err;
-        EXPECT_EQ(err, notice);
+        EXPECT_EQ(without_soft_pixels(err), notice);
         EXPECT_TRUE(holds_the_pinned_bytes(dir_));
         EXPECT_FALSE(file_exists(path(staging_folder)));
     }
@@ -504,8 +504,9 @@ protected:
                                    "parts of two sets: run cursors there to finish it\n");
                 EXPECT_FALSE(file_exists(outside_ + "/page.html"));
                 ASSERT_EQ(run_in(dir_, headless, &err), 0) << err;
-                EXPECT_EQ(err, "cursors: an earlier run stopped while moving its files into place; its set is now whole\n" +
-                                   notice);
+                EXPECT_EQ(without_soft_pixels(err),
+                          "cursors: an earlier run stopped while moving its files into place; its set is now whole\n" +
+                              notice);
                 EXPECT_EQ(snapshot(dir_), later_);
             }
             lay_earlier_set();
@@ -522,14 +523,26 @@ TEST_F(StoppedRun, SignalsAtAnyMomentLeaveOneWholeSet) { signal_runs({SIGINT, SI
 // and SIGTERM; the run's hold on the signals comes first.
 TEST_F(StoppedRun, SignalsToAWindowedRunLeaveOneWholeSet) {
     if (std::system("command -v Xvfb > /dev/null") != 0) GTEST_SKIP() << "Xvfb is not installed";
+    // The server picks a free display and writes its number once it is
+    // ready: other suites on the machine may have a server of their own.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
     const pid_t server = fork();
     if (server == 0) {
+        close(ready[0]);
         freopen("/dev/null", "w", stderr);
-        execlp("Xvfb", "Xvfb", ":173", "-screen", "0", "1024x768x24", "-nolisten", "tcp", static_cast<char*>(nullptr));
+        const std::string fd = std::to_string(ready[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
         _exit(127);
     }
-    for (int i = 0; i < 500 && !file_exists("/tmp/.X11-unix/X173"); ++i) usleep(10000);
-    display_ = ":173";
+    close(ready[1]);
+    std::string number;
+    char c = 0;
+    while (read(ready[0], &c, 1) == 1 && c != '\n') number += c;
+    close(ready[0]);
+    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+    display_ = ":" + number;
     signal_runs({SIGINT, SIGTERM}, 8, 1225);
     kill(server, SIGTERM);
     waitpid(server, nullptr, 0);
@@ -549,6 +562,14 @@ TEST_F(StoppedRun, SignalsWhenOnlySomeFilesChangeLeaveOneWholeSet) {
     signal_runs({SIGINT, SIGTERM}, 15, 1227);
 }
 
+// A page without its strip of source sprites, which shows images/ as it is
+// when the page is written: here it is swapped outside the runs.
+std::string page_without_sources(const std::string& page) {
+    const std::size_t from = page.find(",\"sources\":[");
+    const std::size_t to = page.find("],\"gadgets\":", from);
+    return from == std::string::npos || to == std::string::npos ? page : page.substr(0, from) + page.substr(to + 1);
+}
+
 // cursors-sheet reads under the folder's shared lock: while runs rewrite the
 // folder with two sets in turn, every page it writes is one set's page.
 TEST_F(OutputWriter, PagesWrittenWhileRunsRewriteTheFolderShowOneSetEach) {
@@ -560,7 +581,7 @@ TEST_F(OutputWriter, PagesWrittenWhileRunsRewriteTheFolderShowOneSetEach) {
     for (std::string& page : pages) {
         ASSERT_EQ(run_in(dir_, headless, &err), 0) << err;
         ASSERT_EQ(run_in(dir_, sheet, &err), 0) << err;
-        page = read_text(outside_ + "/page.html");
+        page = page_without_sources(read_text(outside_ + "/page.html"));
         ASSERT_EQ(shell(dir_, "mv images swap && mv other images && mv swap other"), 0);
     }
     ASSERT_NE(pages[0], pages[1]);
@@ -574,7 +595,7 @@ TEST_F(OutputWriter, PagesWrittenWhileRunsRewriteTheFolderShowOneSetEach) {
     int reads = 0;
     for (int status = 0; waitpid(writer, &status, WNOHANG) == 0; ++reads) {
         ASSERT_EQ(run_in(outside_, sheet, &err), 0) << err;
-        const std::string page = read_text(outside_ + "/page.html");
+        const std::string page = page_without_sources(read_text(outside_ + "/page.html"));
         EXPECT_TRUE(page == pages[0] || page == pages[1]) << "read " << reads << " shows neither set";
     }
     std::cout << reads << " pages written while the folder was rewritten 30 times\n";
@@ -700,7 +721,7 @@ TEST_F(OutputWriter, RunOnUnchangedSourcesTouchesNoFile) {
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE("rerun " + std::to_string(run + 1));
         ASSERT_EQ(run_capture(dir_, headless, &out, &err), 0) << err;
-        EXPECT_EQ(err, notice);
+        EXPECT_EQ(without_soft_pixels(err), notice);
         EXPECT_EQ(touched(before, identities(dir_)), std::vector<std::string>{});
         struct stat folder_after {};
         ASSERT_EQ(stat(dir_.c_str(), &folder_after), 0);
@@ -745,7 +766,7 @@ TEST_F(OutputWriter, ChangedSpriteRewritesExactlyTheOutputsThatChange) {
         c.change(dir_);
         std::string out;
         ASSERT_EQ(run_capture(dir_, headless, &out, &err), 0) << err;
-        EXPECT_EQ(err, notice);
+        EXPECT_EQ(without_soft_pixels(err), notice);
         EXPECT_EQ(touched(before, identities(dir_)), changed);
         EXPECT_EQ(differing_outputs(dir_, outside_), std::vector<std::string>{});
         EXPECT_FALSE(file_exists(path(staging_folder)));
@@ -969,7 +990,7 @@ TEST_F(OutputWriter, LinkOrPipeAtAnUnchangedTargetIsReplaced) {
               0);
     const auto outside = snapshot(outside_);
     ASSERT_EQ(run_in(dir_, headless, &err, 60), 0) << err;
-    EXPECT_EQ(err, notice);
+    EXPECT_EQ(without_soft_pixels(err), notice);
     EXPECT_EQ(snapshot(outside_), outside);
     EXPECT_EQ(read_text(path("cursorpickup2.copy")), read_text(path("cursorpickup2.tga")));
     for (const char* name : {"cursors.gaf.txt", "cursorload3.tga", "cursormove0.tga", "cursorpickup2.tga"}) {

@@ -217,7 +217,7 @@ TEST_F(Watch, ChangedSourceGivesThePlainRunsSet) {
         EXPECT_EQ(count_of(cursors.out(), " ms: cursorattack, cursorairstrike\n"), 1) << cursors.out();
 
         EXPECT_EQ(cursors.stop(), 0);
-        EXPECT_EQ(cursors.err(), "");
+        EXPECT_EQ(without_soft_pixels(cursors.err()), "");
         EXPECT_EQ(count_of(cursors.out(), "Live page: http://127.0.0.1:"), 1) << cursors.out();
     }
 }
@@ -242,7 +242,7 @@ TEST_F(Watch, HalfWrittenSourceGivesOneProblemThenTheSet) {
     ASSERT_TRUE(cursors.wait_for_out(" redrawn in ")) << cursors.out() << cursors.err();
     EXPECT_TRUE(folder_contents(set_) == plain_run());
     EXPECT_EQ(cursors.stop(), 0);
-    EXPECT_EQ(cursors.err(), "cursors: images/red.tga: TGA pixel data ends early\n");
+    EXPECT_EQ(without_soft_pixels(cursors.err()), "cursors: images/red.tga: TGA pixel data ends early\n");
 }
 
 // A first run on bad sources tells its problems and goes on watching.
@@ -252,7 +252,7 @@ TEST_F(Watch, BadFirstRunKeepsWatching) {
     watching cursors(set_, "");
     ASSERT_TRUE(cursors.wait_for_out(" not drawn: 1 problem, the set on disk is kept; watching the sources"))
         << cursors.out() << cursors.err();
-    EXPECT_EQ(cursors.err(), "cursors: images/red.tga: No such file or directory (nor is there images/red.png)\n");
+    EXPECT_EQ(without_soft_pixels(cursors.err()), "cursors: images/red.tga: No such file or directory (nor is there images/red.png)\n");
     EXPECT_FALSE(fs::exists(path("cursors.gaf.txt")));
     EXPECT_FALSE(cursors.ended());
     save_by_rename(path("images/red.tga"), red);
@@ -355,7 +355,7 @@ TEST_F(Watch, StopLeavesAWholeSet) {
         const int status = cursors.stop(c.signal);
         const contents later = plain_run();
         EXPECT_EQ(status, 0);
-        EXPECT_EQ(cursors.err(), "");
+        EXPECT_EQ(without_soft_pixels(cursors.err()), "");
         const contents left = outputs_of(folder_contents(set_));
         EXPECT_TRUE(left == outputs_of(earlier) || left == outputs_of(later));
     }
@@ -399,7 +399,7 @@ TEST_F(Watch, QuietPrintsOnlyTheAddress) {
     const contents wanted = plain_run();
     EXPECT_TRUE(wait_for([&] { return contents_while_watched(set_) == wanted; }, 50));
     EXPECT_EQ(cursors.stop(), 0);
-    EXPECT_EQ(cursors.err(), "");
+    EXPECT_EQ(without_soft_pixels(cursors.err()), "");
     EXPECT_EQ(cursors.out().rfind("Live page: http://127.0.0.1:", 0), 0u) << cursors.out();
     EXPECT_EQ(count_of(cursors.out(), "\n"), 1) << cursors.out();
 }
@@ -439,7 +439,7 @@ TEST_F(Watch, OpenAsksTheDesktop) {
             EXPECT_TRUE(wait_for([&] { return fs::exists(dir_ + "/opened"); }));
         }
         EXPECT_EQ(cursors.stop(), 0);
-        EXPECT_EQ(cursors.err(), *c.problem ? "cursors: the live page is not opened in a browser: " +
+        EXPECT_EQ(without_soft_pixels(cursors.err()), *c.problem ? "cursors: the live page is not opened in a browser: " +
                                                   std::string(c.problem) + "; open " + address[1].str() +
                                                   " by hand\n"
                                             : "");
@@ -492,7 +492,7 @@ TEST_F(Watch, RunWaitsWhileAnotherRunHoldsTheFolder) {
         EXPECT_EQ(cursors.stop(), 0);
         EXPECT_EQ(count_of(cursors.out(), waiting_line), 1) << cursors.out();
         EXPECT_EQ(count_of(cursors.out(), "not redrawn:"), 0) << cursors.out();
-        EXPECT_EQ(cursors.err(), "");
+        EXPECT_EQ(without_soft_pixels(cursors.err()), "");
     }
 }
 
@@ -560,7 +560,7 @@ TEST_F(Watch, CompleteSavesAreDrawnOnceEach) {
     EXPECT_EQ(cursors.stop(), 0);
     EXPECT_LE(rerun_lines(cursors.out()), 3) << cursors.out();
     EXPECT_EQ(count_of(cursors.out(), "not redrawn"), 0) << cursors.out();
-    EXPECT_EQ(cursors.err(), "");
+    EXPECT_EQ(without_soft_pixels(cursors.err()), "");
 }
 
 struct removal_case {
@@ -655,7 +655,7 @@ TEST_F(Watch, LinkedSpriteIsWatchedWhereItLies) {
         EXPECT_TRUE(folder_contents(set_) == plain_run());
         EXPECT_EQ(cursors.stop(), 0);
         EXPECT_EQ(count_of(cursors.out(), " redrawn in "), 2) << cursors.out();
-        EXPECT_EQ(cursors.err(), "");
+        EXPECT_EQ(without_soft_pixels(cursors.err()), "");
     }
 }
 
@@ -683,7 +683,7 @@ TEST_F(Watch, NoWindowUnlessAsked) {
             << err << read_text(path(".out")) << read_text(path(".err"));
         const std::string log = read_text(dir_ + "/x.log");
         EXPECT_EQ(log.find("client 1 connected") != std::string::npos, *args != 0) << log;
-        EXPECT_EQ(read_text(path(".err")), "");
+        EXPECT_EQ(without_soft_pixels(read_text(path(".err"))), "");
         fs::remove(path(".out"));
         fs::remove(path(".err"));
         EXPECT_TRUE(folder_contents(set_) == plain_run());
