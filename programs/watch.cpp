@@ -604,12 +604,19 @@ int watch_cursors(const watch_options& options) {
     state.set = fingerprint_of_set();
     state.images_there = images_folder_there();
     watch_folders(state);
-    if (outcome.stopped) return run_end::stopped;
-    if (outcome.folder_busy) return run_end::folder_busy;
-    // A set that is not redrawn keeps the notices of the one on show.
-    if (outcome.status == exit_done) state.notices = page_notices(outcome.notices);
-    publish_notices(server, state.notices);
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - started);
+    state.page = live.server.get();
+    bool first = true;
+    for (;;) {
+        const run_end end = run_and_tell(state, *live.server, options, first);
+        if (end == run_end::stopped) break;
+        if (end == run_end::folder_busy) {
+            if (!wait_for_free_folder(state, options)) break;
+            continue;
+        }
+        if (first && !state.images_there) say_waiting(state, options, "images/ is missing; watching for it");
+        first = false;
+        if (!wait_for_sources(state, options)) break;
+    }
     stop_live_server(*live.server);
     return exit_done;
 }
