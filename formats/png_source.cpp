@@ -21,15 +21,20 @@ constexpr long long max_file_size = 8LL * max_image_side * max_image_side + (8 <
 // What the decoder works on. libpng reports errors through a callback that
 // must not return: it keeps the message here and jumps back to decode, so
 // everything that lives across the jump lives here, outside decode's frame.
+// The file is handed to libpng's progressive reader, which, unlike the
+// sequential one, stops inflating at the first byte past the rows the header
+// promises instead of inflating whatever follows to find the stream's end.
 struct png_job {
-    const std::vector<unsigned char>* data;
-    std::size_t at;
     std::jmp_buf jump;
     char message[200];
     std::vector<unsigned char> samples;  // RGBA, 8 bits each, in reading order
     std::vector<png_bytep> rows;
     int width;
     int height;
+    int last_pass;
+    bool rows_done;  // the last row of the last pass came
+    bool ended;        // the end chunk came
+    bool data_beyond;  // the image data goes on past the last row
     std::string problem;
 };
 
@@ -39,13 +44,11 @@ struct png_job {
     std::longjmp(job->jump, 1);
 }
 
-void on_warning(png_structp, png_const_charp) {}
-
-void read_bytes(png_structp png, png_bytep out, png_size_t count) {
-    auto* job = static_cast<png_job*>(png_get_io_ptr(png));
-    if (job->data->size() - job->at < count) png_error(png, "PNG data ends early");
-    std::memcpy(out, job->data->data() + job->at, count);
-    job->at += count;
+// libpng's words for compressed data past the image's last row.
+void on_warning(png_structp png, png_const_charp message) {
+    auto* job = static_cast<png_job*>(png_get_error_ptr(png));
+    if (message && (std::strstr(message, "Extra compress") || std::strstr(message, "Too much image data")))
+        job->data_beyond = true;
 }
 
 const char* colour_type_name(int colour_type) {
@@ -82,14 +85,42 @@ void ask_for_rgba8(png_structp png, png_infop info) {
     png_read_update_info(png, info);
 }
 
-// A message of libpng's (or of read_bytes) as a problem of the file.
-std::string libpng_problem(const char* message) {
-    if (std::strcmp(message, "PNG data ends early") == 0) return message;
-    return std::string("bad PNG data (") + message + ")";
+// A message of libpng's as a problem of the file.
+std::string libpng_problem(const char* message) { return std::string("bad PNG data (") + message + ")"; }
+
+// Once the header is read: checks it and makes room for the rows.
+void on_header(png_structp png, png_infop info) {
+    auto* job = static_cast<png_job*>(png_get_progressive_ptr(png));
+    job->problem = check_header(png, info);
+    if (!job->problem.empty()) png_error(png, "");
+    ask_for_rgba8(png, info);
+    job->width = static_cast<int>(png_get_image_width(png, info));
+    job->height = static_cast<int>(png_get_image_height(png, info));
+    if (png_get_rowbytes(png, info) != 4 * static_cast<std::size_t>(job->width)) {
+        job->problem = "the PNG image does not convert to 8-bit RGBA";
+        png_error(png, "");
+    }
+    job->samples.resize(4 * static_cast<std::size_t>(job->width) * job->height);
+    job->rows.resize(job->height);
+    for (int y = 0; y < job->height; ++y)
+        job->rows[y] = job->samples.data() + 4 * static_cast<std::size_t>(job->width) * y;
+    job->last_pass = png_get_interlace_type(png, info) == PNG_INTERLACE_NONE ? 0 : 6;
 }
 
+// Each row of the image in each pass (with no new pixels, where the pass
+// has none of that row's); an interlaced row is laid over what the earlier
+// passes gave.
+void on_row(png_structp png, png_bytep row, png_uint_32 y, int pass) {
+    auto* job = static_cast<png_job*>(png_get_progressive_ptr(png));
+    if (y >= static_cast<png_uint_32>(job->height)) return;
+    if (row) png_progressive_combine_row(png, job->rows[y], row);
+    if (pass == job->last_pass && y + 1 == static_cast<png_uint_32>(job->height)) job->rows_done = true;
+}
+
+void on_end(png_structp png, png_infop) { static_cast<png_job*>(png_get_progressive_ptr(png))->ended = true; }
+
 // Fills job.samples, or sets job.problem; true when the picture decoded.
-bool decode(png_job& job) {
+bool decode(png_job& job, const std::vector<unsigned char>& data) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job, on_error, on_warning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
@@ -102,23 +133,14 @@ bool decode(png_job& job) {
         if (job.problem.empty()) job.problem = libpng_problem(job.message);
         return false;
     }
-    png_set_read_fn(png, &job, read_bytes);
-    png_read_info(png, info);
-    job.problem = check_header(png, info);
-    if (!job.problem.empty()) png_error(png, "");
-    ask_for_rgba8(png, info);
-    job.width = static_cast<int>(png_get_image_width(png, info));
-    job.height = static_cast<int>(png_get_image_height(png, info));
-    if (png_get_rowbytes(png, info) != 4 * static_cast<std::size_t>(job.width)) {
-        job.problem = "the PNG image does not convert to 8-bit RGBA";
-        png_error(png, "");
-    }
-    job.samples.resize(4 * static_cast<std::size_t>(job.width) * job.height);
-    job.rows.resize(job.height);
-    for (int y = 0; y < job.height; ++y) job.rows[y] = job.samples.data() + 4 * static_cast<std::size_t>(job.width) * y;
-    png_read_image(png, job.rows.data());
-    png_read_end(png, nullptr);
+    png_set_progressive_read_fn(png, &job, on_header, on_row, on_end);
+    png_process_data(png, info, const_cast<png_bytep>(data.data()), data.size());
     png_destroy_read_struct(&png, &info, nullptr);
+    // Rows missing (a stream that ends before them) or no end chunk.
+    if (!job.rows_done || !job.ended) {
+        job.problem = "PNG data ends early";
+        return false;
+    }
     return true;
 }
 
@@ -127,19 +149,22 @@ bool decode(png_job& job) {
 png_source_image load_png_bytes(const std::vector<unsigned char>& data) {
     const char* format = image_format_of(data);
     if (!format || std::strcmp(format, "PNG") != 0)
-        return {nullptr, format ? std::string("a ") + format + " image, not PNG data" : "not a PNG image"};
+        return {nullptr, format ? std::string("a ") + format + " image, not PNG data" : "not a PNG image", ""};
     png_job job{};
-    job.data = &data;
-    if (!decode(job)) return {nullptr, job.problem};
+    if (!decode(job, data)) return {nullptr, job.problem, ""};
     BITMAP* bmp = create_bitmap_ex(32, job.width, job.height);
     if (!bmp)
-        return {nullptr, "cannot create a " + std::to_string(job.width) + " x " + std::to_string(job.height) + " bitmap"};
+        return {nullptr, "cannot create a " + std::to_string(job.width) + " x " + std::to_string(job.height) + " bitmap",
+                ""};
     const unsigned char* s = job.samples.data();
     for (int y = 0; y < job.height; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(bmp->line[y]);
         for (int x = 0; x < job.width; ++x, s += 4) row[x] = static_cast<std::uint32_t>(makeacol32(s[0], s[1], s[2], s[3]));
     }
-    return {bmp, ""};
+    const std::string beyond = job.data_beyond ? "its image data goes on past the " + std::to_string(job.height) +
+                                                     " rows its header gives; the rest is not read"
+                                               : "";
+    return {bmp, "", beyond};
 }
 
 png_source_image load_checked_png(const std::string& path) {
@@ -147,5 +172,5 @@ png_source_image load_checked_png(const std::string& path) {
     const std::string side = std::to_string(max_image_side);
     const std::string problem = read_regular_file(
         path, max_file_size, "file too large for a PNG image of at most " + side + " x " + side + " pixels", data);
-    return problem.empty() ? load_png_bytes(data) : png_source_image{nullptr, problem};
+    return problem.empty() ? load_png_bytes(data) : png_source_image{nullptr, problem, ""};
 }

@@ -181,6 +181,7 @@ std::string notices_text(const run_notices& notes, int blue_rows) {
 std::vector<run_notice> notice_list(const run_notices& notes, int blue_rows, const std::vector<std::string>& names) {
     std::vector<run_notice> list;
     if (notes.quiet) return list;
+    for (const auto& [path, text] : notes.source_notes) list.push_back({"data_past_rows", path, {}, {}, path + ": " + text});
     for (const large_source& source : notes.large_sources)
         list.push_back({"large_source", source.path, {}, {},
                         source.path + ": " + std::to_string(source.w) + " x " + std::to_string(source.h) +

@@ -25,7 +25,7 @@ struct soft_source {
 // One notice as data, for the live page: its kind, the cursors and frames it
 // concerns, the file it names, and its line without "cursors: ".
 struct run_notice {
-    std::string kind;  // large_source, soft_pixels, cut_frames, missing_image, stale_frames
+    std::string kind;  // data_past_rows, large_source, soft_pixels, cut_frames, missing_image, stale_frames
     std::string source;
     std::vector<std::string> cursors;
     std::vector<int> frames;
@@ -38,6 +38,7 @@ struct run_notice {
 struct run_notices {
     bool quiet = false;
     bool removed_stale = false;  // --remove-stale: the stale frames left are those it may not remove
+    std::vector<std::pair<std::string, std::string>> source_notes;  // file, what was left aside in it
     std::vector<large_source> large_sources;
     std::vector<soft_source> soft_sources;
     // Cut frames by cursor, in the order the cursors ran.

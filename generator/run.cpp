@@ -258,6 +258,12 @@ run_outcome run_cursors_with_outcome(const run_options& options) {
     run.keep_set = options.keep_set;
     const std::vector<file_problem> problems = generate(run, options);
     if (run.stopped_by) return stopped_run(run, options);
+    if (!problems.empty() && options.watching && run.lock.held_by == folder_lock::writer) {
+        end_run(run);
+        run_outcome outcome{exit_problem, {}, false};
+        outcome.folder_busy = true;
+        return outcome;
+    }
     if (!problems.empty()) {
         discard_staging(run.files);
         run_outcome outcome{exit_problem, report_problems(problems), false};

@@ -34,6 +34,9 @@ struct run_outcome {
     held_files to_free{};
     // The notices printed once the set was written, as data.
     std::vector<run_notice> notices{};
+    // In a run of --watch: another run of cursors held the folder; nothing
+    // was done or said.
+    bool folder_busy = false;
 };
 
 // The whole generation in the working folder: every problem and notice on

@@ -21,6 +21,7 @@ struct source_image {
     BITMAP* image = nullptr;
     std::string file;
     std::string problem;
+    std::string notice;  // of an image that loaded
 };
 
 // Whether name starts with start but for the case of ASCII letters.
@@ -90,6 +91,7 @@ source_image load_source_image(const std::string& stem) {
         const png_source_image loaded = load_checked_png(png);
         source.image = loaded.image;
         source.problem = loaded.problem;
+        source.notice = loaded.notice;
     } else {
         source.file = tga;
         const tga_image loaded = load_tga(tga, tga_kind::generated);
@@ -130,6 +132,7 @@ std::vector<file_problem> load_source_images(source_images& sources, run_notices
             problems.push_back({loaded.file, loaded.problem});
             continue;
         }
+        if (!loaded.notice.empty()) notes.source_notes.emplace_back(loaded.file, loaded.notice);
         sources.files.push_back(loaded.file);
         note_source(notes, static_cast<source_id>(id), loaded.file, image);
         file_problem derived;

@@ -3,6 +3,7 @@
 
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -50,6 +51,13 @@ std::string watch_folder(folder_watch& watch, int id, const std::string& path) {
 
 namespace {
 
+change_kind kind_of(uint32_t mask) {
+    if (mask & (IN_DELETE | IN_MOVED_FROM)) return change_kind::removed;
+    if (mask & (IN_CLOSE_WRITE | IN_MOVED_TO | IN_ATTRIB)) return change_kind::complete;
+    if (mask & IN_MODIFY) return change_kind::open;
+    return change_kind::under_way;
+}
+
 // Reads the events waiting on the instance into changes.
 void read_events(folder_watch& watch, folder_changes& changes) {
     alignas(inotify_event) char buffer[16384];
@@ -66,9 +74,9 @@ void read_events(folder_watch& watch, folder_changes& changes) {
             if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) {
                 inotify_rm_watch(watch.fd, event->wd);
                 watch.id_of_wd.erase(known);
-                changes.changes.push_back({id, ""});
+                changes.changes.push_back({id, "", change_kind::removed});
             } else if (event->len > 0) {
-                changes.changes.push_back({id, event->name});
+                changes.changes.push_back({id, event->name, kind_of(event->mask)});
             }
         }
     }
@@ -85,6 +93,19 @@ folder_changes wait_for_changes(folder_watch& watch, int wait_ms) {
     pollfd ready{watch.fd, POLLIN, 0};
     if (poll(&ready, 1, wait_ms) > 0) read_events(watch, changes);
     return changes;
+}
+
+file_look look_at_file(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return {};
+    file_look look;
+    look.there = true;
+    look.size = static_cast<std::uint64_t>(st.st_size);
+    look.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    look.changed = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    look.device = static_cast<std::uint64_t>(st.st_dev);
+    look.file = static_cast<std::uint64_t>(st.st_ino);
+    return look;
 }
 
 bool folder_is_remote(const std::string& path) {

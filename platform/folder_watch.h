@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,9 +27,18 @@ std::string watch_folder(folder_watch& watch, int id, const std::string& path);
 // Stops watching the folder of that number, if any.
 void unwatch_folder(folder_watch& watch, int id);
 
+// What became of an entry, as far as the system tells.
+enum class change_kind {
+    under_way,  // made or written, and maybe not done: the system tells no more (Windows)
+    open,       // written through a file that is still open (Linux tells when it is closed)
+    complete,   // closed after writing, renamed into the folder, or its attributes changed
+    removed,    // removed, or renamed out of the folder
+};
+
 struct folder_change {
     int id;            // the folder's number
     std::string name;  // the entry created, written, removed or renamed; "" when it is the folder itself
+    change_kind kind = change_kind::under_way;
 };
 
 struct folder_changes {
@@ -40,6 +50,26 @@ struct folder_changes {
 // came. A folder that goes (removed, moved away) reports "" once and is no
 // longer watched.
 folder_changes wait_for_changes(folder_watch& watch, int wait_ms);
+
+// A file as a poll compares it: besides its size and modification time,
+// which a copy can keep (cp -p, rsync -t), its change time and identity
+// (device and inode, or volume and file ID), which no copy keeps.
+struct file_look {
+    bool there = false;
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;  // in the system's units
+    std::int64_t changed = 0;
+    std::uint64_t device = 0;
+    std::uint64_t file = 0;
+    bool operator==(const file_look& other) const {
+        return there == other.there && size == other.size && modified == other.modified &&
+               changed == other.changed && device == other.device && file == other.file;
+    }
+    bool operator!=(const file_look& other) const { return !(*this == other); }
+};
+
+// What path is now, through a symbolic link to what it points to.
+file_look look_at_file(const std::string& path);
 
 // Whether path lies on a network file system, whose changes made by other
 // machines the system does not report.

@@ -76,6 +76,15 @@ std::string watch_folder(folder_watch& watch, int id, const std::string& path) {
 
 namespace {
 
+change_kind kind_of(DWORD action) {
+    switch (action) {
+        case FILE_ACTION_REMOVED:
+        case FILE_ACTION_RENAMED_OLD_NAME: return change_kind::removed;
+        case FILE_ACTION_RENAMED_NEW_NAME: return change_kind::complete;
+        default: return change_kind::under_way;  // added or modified: no word of the writer's close
+    }
+}
+
 // The names in a filled buffer; an empty one means the system dropped them.
 void read_names(int id, const watched_folder& watched, DWORD size, folder_changes& changes) {
     if (size == 0) {
@@ -84,7 +93,8 @@ void read_names(int id, const watched_folder& watched, DWORD size, folder_change
     }
     for (DWORD at = 0;;) {
         const auto* info = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(watched.buffer + at);
-        changes.changes.push_back({id, utf8(info->FileName, static_cast<int>(info->FileNameLength / sizeof(WCHAR)))});
+        changes.changes.push_back({id, utf8(info->FileName, static_cast<int>(info->FileNameLength / sizeof(WCHAR))),
+                                   kind_of(info->Action)});
         if (info->NextEntryOffset == 0) return;
         at += info->NextEntryOffset;
     }
@@ -116,9 +126,39 @@ folder_changes wait_for_changes(folder_watch& watch, int wait_ms) {
     }
     for (const int id : gone) {
         watch.folders.erase(id);
-        changes.changes.push_back({id, ""});
+        changes.changes.push_back({id, "", change_kind::removed});
     }
     return changes;
+}
+
+namespace {
+
+std::int64_t ticks(const LARGE_INTEGER& time) { return time.QuadPart; }
+
+std::int64_t ticks(const FILETIME& time) {
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(time.dwHighDateTime) << 32 | time.dwLowDateTime);
+}
+
+}  // namespace
+
+file_look look_at_file(const std::string& path) {
+    const HANDLE file = CreateFileW(wide(path).c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return {};
+    BY_HANDLE_FILE_INFORMATION info{};
+    FILE_BASIC_INFO basic{};
+    file_look look;
+    if (GetFileInformationByHandle(file, &info)) {
+        look.there = true;
+        look.size = static_cast<std::uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
+        look.modified = ticks(info.ftLastWriteTime);
+        look.device = info.dwVolumeSerialNumber;
+        look.file = static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+        if (GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic)) look.changed = ticks(basic.ChangeTime);
+    }
+    CloseHandle(file);
+    return look;
 }
 
 bool folder_is_remote(const std::string& path) {

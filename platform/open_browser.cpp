@@ -1,5 +1,35 @@
 #include "platform/open_browser.h"
 
+#include <mutex>
+
+struct browser_opening {
+    mutable std::mutex lock;
+    bool done = false;
+    std::string problem;
+};
+
+namespace {
+
+void end_opening(browser_opening& opening, const std::string& problem) {
+    const std::lock_guard<std::mutex> hold(opening.lock);
+    opening.done = true;
+    opening.problem = problem;
+}
+
+std::shared_ptr<browser_opening> ended_opening(const std::string& problem) {
+    auto opening = std::make_shared<browser_opening>();
+    end_opening(*opening, problem);
+    return opening;
+}
+
+}  // namespace
+
+bool opening_ended(const browser_opening& opening, std::string& problem) {
+    const std::lock_guard<std::mutex> hold(opening.lock);
+    problem = opening.problem;
+    return opening.done;
+}
+
 #ifdef _WIN32
 
 #include <windows.h>
@@ -8,11 +38,11 @@
 
 #include "platform/wide_text.h"
 
-std::string open_in_browser(const std::string& address) {
+std::shared_ptr<browser_opening> open_in_browser(const std::string& address) {
     const std::wstring text = wide_text(address);
     const auto started =
         reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", text.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
-    return started > 32 ? "" : "the desktop has no program for it (error " + std::to_string(started) + ")";
+    return ended_opening(started > 32 ? "" : "the desktop has no program for it (error " + std::to_string(started) + ")");
 }
 
 #else
@@ -24,6 +54,7 @@ std::string open_in_browser(const std::string& address) {
 
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 #include <thread>
 
 extern char** environ;
@@ -40,10 +71,19 @@ bool have_desktop() {
 
 }  // namespace
 
+// What xdg-open's end says, "" when it went well.
+std::string ending_problem(int status) {
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status) == 0 ? "" : "xdg-open ended with status " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) return "xdg-open was ended by signal " + std::to_string(WTERMSIG(status));
+    return "";
+}
+
 // xdg-open gets the signals this process holds back, in a process group of
-// its own: a Ctrl-C meant for the program leaves the browser alone.
-std::string open_in_browser(const std::string& address) {
-    if (!have_desktop()) return "no desktop to show it on";
+// its own: a Ctrl-C meant for the program leaves the browser alone. A
+// second thread waits for its end.
+std::shared_ptr<browser_opening> open_in_browser(const std::string& address) {
+    if (!have_desktop()) return ended_opening("no desktop to show it on");
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     for (const int fd : {0, 1, 2})
@@ -62,9 +102,17 @@ std::string open_in_browser(const std::string& address) {
     const int error = posix_spawnp(&pid, program, &files, &attributes, arguments, environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&files);
-    if (error != 0) return std::string("xdg-open: ") + std::strerror(error);
-    std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
-    return "";
+    if (error != 0) return ended_opening(std::string("xdg-open: ") + std::strerror(error));
+    auto opening = std::make_shared<browser_opening>();
+    try {
+        std::thread([pid, opening] {
+            int status = 0;
+            end_opening(*opening, waitpid(pid, &status, 0) == pid ? ending_problem(status) : "");
+        }).detach();
+    } catch (const std::system_error&) {
+        end_opening(*opening, "");  // not waited for: the system reaps it once the program has ended
+    }
+    return opening;
 }
 
 #endif

@@ -93,7 +93,10 @@ int main(int argc, char** argv) {
     if (images_folder_entered(given)) return exit_problem;
     run_options run{given.quiet, !given.preview};
     run.remove_stale = given.remove_stale;
-    if (given.watch) return watch_cursors({run, given.port, given.open, given.poll});
+    if (given.watch) {
+        run.no_preview = !given.preview_asked;
+        return watch_cursors({run, given.port, given.open, given.poll});
+    }
     const auto start = std::chrono::steady_clock::now();
     run_outcome outcome = run_cursors_with_outcome(run);
     if (outcome.status == exit_done && !depfile.empty()) {

@@ -9,7 +9,7 @@ static_assert(live_page_port == 8717, "--help names the live page's default port
 
 const char usage_line[] =
     "Usage: cursors [DIR] [--no-preview] [--quiet] [--remove-stale] [--depfile FILE]\n"
-    "  or:  cursors --watch [DIR] [--port N] [--open] [--poll] [OPTION]...\n";
+    "  or:  cursors --watch [DIR] [--port N] [--open] [--poll] [--preview] [OPTION]...\n";
 
 const std::string help_text = std::string(usage_line) +
     "Draws the animated cursors of the set in DIR (the current folder when none is\n"
@@ -43,6 +43,8 @@ const std::string help_text = std::string(usage_line) +
     "  --open        open the live page in the desktop's browser\n"
     "  --poll        look at the sources every 250 ms instead of asking the\n"
     "                system (for folders whose changes it does not report)\n"
+    "  --preview     with --watch, show every run in the preview window too (a\n"
+    "                watch shows none unless asked)\n"
     "  -h, --help    print this help and exit\n"
     "  --version     print the version and exit\n"
     "  --            the end of the options: a DIR after it may start with -\n"
@@ -76,9 +78,10 @@ std::string watch_problem(const scanned_arguments& scanned, options& given) {
         given.port = port_number(ports.back());
         if (given.port == 0) return "--port needs a number from 1 to 65535, not " + ports.back();
     }
-    for (const char* option : {"--port", "--open", "--poll"})
+    for (const char* option : {"--port", "--open", "--poll", "--preview"})
         if (has_option(scanned, option) && !given.watch) return std::string(option) + " needs --watch";
     if (given.watch && has_option(scanned, "--depfile")) return "--depfile does not go with --watch";
+    if (given.preview_asked && !given.preview) return "--preview and --no-preview ask for opposite things; give one";
     return "";
 }
 
@@ -88,6 +91,7 @@ options parse_options(int argc, const char* const* argv) {
     command_line_rules rules;
     rules.options = {{"-C", "-C needs a folder"}, {"--no-preview", ""}, {"--quiet", ""}, {"--watch", ""},
                      {"--port", "--port needs a number"}, {"--open", ""}, {"--poll", ""}, {"--remove-stale", ""},
+                     {"--preview", ""},
                      {"--depfile", "--depfile needs a file name"}};
     rules.most_operands = 1;
     rules.too_many_operands = "only one folder can be given";
@@ -99,6 +103,7 @@ options parse_options(int argc, const char* const* argv) {
     const std::vector<std::string> depfiles = values_of(scanned, "--depfile");
     if (!depfiles.empty()) given.depfile = depfiles.back();
     given.preview = !has_option(scanned, "--no-preview");
+    given.preview_asked = has_option(scanned, "--preview");
     given.quiet = has_option(scanned, "--quiet");
     given.help = scanned.help;
     given.version = scanned.version;

@@ -7,6 +7,7 @@
 struct options {
     std::vector<std::string> folders;  // -C DIR, in the order given, or the folder operand DIR
     bool preview = true;               // false with --no-preview
+    bool preview_asked = false;        // --preview: with --watch, the window too
     bool quiet = false;                // --quiet
     bool watch = false;                // --watch
     int port = 0;                      // --port N; 0 when not given

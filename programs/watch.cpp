@@ -29,20 +29,37 @@
 #include "platform/open_browser.h"
 #include "platform/path_text.h"
 #include "platform/stop_signals.h"
-#include "sheet/finished_set.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Editors save in steps: a run starts once the sources have been still this long.
+// A save the system says is complete (a file closed after writing, or
+// renamed into place) is drawn once no other change has come for settle_ms,
+// so that a batch of renames gives one run. Writes the system tells no more
+// of (a file made or written on Windows, a poll that saw a change) wait for
+// quiet_ms without another, and so do saves of other files than the last
+// run's that follow its start within burst_ms (a batch export, saving one
+// sprite after the other); a file still open for writing is waited for until it is closed,
+// or until open_write_ms have passed without a word. During a stream of
+// saves a run starts at least every most_ms.
+constexpr int settle_ms = 3;
 constexpr int quiet_ms = 30;
+constexpr int burst_ms = 100;
+constexpr int open_write_ms = 2000;
+constexpr int most_ms = 250;
 constexpr int poll_ms = 250;
+// How often the loop looks whether another run still holds the folder.
+constexpr int busy_ms = 20;
 // How often a stop is looked for while nothing happens.
 constexpr int idle_ms = 100;
 constexpr long long largest_file = 1LL << 28;
 
-enum watched_id : int { set_folder_id, images_folder_id };
+// The folders holding the targets of sources that are links take the
+// numbers from first_link_id on.
+enum watched_id : int { set_folder_id, images_folder_id, first_link_id };
+
+using clock_type = std::chrono::steady_clock;
 
 // The names a run reads: each source as images/NAME.tga or .png, and the
 // static cursors' images in the set folder.
@@ -79,31 +96,17 @@ bool one_of(const std::vector<std::string>& names, const std::string& name) {
     return false;
 }
 
-// A source as polling sees it.
-struct source_look {
-    bool there = false;
-    std::uintmax_t size = 0;
-    fs::file_time_type time{};
-    bool operator==(const source_look& other) const {
-        return there == other.there && size == other.size && time == other.time;
-    }
-};
-
-source_look look_at(const std::string& path) {
-    std::error_code error;
-    source_look look;
-    const fs::path at = path_of(path);
-    look.size = fs::file_size(at, error);
-    if (error) return {};
-    look.time = fs::last_write_time(at, error);
-    look.there = !error;
-    return look;
+// The path of each name read, images/ first, as the watch reports them.
+std::vector<std::string> paths_read(const source_names_read& names) {
+    std::vector<std::string> paths;
+    for (const std::string& name : names.images) paths.push_back("images/" + name);
+    for (const std::string& name : names.in_folder) paths.push_back(name);
+    return paths;
 }
 
-std::vector<source_look> look_at_sources(const source_names_read& names) {
-    std::vector<source_look> looks;
-    for (const std::string& name : names.images) looks.push_back(look_at("images/" + name));
-    for (const std::string& name : names.in_folder) looks.push_back(look_at(name));
+std::vector<file_look> look_at_sources(const std::vector<std::string>& paths) {
+    std::vector<file_look> looks;
+    for (const std::string& path : paths) looks.push_back(look_at_file(path));
     return looks;
 }
 
@@ -138,12 +141,19 @@ set_fingerprint fingerprint_of(const gaf_file& file, const frame_file_bytes& giv
     return cursors;
 }
 
-// The set on disk read as cursors-sheet reads it; empty when it cannot be.
+// Read under the folder's shared lock, as cursors-sheet reads it; empty
+// when there is no whole description, or another run is writing it (the
+// first run waits for that one).
 set_fingerprint fingerprint_of_set() {
-    finished_set set = read_finished_set(".");
+    folder_lock lock = lock_folder_for_reading(".", 0);
     set_fingerprint cursors;
-    if (!failed(set.problem)) cursors = fingerprint_of(set.file, {});
-    release_folder_lock(set.lock);
+    std::vector<unsigned char> bytes;
+    gaf_file file;
+    gaf_error error;
+    if (lock.handle != -1 && read_regular_file("cursors.gaf.txt", largest_file, "too large", bytes).empty() &&
+        read_gaf(std::string(bytes.begin(), bytes.end()), file, error))
+        cursors = fingerprint_of(file, {});
+    release_folder_lock(lock);
     return cursors;
 }
 
@@ -176,21 +186,63 @@ bool images_folder_there() {
     return fs::is_directory("images", error);
 }
 
+// The changes seen since the last run started: the latest kind of change
+// of each name read, as its path ("images/NAME.EXT", or the static image's
+// name in the set folder).
+struct pending_changes {
+    std::vector<std::pair<std::string, change_kind>> paths;
+    bool lost = false;         // the system dropped some: anything may have changed
+    bool folder_back = false;  // the set folder or images/ came back
+    clock_type::time_point first{};
+    clock_type::time_point last{};
+    bool any() const { return !paths.empty() || lost || folder_back; }
+};
+
+void note_time(pending_changes& pending) {
+    const auto now = clock_type::now();
+    if (!pending.any()) pending.first = now;
+    pending.last = now;
+}
+
+void note_change(pending_changes& pending, const std::string& path, change_kind kind) {
+    note_time(pending);
+    for (auto& [known, latest] : pending.paths)
+        if (known == path) {
+            latest = kind;
+            return;
+        }
+    pending.paths.emplace_back(path, kind);
+}
+
+// A folder outside the set holding the targets of sources that are links:
+// each target's name there with the source's path.
+struct link_folder {
+    std::string folder;
+    std::vector<std::pair<std::string, std::string>> targets;
+};
+
 // What the loop knows between runs.
 struct watch_state {
     source_names_read names = names_read();
+    std::vector<std::string> paths = paths_read(names);
     std::string folder = working_folder();  // the set folder's full path
     folder_watch_ptr watch = make_folder_watch();
     bool polling = false;
     bool folder_there = true;
     bool images_there = true;
-    std::vector<source_look> sources;  // as they were when the last run started
-    set_fingerprint set;               // the set on disk after the last good run
-    bool problems_shown = false;       // on the live page
-    std::future<void> freeing;         // of the files the last run replaced, meanwhile
-    bool memory_returned = true;       // since the last run
-    live_server* page = nullptr;       // told the notices too
-    std::vector<live_notice> notices;  // of the set on show
+    pending_changes pending;
+    std::vector<link_folder> link_folders;  // watched under first_link_id on
+    std::vector<std::string> links_told;    // sources whose targets are read but not watched, told once
+    std::vector<file_look> looks;           // of paths, as they were when the last run started (polling)
+    set_fingerprint set;                    // the set on disk after the last good run
+    bool problems_shown = false;            // on the live page
+    std::future<void> freeing;              // of the files the last run replaced, meanwhile
+    bool memory_returned = true;            // since the last run
+    pending_changes last_run;               // what the last run started on; its start in `last`
+    std::shared_ptr<browser_opening> opening;  // of the live page, with --open
+    std::string address;                       // the live page's
+    live_server* page = nullptr;               // told the notices too
+    std::vector<live_notice> notices;          // of the set on show
 };
 
 // A line of the waiting, in the terminal and as the live page's notice.
@@ -231,6 +283,48 @@ void unwatch_folders(watch_state& state) {
     unwatch_folder(*state.watch, images_folder_id);
 }
 
+bool same_folder(const fs::path& a, const char* b) {
+    std::error_code error;
+    return fs::equivalent(a, b, error) && !error;
+}
+
+// The sources that are symbolic links to files in other folders: those
+// folders are watched too, each for the targets' names. One that cannot be
+// is told once. A poll follows the links itself.
+void watch_link_targets(watch_state& state, const watch_options& options) {
+    if (state.polling) return;
+    std::vector<link_folder> folders;
+    for (const std::string& path : state.paths) {
+        std::error_code error;
+        const fs::path at = path_of(path);
+        if (!fs::is_symlink(at, error)) continue;
+        const fs::path target = fs::canonical(at, error);
+        if (error) continue;  // a dangling link: the run says so
+        const fs::path folder = target.parent_path();
+        if (same_folder(folder, ".") || same_folder(folder, "images")) continue;
+        const std::string folder_text = text_of(folder);
+        auto known = std::find_if(folders.begin(), folders.end(),
+                                  [&](const link_folder& f) { return f.folder == folder_text; });
+        if (known == folders.end()) known = folders.insert(folders.end(), {folder_text, {}});
+        known->targets.emplace_back(text_of(target.filename()), path);
+    }
+    for (std::size_t i = 0; i < state.link_folders.size(); ++i)
+        unwatch_folder(*state.watch, first_link_id + static_cast<int>(i));
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        const std::string problem = watch_folder(*state.watch, first_link_id + static_cast<int>(i), folders[i].folder);
+        if (problem.empty()) continue;
+        for (const auto& [target, path] : folders[i].targets) {
+            if (std::find(state.links_told.begin(), state.links_told.end(), path) != state.links_told.end()) continue;
+            state.links_told.push_back(path);
+            if (!options.run.quiet)
+                report_problem("cursors", path,
+                               "a link into " + folders[i].folder + ", which cannot be watched (" + problem +
+                                   "): an edit there is read on the next change here");
+        }
+    }
+    state.link_folders = std::move(folders);
+}
+
 // Whether the set folder is still at its path. A folder moved back, or
 // another made there, is entered and watched again; true then.
 bool folder_comes_back(watch_state& state, const watch_options& options) {
@@ -265,37 +359,65 @@ bool images_come_back(watch_state& state, const watch_options& options, bool rep
     return there;
 }
 
-// Whether a source changed in what the system reported; replaced tells
-// that images/ itself went or came.
-bool sources_in(const folder_changes& changes, const watch_state& state, bool& replaced) {
-    bool changed = false;
+// Notes each change of a name read in what the system reported; replaced
+// tells that images/ itself went or came.
+void note_changes(const folder_changes& changes, watch_state& state, bool& replaced) {
     for (const folder_change& change : changes.changes) {
         if (change.id == set_folder_id && same_name(change.name, "images")) replaced = true;
         if (change.id == images_folder_id && change.name.empty()) replaced = true;
-        changed |= one_of(change.id == images_folder_id ? state.names.images : state.names.in_folder, change.name);
+        if (change.name.empty()) continue;
+        if (change.id == images_folder_id && one_of(state.names.images, change.name))
+            note_change(state.pending, "images/" + change.name, change.kind);
+        if (change.id == set_folder_id && one_of(state.names.in_folder, change.name))
+            note_change(state.pending, change.name, change.kind);
+        const std::size_t link = static_cast<std::size_t>(change.id - first_link_id);
+        if (change.id >= first_link_id && link < state.link_folders.size())
+            for (const auto& [target, path] : state.link_folders[link].targets)
+                if (same_name(target, change.name)) note_change(state.pending, path, change.kind);
     }
-    return changed;
+    if (changes.lost) {
+        note_time(state.pending);
+        state.pending.lost = true;
+    }
 }
 
-// Waits up to wait_ms; true when a source changed meanwhile, or a folder
-// holding them came back.
-bool look_for_changes(watch_state& state, const watch_options& options, int wait_ms) {
-    bool changed = false;
+// A poll: every name read whose file is not as it was is noted, as a write
+// that may go on.
+void poll_sources(watch_state& state) {
+    const std::vector<file_look> now = look_at_sources(state.paths);
+    for (std::size_t i = 0; i < now.size(); ++i)
+        if (i >= state.looks.size() || now[i] != state.looks[i])
+            note_change(state.pending, state.paths[i], now[i].there ? change_kind::under_way : change_kind::removed);
+    state.looks = now;
+}
+
+// With --open: an opener that failed is told once, with the address to
+// open by hand.
+void tell_opening(watch_state& state, const watch_options& options) {
+    std::string problem;
+    if (!state.opening || !opening_ended(*state.opening, problem)) return;
+    state.opening.reset();
+    if (!problem.empty() && !options.run.quiet)
+        report_problem("cursors", "",
+                       "the live page is not opened in a browser: " + problem + "; open " + state.address +
+                           " by hand");
+}
+
+// Waits up to wait_ms and notes what changed meanwhile; a folder of the
+// sources that came back counts as a change of everything.
+void look_for_changes(watch_state& state, const watch_options& options, int wait_ms) {
     bool replaced = false;
-    if (state.polling) {
+    if (state.polling)
         std::this_thread::sleep_for(std::chrono::milliseconds(wait_ms));
-    } else {
-        const folder_changes changes = wait_for_changes(*state.watch, wait_ms);
-        changed = sources_in(changes, state, replaced) || changes.lost;
+    else
+        note_changes(wait_for_changes(*state.watch, wait_ms), state, replaced);
+    tell_opening(state, options);
+    if (state.polling) poll_sources(state);
+    const bool back = folder_comes_back(state, options);
+    if (back || (state.folder_there && images_come_back(state, options, replaced))) {
+        note_time(state.pending);
+        state.pending.folder_back = true;
     }
-    if (state.polling) {
-        const std::vector<source_look> now = look_at_sources(state.names);
-        changed = now != state.sources;
-        state.sources = now;
-    }
-    if (folder_comes_back(state, options)) return true;
-    if (!state.folder_there) return false;
-    return images_come_back(state, options, replaced) || changed;
 }
 
 // Once the loop has been idle a while after a run: what the run and the
@@ -308,19 +430,99 @@ void return_memory_once(watch_state& state) {
     state.memory_returned = true;
 }
 
-// Waits for a change of the sources and then for quiet_ms without another,
+// When the changes noted may be drawn, by what the system told of their
+// writes.
+clock_type::time_point run_time(const pending_changes& pending, const pending_changes& last_run) {
+    bool open = false;
+    bool under_way = pending.lost || pending.folder_back;
+    const bool soon = pending.first - last_run.last < std::chrono::milliseconds(burst_ms);
+    for (const auto& [path, kind] : pending.paths) {
+        open |= kind == change_kind::open;
+        under_way |= kind == change_kind::under_way;
+        under_way |= soon && std::none_of(last_run.paths.begin(), last_run.paths.end(),
+                                          [&](const auto& ran) { return ran.first == path; });
+    }
+    if (open) return pending.last + std::chrono::milliseconds(open_write_ms);
+    return std::min(pending.last + std::chrono::milliseconds(under_way ? quiet_ms : settle_ms),
+                    pending.first + std::chrono::milliseconds(most_ms));
+}
+
+bool ends_with(const std::string& path, const char* extension) {
+    return path.size() > 4 && same_name(path.substr(path.size() - 4), extension);
+}
+
+// A source's other file: images/NAME.png for images/NAME.tga and back.
+std::string other_kind(const std::string& path) {
+    if (path.rfind("images/", 0) != 0) return "";
+    if (ends_with(path, ".tga")) return path.substr(0, path.size() - 4) + ".png";
+    if (ends_with(path, ".png")) return path.substr(0, path.size() - 4) + ".tga";
+    return "";
+}
+
+// Whether the changes noted start a run: only a change of a file read that
+// is there now (the other kind of a source removed, .tga or .png, counts as
+// changed), or of a whole folder. A removal alone starts none, so that a
+// folder being emptied is never written into.
+bool worth_a_run(const pending_changes& pending) {
+    if (pending.lost || pending.folder_back) return true;
+    for (const auto& [path, kind] : pending.paths) {
+        if (kind != change_kind::removed && entry_exists(path)) return true;
+        const std::string other = other_kind(path);
+        if (kind == change_kind::removed && !other.empty() && entry_exists(other)) return true;
+    }
+    return false;
+}
+
+// "images/red.tga, cursornormal0.tga, images/blue.tga and 5 more"
+std::string some_of(const pending_changes& pending) {
+    constexpr std::size_t shown = 3;
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < pending.paths.size() && i < shown; ++i) names.push_back(pending.paths[i].first);
+    std::string text = joined(names);
+    if (pending.paths.size() > shown) text += " and " + std::to_string(pending.paths.size() - shown) + " more";
+    return text;
+}
+
+int milliseconds_until(clock_type::time_point when) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - clock_type::now()).count();
+    return static_cast<int>(std::clamp<long long>(left, 1, idle_ms));
+}
+
+// Waits for a change of the sources worth a run and until it may be drawn,
 // with the folder and images/ there. False when a stop came first.
 bool wait_for_sources(watch_state& state, const watch_options& options) {
-    bool changed = false;
     for (;;) {
         if (stop_signal()) return false;
-        const int wait_ms = changed ? quiet_ms : state.polling ? poll_ms : idle_ms;
-        if (look_for_changes(state, options, wait_ms))
-            changed = true;
-        else if (changed && state.folder_there && state.images_there)
+        if (!state.pending.any()) {
+            look_for_changes(state, options, state.polling ? poll_ms : idle_ms);
+            if (!state.pending.any()) return_memory_once(state);
+        } else if (clock_type::now() < run_time(state.pending, state.last_run) || !state.folder_there ||
+                   !state.images_there) {
+            look_for_changes(state, options, milliseconds_until(run_time(state.pending, state.last_run)));
+        } else if (worth_a_run(state.pending)) {
             return true;
-        else if (!changed)
-            return_memory_once(state);
+        } else {
+            say(options, "removed: " + some_of(state.pending) + "; a removal is not redrawn");
+            state.pending = {};
+        }
+    }
+}
+
+bool another_run_writing() {
+    folder_lock lock = lock_folder_for_writing(".", 0);
+    const bool writing = lock.held_by == folder_lock::writer;
+    release_folder_lock(lock);
+    return writing;
+}
+
+// Another run of cursors holds the folder: waits until it lets go, noting
+// the changes meanwhile. False when a stop came first.
+bool wait_for_free_folder(watch_state& state, const watch_options& options) {
+    say_waiting(state, options, "another run of cursors is writing into this folder; waiting for it to finish");
+    for (;;) {
+        if (stop_signal()) return false;
+        if (state.folder_there && !another_run_writing()) return true;
+        look_for_changes(state, options, busy_ms);
     }
 }
 
@@ -329,29 +531,36 @@ std::string problem_count(const run_outcome& outcome) {
     return std::to_string(n) + (n == 1 ? " problem" : " problems");
 }
 
+enum class run_end { done, folder_busy, stopped };
+
 // One run, as a plain one runs; the terminal and the live page are told
 // how it went.
-void run_and_tell(watch_state& state, live_server& server, const watch_options& options, bool first) {
+run_end run_and_tell(watch_state& state, live_server& server, const watch_options& options, bool first) {
     run_options run = options.run;
     run.watching = true;
     run.again = !first;
     run.keep_set = true;
     if (state.freeing.valid()) state.freeing.get();
-    state.sources = look_at_sources(state.names);
-    const auto started = std::chrono::steady_clock::now();
+    state.last_run = std::move(state.pending);
+    state.last_run.last = clock_type::now();
+    state.pending = {};
+    watch_link_targets(state, options);
+    if (state.polling) state.looks = look_at_sources(state.paths);
+    const auto started = clock_type::now();
     run_outcome outcome = run_cursors_with_outcome(run);
-    if (outcome.stopped) return;
+    if (outcome.stopped) return run_end::stopped;
+    if (outcome.folder_busy) return run_end::folder_busy;
     // A set that is not redrawn keeps the notices of the one on show.
     if (outcome.status == exit_done) state.notices = page_notices(outcome.notices);
     publish_notices(server, state.notices);
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - started);
     const std::string watching = first ? "; watching the sources (Ctrl-C ends)" : "";
     if (outcome.status != exit_done) {
         publish_problems(server, outcome.problem_lines);
         state.problems_shown = true;
         say(options, std::string(first ? "not drawn: " : "not redrawn: ") + problem_count(outcome) +
                          ", the set on disk is kept" + watching);
-        return;
+        return run_end::done;
     }
     // The page first: what changed is only for the line below.
     publish_set(server, ".", &outcome.set);
@@ -369,6 +578,7 @@ void run_and_tell(watch_state& state, live_server& server, const watch_options& 
     else
         say(options, "redrawn in " + ms + ": " + joined(changed));
     state.memory_returned = false;
+    return run_end::done;
 }
 
 }  // namespace
@@ -383,22 +593,30 @@ int watch_cursors(const watch_options& options) {
                            std::to_string(port_given ? options.port : live_page_port) + ": " + live.problem);
         return exit_problem;
     }
-    const std::string address = "http://127.0.0.1:" + std::to_string(live.port) + "/";
-    std::cout << "Live page: " << address << std::endl;
-    if (options.open) {
-        const std::string problem = open_in_browser(address);
-        if (!problem.empty() && !options.run.quiet)
-            report_problem("cursors", "", "the live page is not opened in a browser: " + problem);
-    }
     watch_state state;
+    state.address = "http://127.0.0.1:" + std::to_string(live.port) + "/";
+    std::cout << "Live page: " << state.address << std::endl;
+    if (options.open) {
+        state.opening = open_in_browser(state.address);
+        tell_opening(state, options);
+    }
     state.polling = options.poll || folder_is_remote(".");
     state.set = fingerprint_of_set();
     state.images_there = images_folder_there();
     watch_folders(state);
     state.page = live.server.get();
-    run_and_tell(state, *live.server, options, true);
-    if (!state.images_there) say_waiting(state, options, "images/ is missing; watching for it");
-    while (wait_for_sources(state, options)) run_and_tell(state, *live.server, options, false);
+    bool first = true;
+    for (;;) {
+        const run_end end = run_and_tell(state, *live.server, options, first);
+        if (end == run_end::stopped) break;
+        if (end == run_end::folder_busy) {
+            if (!wait_for_free_folder(state, options)) break;
+            continue;
+        }
+        if (first && !state.images_there) say_waiting(state, options, "images/ is missing; watching for it");
+        first = false;
+        if (!wait_for_sources(state, options)) break;
+    }
     stop_live_server(*live.server);
     return exit_done;
 }

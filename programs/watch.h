@@ -3,7 +3,7 @@
 
 // What cursors --watch is asked for.
 struct watch_options {
-    run_options run;    // quiet and no_preview, for every run
+    run_options run;    // quiet and no_preview, for every run (no window unless --preview is given)
     int port = 0;       // the live page's port; 0 for the default or the next free one
     bool open = false;  // open the live page in the desktop's browser
     bool poll = false;  // compare the sources' sizes and times instead of asking the system

@@ -9,6 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +20,8 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -211,7 +217,7 @@ TEST_F(Watch, ChangedSourceGivesThePlainRunsSet) {
         EXPECT_EQ(count_of(cursors.out(), " ms: cursorattack, cursorairstrike\n"), 1) << cursors.out();
 
         EXPECT_EQ(cursors.stop(), 0);
-        EXPECT_EQ(without_soft_pixels(cursors.err()), "cursors: no display, preview is off\n");
+        EXPECT_EQ(without_soft_pixels(cursors.err()), "");
         EXPECT_EQ(count_of(cursors.out(), "Live page: http://127.0.0.1:"), 1) << cursors.out();
     }
 }
@@ -236,9 +242,7 @@ TEST_F(Watch, HalfWrittenSourceGivesOneProblemThenTheSet) {
     ASSERT_TRUE(cursors.wait_for_out(" redrawn in ")) << cursors.out() << cursors.err();
     EXPECT_TRUE(folder_contents(set_) == plain_run());
     EXPECT_EQ(cursors.stop(), 0);
-    EXPECT_EQ(without_soft_pixels(cursors.err()),
-              "cursors: no display, preview is off\n"
-              "cursors: images/red.tga: TGA pixel data ends early\n");
+    EXPECT_EQ(without_soft_pixels(cursors.err()), "cursors: images/red.tga: TGA pixel data ends early\n");
 }
 
 // A first run on bad sources tells its problems and goes on watching.
@@ -248,8 +252,7 @@ TEST_F(Watch, BadFirstRunKeepsWatching) {
     watching cursors(set_, "");
     ASSERT_TRUE(cursors.wait_for_out(" not drawn: 1 problem, the set on disk is kept; watching the sources"))
         << cursors.out() << cursors.err();
-    EXPECT_EQ(without_soft_pixels(cursors.err()),
-              "cursors: no display, preview is off\ncursors: images/red.tga: No such file or directory (nor is there images/red.png)\n");
+    EXPECT_EQ(without_soft_pixels(cursors.err()), "cursors: images/red.tga: No such file or directory (nor is there images/red.png)\n");
     EXPECT_FALSE(fs::exists(path("cursors.gaf.txt")));
     EXPECT_FALSE(cursors.ended());
     save_by_rename(path("images/red.tga"), red);
@@ -352,7 +355,7 @@ TEST_F(Watch, StopLeavesAWholeSet) {
         const int status = cursors.stop(c.signal);
         const contents later = plain_run();
         EXPECT_EQ(status, 0);
-        EXPECT_EQ(without_soft_pixels(cursors.err()), "cursors: no display, preview is off\n");
+        EXPECT_EQ(without_soft_pixels(cursors.err()), "");
         const contents left = outputs_of(folder_contents(set_));
         EXPECT_TRUE(left == outputs_of(earlier) || left == outputs_of(later));
     }
@@ -404,35 +407,286 @@ TEST_F(Watch, QuietPrintsOnlyTheAddress) {
 struct open_case {
     const char* what;
     const char* environment;
-    const char* err;  // what stderr holds besides the no-display notice
+    const char* problem;  // why the page is not opened, or ""
 };
 
-// --open asks xdg-open for the live page; without a desktop it is a notice.
+// --open asks xdg-open for the live page; where that cannot be done (no
+// desktop, no opener, an opener that fails) one notice gives the address to
+// open by hand.
 TEST_F(Watch, OpenAsksTheDesktop) {
     const std::string bin = dir_ + "/bin";
     fs::create_directory(bin);
-    write_file(bin + "/xdg-open", "#!/bin/sh\necho \"$1\" > '" + dir_ + "/opened'\n");
+    write_file(bin + "/xdg-open", "#!/bin/sh\necho \"$1\" > '" + dir_ + "/opened'\nexit ${OPEN_STATUS:-0}\n");
     fs::permissions(bin + "/xdg-open", fs::perms::owner_all);
     const std::string path_first = "PATH='" + bin + "':\"$PATH\"";
     const open_case cases[] = {
         {"a desktop", "DISPLAY=:77", ""},
-        {"no desktop", "", "cursors: the live page is not opened in a browser: no desktop to show it on\n"},
-        {"no xdg-open", "DISPLAY=:77 PATH=/nowhere",
-         "cursors: the live page is not opened in a browser: xdg-open: No such file or directory\n"},
+        {"an opener that fails", "DISPLAY=:77 OPEN_STATUS=3", "xdg-open ended with status 3"},
+        {"no desktop", "", "no desktop to show it on"},
+        {"no xdg-open", "DISPLAY=:77 PATH=/nowhere", "xdg-open: No such file or directory"},
     };
     for (const open_case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove(dir_ + "/opened");
-        watching cursors(set_, "--open --no-preview", path_first + " " + c.environment);
+        watching cursors(set_, "--open", path_first + " " + c.environment);
         ASSERT_TRUE(cursors.wait_for_start()) << cursors.err();
-        if (!*c.err) {
+        std::smatch address;
+        const std::string out = cursors.out();
+        ASSERT_TRUE(std::regex_search(out, address, std::regex("Live page: (http://127\\.0\\.0\\.1:\\d+/)\n"))) << out;
+        if (*c.problem) {
+            EXPECT_TRUE(cursors.wait_for_err(" by hand\n")) << cursors.err();
+        } else {
             EXPECT_TRUE(wait_for([&] { return fs::exists(dir_ + "/opened"); }));
         }
         EXPECT_EQ(cursors.stop(), 0);
-        EXPECT_EQ(without_soft_pixels(cursors.err()), c.err);
-        if (!*c.err) {
-            EXPECT_EQ(read_text(dir_ + "/opened").rfind("http://127.0.0.1:", 0), 0u);
+        EXPECT_EQ(without_soft_pixels(cursors.err()), *c.problem ? "cursors: the live page is not opened in a browser: " +
+                                                  std::string(c.problem) + "; open " + address[1].str() +
+                                                  " by hand\n"
+                                            : "");
+        if (std::string(c.what) == "a desktop") {
+            EXPECT_EQ(read_text(dir_ + "/opened"), address[1].str() + "\n");
         }
+    }
+}
+
+// The folder's lock as a plain run of cursors holds it.
+class holding_the_folder {
+public:
+    explicit holding_the_folder(const std::string& folder) : fd_(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (fd_ >= 0 && flock(fd_, LOCK_EX) != 0) release();
+    }
+    ~holding_the_folder() { release(); }
+    holding_the_folder(const holding_the_folder&) = delete;
+    holding_the_folder& operator=(const holding_the_folder&) = delete;
+    bool held() const { return fd_ >= 0; }
+    void release() {
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_;
+};
+
+const std::string waiting_line = " another run of cursors is writing into this folder; waiting for it to finish\n";
+
+// A change made while another run holds the folder is not lost: the watch
+// says it waits, and runs once the folder is free; the first run alike.
+TEST_F(Watch, RunWaitsWhileAnotherRunHoldsTheFolder) {
+    for (const bool first : {true, false}) {
+        SCOPED_TRACE(first ? "the first run" : "a rerun");
+        std::unique_ptr<holding_the_folder> other;
+        if (first) other = std::make_unique<holding_the_folder>(set_);
+        watching cursors(set_, "");
+        if (!first) {
+            ASSERT_TRUE(cursors.wait_for_start()) << cursors.err();
+            other = std::make_unique<holding_the_folder>(set_);
+            save_by_rename(path("images/carre.tga"), sprite(29, 31, 12));
+        }
+        ASSERT_TRUE(other->held());
+        ASSERT_TRUE(cursors.wait_for_out(waiting_line)) << cursors.out() << cursors.err();
+        other->release();
+        ASSERT_TRUE(first ? cursors.wait_for_start() : cursors.wait_for_out(" redrawn in ")) << cursors.out()
+                                                                                            << cursors.err();
+        EXPECT_TRUE(folder_contents(set_) == plain_run());
+        EXPECT_EQ(cursors.stop(), 0);
+        EXPECT_EQ(count_of(cursors.out(), waiting_line), 1) << cursors.out();
+        EXPECT_EQ(count_of(cursors.out(), "not redrawn:"), 0) << cursors.out();
+        EXPECT_EQ(without_soft_pixels(cursors.err()), "");
+    }
+}
+
+// A stream of saves in place, one a millisecond: runs go on during it (at
+// least one every 250 ms: at least 3 in 5000 saves), and the last save is
+// drawn. A wait for quiet alone would hold every run off.
+TEST_F(Watch, StreamOfSavesDoesNotHoldRunsOff) {
+    watching cursors(set_, "");
+    ASSERT_TRUE(cursors.wait_for_start()) << cursors.err();
+    const std::vector<unsigned char> sprites[] = {sprite(21, 23, 13), sprite(21, 23, 14)};
+    std::atomic<bool> done{false};
+    std::atomic<bool> saved{false};
+    std::thread saver([&] {
+        for (int saves = 0; saves < 5000 && !done; ++saves) {
+            write_file(path("images/circle.tga"), sprites[saves % 2]);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        saved = true;
+    });
+    wait_for([&] { return rerun_lines(cursors.out()) >= 3 || saved || cursors.ended(); });
+    done = true;
+    saver.join();
+    ASSERT_GE(rerun_lines(cursors.out()), 3) << cursors.out() << cursors.err();
+    const contents wanted = plain_run();
+    EXPECT_TRUE(wait_for([&] { return contents_while_watched(set_) == wanted; }, 50)) << cursors.out();
+    EXPECT_EQ(cursors.stop(), 0);
+}
+
+// A save that is complete (a rename into images/) is drawn without waiting
+// for quiet; a batch of renames of all 22 sources gives one run (two when
+// the renames are held up past the few milliseconds a run waits for the
+// next), not 22; and a file written slowly in place is drawn only once it
+// is closed, never half-written.
+TEST_F(Watch, CompleteSavesAreDrawnOnceEach) {
+    watching cursors(set_, "");
+    ASSERT_TRUE(cursors.wait_for_start()) << cursors.err();
+    std::vector<std::string> names;
+    int seed = 20;
+    for (const auto& entry : fs::directory_iterator(path("images"))) {
+        // Each of the same size, so that blue keeps the number of frames.
+        const std::string file = entry.path().string();
+        const std::vector<unsigned char> tga = read_bytes(file);
+        write_file(file + ".saving", sprite(tga[12] | tga[13] << 8, tga[14] | tga[15] << 8, seed));
+        names.push_back(file);
+        ++seed;
+    }
+    ASSERT_EQ(names.size(), 22u);
+    for (const std::string& file : names) fs::rename(file + ".saving", file);
+    const contents batch = plain_run();
+    ASSERT_TRUE(wait_for([&] { return contents_while_watched(set_) == batch; }, 20)) << cursors.out();
+
+    const std::vector<unsigned char> whole = sprite(27, 19, 50);
+    {
+        std::ofstream slow(path("images/red.tga"), std::ios::binary | std::ios::trunc);
+        for (std::size_t at = 0; at < whole.size(); at += whole.size() / 4 + 1) {
+            slow.write(reinterpret_cast<const char*>(whole.data()) + at,
+                       static_cast<std::streamsize>(std::min(whole.size() / 4 + 1, whole.size() - at)));
+            slow.flush();
+            // Longer than the quiet wait of a write the system tells nothing of.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    const contents written = plain_run();
+    ASSERT_TRUE(wait_for([&] { return contents_while_watched(set_) == written; }, 20)) << cursors.out();
+    EXPECT_EQ(cursors.stop(), 0);
+    EXPECT_LE(rerun_lines(cursors.out()), 3) << cursors.out();
+    EXPECT_EQ(count_of(cursors.out(), "not redrawn"), 0) << cursors.out();
+    EXPECT_EQ(without_soft_pixels(cursors.err()), "");
+}
+
+struct removal_case {
+    const char* what;
+    std::string remove;   // shell command run in dir_
+    std::string told;     // a line of the watch that tells the removal is seen
+    bool outputs_go;      // the frames go with it
+    std::string restore;  // shell command run in dir_ after it, which starts a run
+};
+
+// A removal starts no run, so that a folder being emptied is never written
+// into: `rm -rf` of the watched folder succeeds, outputs and static images
+// removed by hand stay removed until the next save, and sources removed
+// give no run of missing sources; what comes back is drawn.
+TEST_F(Watch, RemovalStartsNoRun) {
+    const std::string starter = std::string(CURSORS_STARTER_EXE) + " set";
+    const std::string not_redrawn = "; a removal is not redrawn\n";
+    const removal_case cases[] = {
+        {"the folder removed", "rm -rf set", "set is missing; watching for it\n", true,
+         std::string(CURSORS_STARTER_EXE) + " set.new > /dev/null && mv set.new set"},
+        {"the outputs removed", "rm set/cursor*.tga set/cursors.gaf.txt", not_redrawn, true,
+         "cp set/images/red.tga red && mv red set/images/red.tga"},
+        {"sources removed", "mkdir kept && mv set/images/*.tga kept/", not_redrawn, false,
+         "mv kept/*.tga set/images/ && rmdir kept"},
+    };
+    for (const removal_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        watching cursors(set_, "");
+        ASSERT_TRUE(cursors.wait_for_start()) << cursors.err();
+        std::string err;
+        EXPECT_EQ(run_in(dir_, c.remove, &err), 0) << err;
+        EXPECT_EQ(err, "");
+        ASSERT_TRUE(cursors.wait_for_out(c.told)) << cursors.out() << cursors.err();
+        EXPECT_EQ(fs::exists(path("cursormove0.tga")), !c.outputs_go);
+        ASSERT_EQ(run_in(dir_, c.restore, &err), 0) << err;
+        ASSERT_TRUE(cursors.wait_for_reruns(1)) << cursors.out() << cursors.err();
+        EXPECT_TRUE(folder_contents(set_) == plain_run());
+        EXPECT_EQ(cursors.stop(), 0);
+        EXPECT_EQ(rerun_lines(cursors.out()), 1) << cursors.out();
+        EXPECT_EQ(count_of(cursors.out(), "not redrawn:"), 0) << cursors.out();
+        empty_folder(set_);
+        ASSERT_EQ(run_in(dir_, starter), 0);
+    }
+}
+
+struct sneaky_copy_case {
+    const char* what;
+    bool in_place;
+};
+
+// --poll sees a copy that keeps the size and the modification time (cp -p,
+// rsync -t), by the change time and the file's identity.
+TEST_F(Watch, PollSeesACopyThatKeepsSizeAndTime) {
+    const sneaky_copy_case cases[] = {{"renamed over", false}, {"written in place", true}};
+    int seed = 70;
+    for (const sneaky_copy_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string carre = path("images/carre.tga");
+        save_by_rename(carre, sprite(33, 29, ++seed));
+        watching cursors(set_, "--poll");
+        ASSERT_TRUE(cursors.wait_for_start()) << cursors.err();
+        const fs::file_time_type time = fs::last_write_time(carre);
+        const std::vector<unsigned char> other = sprite(33, 29, ++seed);
+        const std::string written = c.in_place ? carre : carre + ".saving";
+        write_file(written, other);
+        fs::last_write_time(written, time);
+        if (!c.in_place) fs::rename(written, carre);
+        ASSERT_EQ(fs::file_size(carre), other.size());
+        ASSERT_TRUE(cursors.wait_for_out(" redrawn in ")) << cursors.out() << cursors.err();
+        EXPECT_TRUE(folder_contents(set_) == plain_run());
+        EXPECT_EQ(cursors.stop(), 0);
+    }
+}
+
+// A sprite that is a symbolic link to a file in another folder: an edit of
+// the file there is drawn, by a rename or in place, notified or polled.
+TEST_F(Watch, LinkedSpriteIsWatchedWhereItLies) {
+    const std::string art = dir_ + "/art";
+    fs::create_directory(art);
+    fs::rename(path("images/move_arrow.tga"), art + "/move_arrow.tga");
+    fs::create_symlink(art + "/move_arrow.tga", path("images/move_arrow.tga"));
+    int seed = 80;
+    for (const char* mode : {"", "--poll"}) {
+        SCOPED_TRACE(*mode ? mode : "notification");
+        watching cursors(set_, mode);
+        ASSERT_TRUE(cursors.wait_for_start()) << cursors.err();
+        save_by_rename(art + "/move_arrow.tga", sprite(13, 9, ++seed));
+        ASSERT_TRUE(cursors.wait_for_reruns(1)) << cursors.out() << cursors.err();
+        EXPECT_TRUE(folder_contents(set_) == plain_run());
+        write_file(art + "/move_arrow.tga", sprite(11, 9, ++seed));
+        ASSERT_TRUE(cursors.wait_for_reruns(2)) << cursors.out() << cursors.err();
+        EXPECT_TRUE(folder_contents(set_) == plain_run());
+        EXPECT_EQ(cursors.stop(), 0);
+        EXPECT_EQ(count_of(cursors.out(), " redrawn in "), 2) << cursors.out();
+        EXPECT_EQ(without_soft_pixels(cursors.err()), "");
+    }
+}
+
+// A watch opens no preview window unless --preview asks for one (the X
+// server logs every client that connects); the files are the same.
+TEST_F(Watch, NoWindowUnlessAsked) {
+    if (std::system("command -v xvfb-run > /dev/null") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    int seed = 90;
+    for (const char* args : {"", "--preview"}) {
+        SCOPED_TRACE(*args ? args : "no --preview");
+        write_file(path("images/yellow.tga.next"), sprite(7, 11, ++seed));
+        // Waits up to a minute for a line of the watch's stdout.
+        const std::string wait_for_line = "n=0; until grep -q \"$1\" .out; do n=$((n + 1)); [ $n -lt 1200 ] || exit 9; "
+                                          "sleep 0.05; done";
+        write_file(dir_ + "/watch.sh",
+                   "set -e\nwait_for() { " + wait_for_line + "; }\n" + CURSORS_EXE + " --watch " + args +
+                       " > .out 2> .err & pid=$!\nwait_for 'Ctrl-C ends'\n"
+                       "mv images/yellow.tga.next images/yellow.tga\nwait_for ' redrawn in '\n"
+                       "kill -INT $pid\nwait $pid\n");
+        std::string err;
+        ASSERT_EQ(run_in(set_,
+                         "xvfb-run -a -n 140 -s '-screen 0 1024x768x24 -audit 4' -e ../x.log sh ../watch.sh",
+                         &err),
+                  0)
+            << err << read_text(path(".out")) << read_text(path(".err"));
+        const std::string log = read_text(dir_ + "/x.log");
+        EXPECT_EQ(log.find("client 1 connected") != std::string::npos, *args != 0) << log;
+        EXPECT_EQ(without_soft_pixels(read_text(path(".err"))), "");
+        fs::remove(path(".out"));
+        fs::remove(path(".err"));
+        EXPECT_TRUE(folder_contents(set_) == plain_run());
     }
 }
 
@@ -448,6 +702,8 @@ TEST(WatchCommandLine, BadOptionsAreABadCommandLine) {
         {"--port 9000", "--port needs --watch"},
         {"--open", "--open needs --watch"},
         {"--poll --quiet", "--poll needs --watch"},
+        {"--preview", "--preview needs --watch"},
+        {"--watch --preview --no-preview", "--preview and --no-preview ask for opposite things; give one"},
         {"--watch --port", "--port needs a number"},
         {"--watch --port x", "--port needs a number from 1 to 65535, not x"},
         {"--watch --port 0", "--port needs a number from 1 to 65535, not 0"},

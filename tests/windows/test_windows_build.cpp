@@ -764,10 +764,13 @@ TEST_F(WindowsBuild, WatchRerunsAfterAChangedSprite) {
     ASSERT_EQ(kill(pid, SIGINT), 0);
     EXPECT_TRUE(waited([&] { return fs::exists(folder + "/.status"); }));
     EXPECT_EQ(read_text(folder + "/.status"), "0\n");
-    // The first run's messages, then the rerun's notices (the static
-    // cursors' images are not in the fixture set).
+    // The first run's notices, then the rerun's (the static cursors' images
+    // are not in the fixture set), without the plain run's no-display
+    // notice: a watch asks for no window.
     const std::string no_display = "cursors: no display, preview is off\n";
-    EXPECT_EQ(without_cr(read_text(folder + "/.err")), err + err.substr(no_display.size()));
+    ASSERT_EQ(err.substr(0, no_display.size()), no_display);
+    const std::string notices = err.substr(no_display.size());
+    EXPECT_EQ(without_cr(read_text(folder + "/.err")), notices + notices);
     EXPECT_EQ(differences(on_linux, folder), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(folder + "/.cursors-staging"));
 }
