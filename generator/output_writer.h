@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +43,9 @@ struct staging {
     std::vector<earlier_file> earlier;  // what each staged name held before the moves
     std::unique_ptr<targets_ahead, targets_ahead_deleter> ahead;
     std::size_t next_ahead = 0;  // the next of ahead's names to be staged
+    // The stamp of each file staged or left as it was, by its target's
+    // name: what the target is once the commit is done (a rename keeps it).
+    std::map<std::string, entry_stamp> stamps;
 };
 
 struct locked_folder {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <future>
 #include <iostream>
+#include <map>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -21,6 +22,7 @@
 #include "generator/frame_pipeline.h"
 #include "generator/notices.h"
 #include "generator/output_writer.h"
+#include "generator/redraw.h"
 #include "generator/source_image.h"
 #include "platform/display.h"
 #include "platform/stop_signals.h"
@@ -45,7 +47,12 @@ struct run_state {
     std::string description_text;
     frame_file_bytes kept;  // with keep_set
     std::unordered_map<std::size_t, std::vector<std::shared_ptr<const std::vector<unsigned char>>>> kept_by_hash;
+    found_record last;  // the record of the folder's last commit
+    redraw_plan plan;
+    bool as_it_was = false;  // every source and output as recorded: nothing drawn, nothing written
 };
+
+const char* const version = CURSORS_VERSION;
 
 // Keeps a frame file's bytes, one buffer for files alike.
 void keep_frame(run_state& run, const std::string& name, const std::vector<unsigned char>& bytes) {
@@ -116,12 +123,16 @@ void show_frame(BITMAP* canvas) {
 
 int blue_rows(const run_state& run) { return run.sources.image[source_blue]->h; }
 
-// The frame files of the animated cursors, in the order they are drawn.
-std::vector<std::string> frame_names(int rows) {
+std::string frame_name(const set_cursor& cursor, int i) { return cursor.name + std::to_string(i) + ".tga"; }
+
+// The frame files of the cursors drawn, in the order they are drawn.
+std::vector<std::string> frame_names(int rows, const redraw_plan& plan) {
     std::vector<std::string> names;
-    for (const set_cursor& cursor : cursor_set())
-        if (cursor.rule != drawing_rule::none)
-            for (int i = 0; i < frame_count(cursor, rows); ++i) names.push_back(cursor.name + std::to_string(i) + ".tga");
+    for (std::size_t c = 0; c < cursor_set().size(); ++c) {
+        const set_cursor& cursor = cursor_set()[c];
+        if (cursor.rule != drawing_rule::none && plan.draw[c])
+            for (int i = 0; i < frame_count(cursor, rows); ++i) names.push_back(frame_name(cursor, i));
+    }
     return names;
 }
 
@@ -141,6 +152,24 @@ file_problem run_animated(run_state& run, int number, const set_cursor& cursor) 
         if (run.keep_set) keep_frame(run, run.description.gadgets.back().frames.back().filename, run.buffers.bytes);
     }
     return {};
+}
+
+// A cursor not drawn again: its frames and their blocks as recorded, its
+// files as they are.
+void take_recorded(run_state& run, int number, const set_cursor& cursor, std::size_t index) {
+    const std::vector<recorded_frame>& frames = run.last.record.cursors[index];
+    run.frames += static_cast<int>(frames.size());
+    gaf_gadget taken{number, cursor.name, {}};
+    std::vector<unsigned char> bytes;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const int n = static_cast<int>(i);
+        taken.frames.push_back({n, frames[i].x_pos, frames[i].y_pos, frame_name(cursor, n)});
+        if (frames[i].cut) note_cut_frame(run.notes, cursor.name, n);
+        run.files.stamps[taken.frames.back().filename] = frames[i].stamp;
+        if (run.keep_set && read_regular_entry(taken.frames.back().filename, 1 << 20, bytes))
+            keep_frame(run, taken.frames.back().filename, bytes);
+    }
+    run.description.gadgets.push_back(taken);
 }
 
 void run_static(run_state& run, int number, const set_cursor& cursor) {
@@ -166,18 +195,26 @@ std::vector<file_problem> generate(run_state& run, const run_options& options) {
     if (!bad_sources.empty()) return bad_sources;
     run.canvas = create_bitmap(128, 128);
     if (!run.canvas) return {{"canvas", "cannot create the 128 x 128 bitmap"}};
-    read_targets_ahead(run.files, frame_names(blue_rows(run)));
+    // The window shows every frame.
+    if (!run.preview) run.last = read_last_commit_record(version);
+    run.plan = plan_redraw(run.last, run.sources, blue_rows(run));
+    run.as_it_was = draws_nothing(run.plan);
+    if (!run.as_it_was) read_targets_ahead(run.files, frame_names(blue_rows(run), run.plan));
     int number = 1;
-    for (const set_cursor& cursor : cursor_set()) {
+    for (std::size_t c = 0; c < cursor_set().size(); ++c) {
+        const set_cursor& cursor = cursor_set()[c];
         if (stop_asked(run)) return {};
         if (cursor.rule == drawing_rule::none)
             run_static(run, number, cursor);
+        else if (!run.plan.draw[c])
+            take_recorded(run, number, cursor, c);
         else
             problem = run_animated(run, number, cursor);
         if (failed(problem)) return {problem};
         ++number;
     }
     run.description_text = description_text(run.description);
+    if (run.as_it_was) return {};
     problem = stage_description(run.files, run.description_text);
     if (failed(problem)) return {problem};
     run.written = static_cast<int>(run.files.staged.size());
@@ -186,6 +223,38 @@ std::vector<file_problem> generate(run_state& run, const run_options& options) {
     problem = commit_output(run.files);
     if (failed(problem)) return {problem};
     return {};
+}
+
+// The record of the commit just made: the sources read, and every frame's
+// block and its file's stamp.
+last_commit record_of_commit(const run_state& run) {
+    last_commit record;
+    const entry_stamp folder = stamp_of_entry(".");
+    record.folder.device = folder.device;
+    record.folder.id = folder.id;
+    record.sources.assign(run.sources.digest, run.sources.digest + source_count);
+    std::map<std::string, std::vector<bool>> cut;
+    for (const auto& [name, frames] : run.notes.cut_frames)
+        for (const int i : frames) {
+            std::vector<bool>& of = cut[name];
+            if (static_cast<std::size_t>(i) >= of.size()) of.resize(i + 1);
+            of[i] = true;
+        }
+    for (const gaf_gadget& gadget : run.description.gadgets) {
+        record.cursors.emplace_back();
+        if (cursor_set()[record.cursors.size() - 1].rule == drawing_rule::none) continue;
+        const std::vector<bool>& cut_of = cut[gadget.name];
+        for (const gaf_frame& frame : gadget.frames) {
+            const auto stamp = run.files.stamps.find(frame.filename);
+            record.cursors.back().push_back(
+                {frame.x_pos, frame.y_pos,
+                 static_cast<std::size_t>(frame.number) < cut_of.size() && cut_of[frame.number],
+                 stamp == run.files.stamps.end() ? entry_stamp{} : stamp->second});
+        }
+    }
+    const auto description = run.files.stamps.find("cursors.gaf.txt");
+    if (description != run.files.stamps.end()) record.description = description->second;
+    return record;
 }
 
 void end_run(run_state& run) {
@@ -242,8 +311,9 @@ run_outcome run_cursors_with_outcome(const run_options& options) {
         outcome.description = std::move(run.description_text);
         outcome.frame_files = std::move(run.kept);
     }
+    if (!run.as_it_was) write_last_commit_record(record_of_commit(run), version);
     held_files replaced;
-    const file_problem leftover = remove_staging_folder(replaced);
+    const file_problem leftover = run.as_it_was ? file_problem{} : remove_staging_folder(replaced);
     // A plain run ends soon: the replaced files are freed apart from it.
     if (options.watching)
         outcome.to_free = std::move(replaced);

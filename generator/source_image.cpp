@@ -25,6 +25,7 @@ struct source_image {
     BITMAP* image = nullptr;
     std::string file;
     std::string problem;
+    std::vector<unsigned char> bytes;  // read from file
 };
 
 // 0 when path names something, else why not (errno).
@@ -102,12 +103,12 @@ source_image load_source_image(const std::string& stem) {
     } else if (absent(tga_error)) {
         // Found, or not to be looked up for another reason, which reading it names.
         source.file = png;
-        const png_source_image loaded = load_checked_png(png);
+        const png_source_image loaded = load_checked_png(png, &source.bytes);
         source.image = loaded.image;
         source.problem = loaded.problem;
     } else {
         source.file = tga;
-        const tga_image loaded = load_tga(tga, tga_kind::generated);
+        const tga_image loaded = load_tga(tga, tga_kind::generated, &source.bytes);
         source.image = loaded.image;
         source.problem = loaded.problem;
     }
@@ -145,6 +146,7 @@ std::vector<file_problem> load_source_images(source_images& sources, run_notices
             problems.push_back({loaded.file, loaded.problem});
             continue;
         }
+        sources.digest[id] = digest_of(loaded.file, loaded.bytes);
         note_source(notes, loaded.file, image);
         file_problem derived;
         if (id == source_hourglass) derived = keep_derived(sources.hourglass_half_turned, half_turned(image), "hourglass_rev");

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "formats/cursor_set.h"
+#include "formats/last_commit.h"
 #include "command_line/report.h"
 
 struct BITMAP;
@@ -13,6 +14,7 @@ struct source_images {
     BITMAP* image[source_count] = {};
     BITMAP* hourglass_half_turned = nullptr;
     BITMAP* move_arrow_transposed = nullptr;
+    source_digest digest[source_count];  // of the bytes each image was read from
 };
 
 // Loads every source from images/ in the working folder and makes the two

@@ -73,9 +73,34 @@ int open_regular_entry(const std::string& path, struct stat& st) {
     return -1;
 }
 
+entry_stamp stamp_of(const struct stat& st) {
+    entry_stamp stamp;
+    stamp.regular = S_ISREG(st.st_mode);
+    static const uid_t user = geteuid();
+    stamp.owned = st.st_uid == user;
+    stamp.size = static_cast<unsigned long long>(st.st_size);
+    stamp.modified = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    stamp.device = static_cast<unsigned long long>(st.st_dev);
+    stamp.id = static_cast<unsigned long long>(st.st_ino);
+    stamp.mode = static_cast<unsigned long long>(st.st_mode);
+    return stamp;
+}
+
+void put_stamp(int fd, entry_stamp* stamp) {
+    if (!stamp) return;
+    struct stat st {};
+    *stamp = fstat(fd, &st) == 0 ? stamp_of(st) : entry_stamp{};
+}
+
 }  // namespace
 
-std::string write_whole_file(const std::string& path, const void* data, std::size_t size) {
+entry_stamp stamp_of_entry(const std::string& path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) return {};
+    return stamp_of(st);
+}
+
+std::string write_whole_file(const std::string& path, const void* data, std::size_t size, entry_stamp* stamp) {
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return std::strerror(errno);
     const int error = write_all(fd, data, size);
@@ -83,6 +108,7 @@ std::string write_whole_file(const std::string& path, const void* data, std::siz
         close(fd);
         return error == write_stalled ? "nothing could be written" : std::strerror(error);
     }
+    put_stamp(fd, stamp);
     close_in_background(fd, path);
     return "";
 }
@@ -116,10 +142,11 @@ std::string link_file(const std::string& from, const std::string& to) {
     return result(linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0));
 }
 
-bool regular_file_holds(const std::string& path, const void* data, std::size_t size) {
+bool regular_file_holds(const std::string& path, const void* data, std::size_t size, entry_stamp* stamp) {
     struct stat st {};
     const int fd = open_regular_entry(path, st);
     if (fd < 0) return false;
+    if (stamp) *stamp = stamp_of(st);
     const bool same = static_cast<unsigned long long>(st.st_size) == size &&
                       reads_as(fd, static_cast<const unsigned char*>(data), size);
     close(fd);
@@ -226,11 +253,13 @@ void close_held_files_apart(held_files& held) {
     held.handles.clear();
 }
 
-bool read_regular_entry(const std::string& path, std::size_t max_size, std::vector<unsigned char>& bytes) {
+bool read_regular_entry(const std::string& path, std::size_t max_size, std::vector<unsigned char>& bytes,
+                        entry_stamp* stamp) {
     bytes.clear();
     struct stat st {};
     const int fd = open_regular_entry(path, st);
     if (fd < 0) return false;
+    if (stamp) *stamp = stamp_of(st);
     bool whole = static_cast<unsigned long long>(st.st_size) <= max_size;
     if (whole) bytes.resize(static_cast<std::size_t>(st.st_size));
     for (std::size_t done = 0; whole && done < bytes.size();) {
