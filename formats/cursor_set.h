@@ -89,6 +89,11 @@ struct static_frame {
 // One cursor of the set. A cursor has frames + frames_per_blue_row * (rows
 // of blue) frames; an animated one draws them by its rule, each on the base
 // source (if any) centred on the canvas; a static one names its fixed frames.
+// sources lists every source an animated cursor's frames are drawn from:
+// the base, each source its rule reads (for pixels or for a size), and the
+// source an image the run derives (the turned hourglass, the transposed
+// arrow) is made from. A change to any other source leaves its frames as
+// they were.
 struct set_cursor {
     const char* name;
     int frames;
@@ -96,6 +101,7 @@ struct set_cursor {
     source_id base;
     drawing_rule rule;
     std::vector<static_frame> fixed;
+    std::vector<source_id> sources;
 };
 
 // The 22 cursors in description order.

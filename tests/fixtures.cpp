@@ -176,3 +176,23 @@ std::string description_of(const std::vector<gadget_entry>& gadgets) {
     }
     return description_text(file);
 }
+
+void write_fixture_set(const std::string& dir, int blue_w, int blue_h) {
+    std::system(("mkdir -p '" + dir + "/images'").c_str());
+    int k = 0;
+    for (const char* name : source_names) {
+        const bool square = std::string(name) == "carre";
+        const bool blue = std::string(name) == "blue";
+        const int w = square ? 32 : blue ? blue_w : 7 + k % 5;
+        const int h = square ? 30 : blue ? blue_h : 6 + k % 4;
+        std::vector<std::uint32_t> argb;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const bool hole = square && x > 2 && x < 29 && y > 2 && y < 27;
+                const std::uint32_t alpha = hole ? 0 : 1 + (x * 31 + y * 17 + k) % 255;
+                argb.push_back(alpha << 24 | (k * 11 & 255) << 16 | (x * 8 & 255) << 8 | (y * 8 & 255));
+            }
+        write_file(dir + "/images/" + name + ".tga", tga_bytes(w, h, argb));
+        ++k;
+    }
+}

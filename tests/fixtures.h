@@ -90,6 +90,10 @@ extern const std::vector<bad_source> bad_sources;
 // The generator, started without a display.
 extern const std::string headless;
 
+// The 22 sources in dir/images, at odd, unequal sizes with unique pixels;
+// the square 32 x 30 with a transparent middle; blue of the given size.
+void write_fixture_set(const std::string& dir, int blue_w, int blue_h);
+
 // A description in the generator's own layout, gadget by gadget.
 struct frame_entry {
     int x_pos;
