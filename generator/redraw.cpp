@@ -1,5 +1,8 @@
 #include "generator/redraw.h"
 
+#include <algorithm>
+
+#include "formats/description.h"
 #include "platform/file_system.h"
 
 namespace {
@@ -7,10 +10,9 @@ namespace {
 // The largest record: a few hundred bytes a frame, for the largest set.
 constexpr std::size_t max_record_size = 64u << 20;
 
-// Whether the cursor's rule reads the source.
-bool reads_source(const set_cursor&, int) {
-    // Every rule is taken to read every source.
-    return true;
+// Whether the cursor's frames are drawn from the source (the set table).
+bool reads_source(const set_cursor& cursor, int id) {
+    return std::find(cursor.sources.begin(), cursor.sources.end(), static_cast<source_id>(id)) != cursor.sources.end();
 }
 
 // A frame file is as recorded when its entry has the stamp recorded and
@@ -26,6 +28,32 @@ bool cursor_as_recorded(const set_cursor& cursor, const std::vector<recorded_fra
     for (std::size_t i = 0; i < frames.size(); ++i)
         if (!as_recorded(std::string(cursor.name) + std::to_string(i) + ".tga", frames[i].stamp, record_written))
             return false;
+    return true;
+}
+
+const char* const description_name = "cursors.gaf.txt";
+
+// The blocks of the cursors not drawn come from the record only where the
+// description on disk holds the same: a record cannot put a hotspot there
+// that the set did not have.
+bool description_holds_recorded_blocks(const last_commit& record, const std::vector<bool>& draw) {
+    std::vector<unsigned char> bytes;
+    gaf_file file;
+    gaf_error error;
+    if (!read_regular_entry(description_name, std::size_t{1} << 24, bytes) ||
+        !read_gaf(std::string(bytes.begin(), bytes.end()), file, error) || file.gadgets.size() != cursor_set().size())
+        return false;
+    for (std::size_t c = 0; c < cursor_set().size(); ++c) {
+        const set_cursor& cursor = cursor_set()[c];
+        if (cursor.rule == drawing_rule::none || draw[c]) continue;
+        const gaf_gadget& gadget = file.gadgets[c];
+        const std::vector<recorded_frame>& frames = record.cursors[c];
+        if (gadget.name != cursor.name || gadget.frames.size() != frames.size()) return false;
+        for (std::size_t i = 0; i < frames.size(); ++i)
+            if (gadget.frames[i].x_pos != frames[i].x_pos || gadget.frames[i].y_pos != frames[i].y_pos ||
+                gadget.frames[i].filename != std::string(cursor.name) + std::to_string(i) + ".tga")
+                return false;
+    }
     return true;
 }
 
@@ -65,7 +93,11 @@ redraw_plan plan_redraw(const found_record& found, const source_images& sources,
         }
         plan.draw[c] = draw;
     }
-    plan.description_as_recorded = as_recorded("cursors.gaf.txt", found.record.description, found.written);
+    plan.description_as_recorded = as_recorded(description_name, found.record.description, found.written);
+    if (!draws_nothing(plan) && !description_holds_recorded_blocks(found.record, plan.draw)) {
+        plan.whole = true;
+        plan.draw.assign(cursors.size(), true);
+    }
     return plan;
 }
 

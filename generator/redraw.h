@@ -25,7 +25,9 @@ struct found_record {
 found_record read_last_commit_record(const std::string& version);
 
 struct redraw_plan {
-    bool whole = true;       // no usable record: every cursor is drawn
+    // Every cursor drawn: no usable record, or the description on disk does
+    // not hold the blocks it records of the cursors not drawn.
+    bool whole = true;
     std::vector<bool> draw;  // for each cursor of cursor_set(), whether it is drawn
     bool description_as_recorded = false;
 };
