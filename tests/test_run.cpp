@@ -240,7 +240,8 @@ TEST_F(RunInProcess, KeptSetIsTheSetOnDisk) {
     ASSERT_EQ(run_in(dir_, std::string(CURSORS_STARTER_EXE) + " default", &err), 0) << err;
     write_fixture_set(path("odd"), 9, 7);
     run_options options{true, true, true, false, true};
-    // Into an empty folder, on unchanged sources, after a change of one source.
+    // Into an empty folder, on unchanged sources, after a change of one
+    // source; only the last replaces files, which are left to be freed.
     const std::vector<std::pair<std::string, std::string>> runs = {
         {"default", ""}, {"default", ""}, {"odd", ""}, {"odd", "cp images/move_arrow.tga images/carre.tga"}};
     for (const auto& [set, change] : runs) {
@@ -251,6 +252,7 @@ TEST_F(RunInProcess, KeptSetIsTheSetOnDisk) {
         ASSERT_EQ(chdir(path(set).c_str()), 0);
         const run_outcome outcome = run_cursors_with_outcome(options);
         ASSERT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.to_free.handles.empty(), change.empty());
         EXPECT_EQ(outcome.description, read_text("cursors.gaf.txt"));
         ASSERT_EQ(outcome.frame_files.size(), static_cast<std::size_t>(outcome.frames));
         for (const auto& [name, bytes] : outcome.frame_files) {
