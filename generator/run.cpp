@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "command_line/exit_status.h"
+#include "command_line/progress_line.h"
 #include "command_line/report.h"
 #include "formats/cursor_set.h"
 #include "formats/description.h"
@@ -24,6 +25,7 @@
 #include "generator/output_writer.h"
 #include "generator/redraw.h"
 #include "generator/source_image.h"
+#include "platform/console.h"
 #include "platform/display.h"
 #include "platform/stop_signals.h"
 
@@ -50,6 +52,9 @@ struct run_state {
     found_record last;  // the record of the folder's last commit
     redraw_plan plan;
     bool as_it_was = false;  // every source and output as recorded: nothing drawn, nothing written
+    progress_line progress;
+    int to_draw = 0;  // frames of the cursors drawn
+    int drawn = 0;
 };
 
 const char* const version = CURSORS_VERSION;
@@ -143,6 +148,11 @@ file_problem run_animated(run_state& run, int number, const set_cursor& cursor) 
     run.frames += frames;
     run.description.gadgets.push_back({number, cursor.name, {}});
     for (int i = 0; i < frames && !stop_asked(run); ++i) {
+        show_progress(run.progress, [&] {
+            return std::string("drawing ") + cursor.name + ", " + std::to_string(run.drawn) + " of " +
+                   std::to_string(run.to_draw) + " frames";
+        });
+        ++run.drawn;
         start_frame(run.canvas, base);
         draw(run.canvas, run.sources, i);
         if (run.preview) show_frame(run.canvas);
@@ -191,7 +201,11 @@ std::vector<file_problem> generate(run_state& run, const run_options& options) {
     list_folder_ahead(run);
     file_problem problem = start_library(run, options);
     if (failed(problem)) return {problem};
-    const std::vector<file_problem> bad_sources = load_source_images(run.sources, run.notes);
+    const std::vector<file_problem> bad_sources = load_source_images(run.sources, run.notes, [&run](int read) {
+        show_progress(run.progress, [read] {
+            return "reading the sources, " + std::to_string(read) + " of " + std::to_string(source_count);
+        });
+    });
     if (!bad_sources.empty()) return bad_sources;
     run.canvas = create_bitmap(128, 128);
     if (!run.canvas) return {{"canvas", "cannot create the 128 x 128 bitmap"}};
@@ -200,6 +214,9 @@ std::vector<file_problem> generate(run_state& run, const run_options& options) {
     run.plan = plan_redraw(run.last, run.sources, blue_rows(run));
     run.as_it_was = draws_nothing(run.plan);
     if (!run.as_it_was) read_targets_ahead(run.files, frame_names(blue_rows(run), run.plan));
+    for (std::size_t c = 0; c < cursor_set().size(); ++c)
+        if (cursor_set()[c].rule != drawing_rule::none && run.plan.draw[c])
+            run.to_draw += frame_count(cursor_set()[c], blue_rows(run));
     int number = 1;
     for (std::size_t c = 0; c < cursor_set().size(); ++c) {
         const set_cursor& cursor = cursor_set()[c];
@@ -294,7 +311,9 @@ run_outcome run_cursors_with_outcome(const run_options& options) {
     run_state run;
     run.notes.quiet = options.quiet;
     run.keep_set = options.keep_set;
+    run.progress = start_progress("cursors", options.quiet, stderr_is_terminal());
     const std::vector<file_problem> problems = generate(run, options);
+    end_progress(run.progress);
     if (run.stopped_by) return stopped_run(run, options);
     if (!problems.empty()) {
         discard_staging(run.files);

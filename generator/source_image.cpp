@@ -134,11 +134,13 @@ file_problem keep_derived(BITMAP*& derived, BITMAP* made, const char* name) {
 }  // namespace
 
 
-std::vector<file_problem> load_source_images(source_images& sources, run_notices& notes) {
+std::vector<file_problem> load_source_images(source_images& sources, run_notices& notes,
+                                             const std::function<void(int read)>& each) {
     const file_problem folder = images_folder_problem();
     if (failed(folder)) return {folder};
     std::vector<file_problem> problems;
     for (int id = 0; id < source_count; ++id) {
+        if (each) each(id);
         const source_image loaded = load_source_image(std::string("images/") + source_names[id]);
         BITMAP* image = loaded.image;
         sources.image[id] = image;

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,9 @@ struct source_images {
 // Loads every source from images/ in the working folder and makes the two
 // derived images, noting the sources larger than the canvas; the problems
 // name every image that is missing or bad, one each.
-std::vector<file_problem> load_source_images(source_images& sources, run_notices& notes);
+// each is told how many sources are read so far.
+std::vector<file_problem> load_source_images(source_images& sources, run_notices& notes,
+                                             const std::function<void(int read)>& each = {});
 
 // The base image of a cursor (none for source_none).
 BITMAP* base_image(const source_images& sources, source_id base);

@@ -9,6 +9,7 @@
 
 #include "command_line/arguments.h"
 #include "command_line/exit_status.h"
+#include "command_line/progress_line.h"
 #include "command_line/report.h"
 #include "formats/cursor_set.h"
 #include "page/preview_page.h"
@@ -128,13 +129,21 @@ int main(int argc, char** argv) {
         return exit_problem;
     }
     const gaf_file& file = description.file;
+    // A large set's reading and drawing tell how far they are.
+    progress_line progress = start_progress(program, has_option(given, "--quiet"), stderr_is_terminal());
+    const auto telling = [&progress](const char* what) {
+        return [&progress, what](std::size_t done, std::size_t all) {
+            show_progress(progress, [&] { return what + std::to_string(done) + " of " + std::to_string(all); });
+        };
+    };
     // Sizes first: only the frames an output shows are decoded (the page
     // shows them all). The page's strip shows what the sheet shows, or every
     // frame when no sheet holds the set.
-    frame_images images = read_frame_sizes(dir, file);
+    frame_images images = read_frame_sizes(dir, file, telling("reading the frames' sizes, "));
     const std::vector<frame_selection> on_sheet = sheet_frames(file, view_of_set(file, images));
     const bool page = std::any_of(outputs.begin(), outputs.end(), [](const output& o) { return o.what == kind::page; });
-    load_images(dir, file, page ? every_frame(file) : on_sheet, images);
+    load_images(dir, file, page ? every_frame(file) : on_sheet, images, telling("reading frame "));
+    end_progress(progress);
     for (const file_problem& problem : image_problems(dir, file, images))
         report_problem(program, problem.file, problem.problem);
     const set_view view = view_of_set(file, images, on_sheet);
@@ -142,12 +151,15 @@ int main(int argc, char** argv) {
     std::vector<std::string> written_paths;
     for (const output& out : outputs) {
         std::string problem;
+        show_progress(progress, [&] { return "writing " + out.path; }, true);
         if (out.what == kind::sheet) {
             const sheet_written sheet = write_sheet(file, view, images, out.path);
+            end_progress(progress);
             if (!sheet.notice.empty()) report_problem(program, out.path, sheet.notice);
             problem = sheet.problem;
         } else {
             problem = write_preview_page(file, view, images, out.path);
+            end_progress(progress);
         }
         if (!problem.empty()) report_problem(program, out.path, problem);
         if (problem.empty()) written_paths.push_back(out.path);

@@ -181,11 +181,17 @@ TEST_F(LastCommit, EveryEditGivesTheBytesOfAFullRun) {
 TEST_F(LastCommit, UnchangedSetIsLeftAsItIsAndARecordLinkIsNotFollowed) {
     ASSERT_NO_FATAL_FAILURE(make_recorded_set(dir_));
     const auto before = folder_contents(dir_);
+    struct stat record_before {};
+    ASSERT_EQ(lstat(path(last_commit_record).c_str(), &record_before), 0);
     std::string out, err;
     ASSERT_EQ(run_capture(dir_, headless, &out, &err), 0) << err;
     EXPECT_NE(out.find("every file as it was"), std::string::npos) << out;
     EXPECT_EQ(err, "cursors: no display, preview is off\n");
     EXPECT_TRUE(folder_contents(dir_) == before);
+    struct stat record_after {};
+    ASSERT_EQ(lstat(path(last_commit_record).c_str(), &record_after), 0);
+    EXPECT_EQ(record_after.st_ino, record_before.st_ino) << "the record was written again";
+    EXPECT_EQ(record_after.st_mtim.tv_nsec, record_before.st_mtim.tv_nsec) << "the record was written again";
 
     // The record made a link to a file outside, holding the record's text.
     const std::string outside = other_.path + "/record";
