@@ -171,6 +171,13 @@ file_problem stage_description(staging& files, const std::string& text) {
     return stage(files, description_name, text.data(), text.size(), "cannot be written: ");
 }
 
+bool stage_working_file(staging& files, const std::string& name, const std::string& text) {
+    if (!files.open && failed(make_staging_folder(files))) return false;
+    return write_whole_file(staged_path(name), text.data(), text.size()).empty();
+}
+
+bool place_working_file(const std::string& name) { return replace_file(staged_path(name), name).empty(); }
+
 namespace {
 
 // Puts the earlier files back after a move failed; where that cannot be

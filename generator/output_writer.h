@@ -76,6 +76,13 @@ void read_targets_ahead(staging& files, std::vector<std::string> names);
 file_problem stage_frame(staging& files, const std::string& name, const std::vector<unsigned char>& bytes);
 file_problem stage_description(staging& files, const std::string& text);
 
+// Writes one of the set folder's own working files (not an output: never
+// compared, nor moved with the outputs) whole into the staging folder, made
+// when needed; false when it cannot. place_working_file renames it into
+// place once the commit is done.
+bool stage_working_file(staging& files, const std::string& name, const std::string& text);
+bool place_working_file(const std::string& name);
+
 // Checks every target of the staged files and moves them into place in the
 // order they were staged; with none staged, does nothing.
 file_problem commit_output(staging& files);

@@ -108,18 +108,9 @@ bool draws_nothing(const redraw_plan& plan) {
     return true;
 }
 
-void write_last_commit_record(const last_commit& record, const std::string& version) {
+std::string last_commit_record_text(const last_commit& record, const std::string& version) {
     bool stamped = record.description.regular;
     for (const auto& frames : record.cursors)
         for (const recorded_frame& frame : frames) stamped = stamped && frame.stamp.regular;
-    const std::string text = last_commit_text(record, version);
-    // Written in the staging folder, which the next run clears when this
-    // one is killed, and renamed into place.
-    const std::string staged = std::string(staging_folder) + "/" + last_commit_record;
-    std::string failed_path;
-    const bool written = stamped && (entry_exists(staging_folder) || make_folder(staging_folder).empty()) &&
-                         write_whole_file(staged, text.data(), text.size()).empty() &&
-                         close_written_files(failed_path).empty() &&
-                         replace_file(staged, last_commit_record).empty();
-    if (!written) remove_file(last_commit_record);
+    return stamped ? last_commit_text(record, version) : "";
 }

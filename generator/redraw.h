@@ -38,9 +38,6 @@ redraw_plan plan_redraw(const found_record& found, const source_images& sources,
 
 bool draws_nothing(const redraw_plan& plan);
 
-// Writes the record of a finished commit into the staging folder (made
-// when the commit left none) and renames it into place; the caller removes
-// the staging folder after. Where it cannot be written, an earlier record
-// is removed (it would only cost the next run a full drawing, never a
-// wrong byte).
-void write_last_commit_record(const last_commit& record, const std::string& version);
+// The record's text, or "" when a stamp is missing (a record without it
+// would only cost the next run a full drawing, never a wrong byte).
+std::string last_commit_record_text(const last_commit& record, const std::string& version);

@@ -52,6 +52,7 @@ struct run_state {
     found_record last;  // the record of the folder's last commit
     redraw_plan plan;
     bool as_it_was = false;  // every source and output as recorded: nothing drawn, nothing written
+    bool record_staged = false;  // the record of this commit, in the staging folder
     progress_line progress;
     int to_draw = 0;  // frames of the cursors drawn
     int drawn = 0;
@@ -189,6 +190,38 @@ void run_static(run_state& run, int number, const set_cursor& cursor) {
     run.description.gadgets.push_back(written);
 }
 
+// The record of the commit to be made: the sources read, and every frame's
+// block and its file's stamp.
+last_commit record_of_commit(const run_state& run) {
+    last_commit record;
+    const entry_stamp folder = stamp_of_entry(".");
+    record.folder.device = folder.device;
+    record.folder.id = folder.id;
+    record.sources.assign(run.sources.digest, run.sources.digest + source_count);
+    std::map<std::string, std::vector<bool>> cut;
+    for (const auto& [name, frames] : run.notes.cut_frames)
+        for (const int i : frames) {
+            std::vector<bool>& of = cut[name];
+            if (static_cast<std::size_t>(i) >= of.size()) of.resize(i + 1);
+            of[i] = true;
+        }
+    for (const gaf_gadget& gadget : run.description.gadgets) {
+        record.cursors.emplace_back();
+        if (cursor_set()[record.cursors.size() - 1].rule == drawing_rule::none) continue;
+        const std::vector<bool>& cut_of = cut[gadget.name];
+        for (const gaf_frame& frame : gadget.frames) {
+            const auto stamp = run.files.stamps.find(frame.filename);
+            record.cursors.back().push_back(
+                {frame.x_pos, frame.y_pos,
+                 static_cast<std::size_t>(frame.number) < cut_of.size() && cut_of[frame.number],
+                 stamp == run.files.stamps.end() ? entry_stamp{} : stamp->second});
+        }
+    }
+    const auto description = run.files.stamps.find("cursors.gaf.txt");
+    if (description != run.files.stamps.end()) record.description = description->second;
+    return record;
+}
+
 // Every output file that changed is staged and moved into place at the
 // end, the description last (output_writer.h); the description is collected
 // in memory until then.
@@ -235,43 +268,15 @@ std::vector<file_problem> generate(run_state& run, const run_options& options) {
     problem = stage_description(run.files, run.description_text);
     if (failed(problem)) return {problem};
     run.written = static_cast<int>(run.files.staged.size());
+    // The record of this commit, staged with its files and put in place
+    // once they are.
+    const std::string record = last_commit_record_text(record_of_commit(run), version);
+    run.record_staged = !record.empty() && stage_working_file(run.files, last_commit_record, record);
     if (stop_asked(run)) return {};
     // From here on a stop waits until every file is in place.
     problem = commit_output(run.files);
     if (failed(problem)) return {problem};
     return {};
-}
-
-// The record of the commit just made: the sources read, and every frame's
-// block and its file's stamp.
-last_commit record_of_commit(const run_state& run) {
-    last_commit record;
-    const entry_stamp folder = stamp_of_entry(".");
-    record.folder.device = folder.device;
-    record.folder.id = folder.id;
-    record.sources.assign(run.sources.digest, run.sources.digest + source_count);
-    std::map<std::string, std::vector<bool>> cut;
-    for (const auto& [name, frames] : run.notes.cut_frames)
-        for (const int i : frames) {
-            std::vector<bool>& of = cut[name];
-            if (static_cast<std::size_t>(i) >= of.size()) of.resize(i + 1);
-            of[i] = true;
-        }
-    for (const gaf_gadget& gadget : run.description.gadgets) {
-        record.cursors.emplace_back();
-        if (cursor_set()[record.cursors.size() - 1].rule == drawing_rule::none) continue;
-        const std::vector<bool>& cut_of = cut[gadget.name];
-        for (const gaf_frame& frame : gadget.frames) {
-            const auto stamp = run.files.stamps.find(frame.filename);
-            record.cursors.back().push_back(
-                {frame.x_pos, frame.y_pos,
-                 static_cast<std::size_t>(frame.number) < cut_of.size() && cut_of[frame.number],
-                 stamp == run.files.stamps.end() ? entry_stamp{} : stamp->second});
-        }
-    }
-    const auto description = run.files.stamps.find("cursors.gaf.txt");
-    if (description != run.files.stamps.end()) record.description = description->second;
-    return record;
 }
 
 void end_run(run_state& run) {
@@ -330,7 +335,8 @@ run_outcome run_cursors_with_outcome(const run_options& options) {
         outcome.description = std::move(run.description_text);
         outcome.frame_files = std::move(run.kept);
     }
-    if (!run.as_it_was) write_last_commit_record(record_of_commit(run), version);
+    if (!run.as_it_was && !(run.record_staged && place_working_file(last_commit_record)))
+        remove_file(last_commit_record);
     held_files replaced;
     const file_problem leftover = run.as_it_was ? file_problem{} : remove_staging_folder(replaced);
     // A plain run ends soon: the replaced files are freed apart from it.
