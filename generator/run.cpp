@@ -46,7 +46,6 @@ struct run_state {
     int stopped_by = 0;  // the signal that asked the run to stop before its moves
     bool keep_set = false;
     std::future<std::vector<std::string>> folder_listed;  // for the notices, listed while the run draws
-    std::string description_text;
     frame_file_bytes kept;  // with keep_set
     std::unordered_map<std::size_t, std::vector<std::shared_ptr<const std::vector<unsigned char>>>> kept_by_hash;
     found_record last;  // the record of the folder's last commit
@@ -263,9 +262,8 @@ std::vector<file_problem> generate(run_state& run, const run_options& options) {
         if (failed(problem)) return {problem};
         ++number;
     }
-    run.description_text = description_text(run.description);
     if (run.as_it_was) return {};
-    problem = stage_description(run.files, run.description_text);
+    problem = stage_description(run.files, description_text(run.description));
     if (failed(problem)) return {problem};
     run.written = static_cast<int>(run.files.staged.size());
     // The record of this commit, staged with its files and put in place
@@ -332,8 +330,8 @@ run_outcome run_cursors_with_outcome(const run_options& options) {
     outcome.frames = run.frames;
     outcome.written = run.written;
     if (run.keep_set) {
-        outcome.description = std::move(run.description_text);
-        outcome.frame_files = std::move(run.kept);
+        outcome.set.description = std::move(run.description);
+        outcome.set.frames = std::move(run.kept);
     }
     if (!run.as_it_was && !(run.record_staged && place_working_file(last_commit_record)))
         remove_file(last_commit_record);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/committed_set.h"
 #include "platform/file_system.h"
 
 // What a run is asked for, the working folder already entered.
@@ -15,9 +16,6 @@ struct run_options {
     bool keep_set = false;    // the outcome keeps the set written (for the live page)
 };
 
-// The bytes of frame files by name, files alike sharing one buffer.
-using frame_file_bytes = std::map<std::string, std::shared_ptr<const std::vector<unsigned char>>>;
-
 // How a run ended: its exit status and the problem lines it printed
 // ("cursors: FILE: problem", without the newline).
 struct run_outcome {
@@ -26,11 +24,8 @@ struct run_outcome {
     bool stopped = false;  // a stop signal ended it, before or after its moves
     int frames = 0;        // the frames of the animated cursors, when the set is written
     int written = 0;       // the files that changed and were written; the others were left as they were
-    // With keep_set, once the set is written: the description's text and
-    // the bytes of every frame file of the animated cursors, as they are on
-    // disk.
-    std::string description{};
-    frame_file_bytes frame_files{};
+    // With keep_set, once the set is written: the set as committed.
+    committed_set set{};
     // In a run of --watch: the earlier files the run replaced, their names
     // gone, left for the watch to free (close_held_files) after telling.
     held_files to_free{};

@@ -133,13 +133,9 @@ std::uint64_t gadget_fingerprint(const gaf_gadget& gadget, const frame_file_byte
     return hash;
 }
 
-// Empty when the text is no whole description.
-set_fingerprint fingerprint_of_description(const std::string& text, const frame_file_bytes& given) {
+set_fingerprint fingerprint_of(const gaf_file& file, const frame_file_bytes& given) {
     set_fingerprint cursors;
-    gaf_file file;
-    gaf_error error;
-    if (read_gaf(text, file, error))
-        for (const gaf_gadget& gadget : file.gadgets) cursors.emplace_back(gadget.name, gadget_fingerprint(gadget, given));
+    for (const gaf_gadget& gadget : file.gadgets) cursors.emplace_back(gadget.name, gadget_fingerprint(gadget, given));
     return cursors;
 }
 
@@ -149,8 +145,11 @@ set_fingerprint fingerprint_of_set() {
     folder_lock lock = lock_folder_for_reading(".", writer_wait_ms);
     set_fingerprint cursors;
     std::vector<unsigned char> bytes;
-    if (read_regular_file("cursors.gaf.txt", largest_file, "too large", bytes).empty())
-        cursors = fingerprint_of_description(std::string(bytes.begin(), bytes.end()), {});
+    gaf_file file;
+    gaf_error error;
+    if (read_regular_file("cursors.gaf.txt", largest_file, "too large", bytes).empty() &&
+        read_gaf(std::string(bytes.begin(), bytes.end()), file, error))
+        cursors = fingerprint_of(file, {});
     release_folder_lock(lock);
     return cursors;
 }
@@ -343,10 +342,10 @@ void run_and_tell(watch_state& state, live_server& server, const watch_options& 
         return;
     }
     // The page first: what changed is only for the line below.
-    publish_committed_set(server, ".", outcome.description, outcome.frame_files);
+    publish_committed_set(server, ".", outcome.set);
     if (state.problems_shown) publish_problems(server, {});
     state.problems_shown = false;
-    const set_fingerprint written = fingerprint_of_description(outcome.description, outcome.frame_files);
+    const set_fingerprint written = fingerprint_of(outcome.set.description, outcome.set.frames);
     const std::vector<std::string> changed = changed_cursors(state.set, written);
     state.set = written;
     free_meanwhile(state, std::move(outcome.to_free));

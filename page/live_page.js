@@ -1,36 +1,48 @@
 'use strict';
 // The live part of the page that a watching run of cursors serves: the page's
-// own script (which follows) plays the set embedded in #cursor-set; this part
-// takes each new set from the program's event stream and puts it in place,
-// the controls, the chosen frames and the scroll position kept. A stream
-// sends only the images the page lacks, each known by its content's hash.
-// A set whose cursors, frame counts or boxes differ is shown by reloading,
-// with the same state restored.
-(function (start) {
+// own script (which follows) plays the set embedded in #cursor-set and hands
+// it over; this part takes each new set from the program's event stream and
+// puts it in place, the controls, the chosen frames and the scroll position
+// kept. A stream sends only the images its page lacks, each known by its
+// content's hash. A set whose cursors, frame counts or boxes differ is shown
+// by reloading, with the same state restored.
+//
+// A browser opens only a few connections to one server at once, so its tabs
+// share one stream: the tab that holds a lock (Web Locks) reads it and passes
+// every event on to the others through a BroadcastChannel; when it closes,
+// another takes the lock and the stream.
+(function () {
   const saved_key = 'cursors-live-state';
-  const data_element = document.getElementById('cursor-set');
-  const parse = JSON.parse;
+  const lock_name = 'cursors-live-stream';
   let set = null;
-  // The page's script keeps the set it parses to itself; the live part
-  // takes the same objects, so that the cards show what it puts in them.
-  JSON.parse = function (text, reviver) {
-    const value = parse.call(JSON, text, reviver);
-    if (set === null && text === data_element.textContent) {
-      set = value;
-      JSON.parse = parse;
-    }
-    return value;
-  };
+  let start = null;
+  document.addEventListener('cursor-set', (event) => {
+    set = event.detail;
+    start = set.live || null;
+  }, { once: true });
 
   const live = {
-    id: start.id,
-    version: start.version,
+    id: '',
+    version: 0,
     hash_index: new Map(),
     source: null,
+    channel: null,
+    leading: false,
+    status: 'connecting',
+    problems: [],
     stopped: false,
     retry: 0,
+    fetching: false,
   };
-  start.hashes.forEach((hash, index) => { if (!live.hash_index.has(hash)) live.hash_index.set(hash, index); });
+
+  const status_texts = {
+    connecting: 'Connecting to the program…',
+    live: '',
+    lost: 'The connection to the program is lost; trying again…',
+    stopped: 'The program has stopped: this page no longer follows the sources. It is kept as it was.',
+    busy: 'The program already sends its sets to as many browsers as it takes: this page is not updated. ' +
+      'Close its page in another browser; this one tries again every few seconds.',
+  };
 
   function element(tag, id) {
     const e = document.createElement(tag);
@@ -50,24 +62,26 @@
     box.append(status, problems);
     document.getElementById('controls').append(box);
     live.box = box;
-    live.status = status;
-    live.problems = problems;
+    live.status_line = status;
+    live.problems_box = problems;
   }
 
   function show_banner() {
-    live.box.hidden = live.status.hidden && live.problems.hidden;
+    live.box.hidden = live.status_line.hidden && live.problems_box.hidden;
   }
 
-  function show_status(text) {
-    live.status.textContent = text;
-    live.status.hidden = !text;
-    document.body.dataset.liveStatus = text ? (live.stopped ? 'stopped' : 'lost') : 'live';
+  function show_status(status) {
+    live.status = status;
+    live.status_line.textContent = status_texts[status];
+    live.status_line.hidden = !status_texts[status];
+    document.body.dataset.liveStatus = status;
     show_banner();
   }
 
   function show_problems(lines) {
-    live.problems.querySelector('pre').textContent = lines.join('\n');
-    live.problems.hidden = lines.length === 0;
+    live.problems = lines;
+    live.problems_box.querySelector('pre').textContent = lines.join('\n');
+    live.problems_box.hidden = lines.length === 0;
     document.body.dataset.liveProblems = lines.length;
     show_banner();
   }
@@ -119,7 +133,7 @@
     const text = sessionStorage.getItem(saved_key);
     if (!text) return;
     sessionStorage.removeItem(saved_key);
-    const state = parse.call(JSON, text);
+    const state = JSON.parse(text);
     set_control('zoom', state.zoom);
     set_control('background', state.background);
     set_control('rate', state.rate);
@@ -187,12 +201,24 @@
     mark_changed(root);
   }
 
-  function apply_set(data) {
+  // A set the page lacks an image of (the stream knew it from another tab)
+  // is fetched whole.
+  function fetch_whole_set() {
+    if (live.fetching) return;
+    live.fetching = true;
+    fetch('/set.json', { cache: 'no-store' }).then((r) => r.json()).then((whole) => {
+      live.fetching = false;
+      if (whole.version > live.version) apply_set(whole, true);
+    }).catch(() => { live.fetching = false; });
+  }
+
+  function apply_set(data, whole = false) {
+    if (data.version <= live.version) return;
     const local = [];
     for (let k = 0; k < data.hashes.length; ++k) {
       const hash = data.hashes[k];
       if (!live.hash_index.has(hash)) {
-        if (!data.images[k]) return reload();
+        if (!data.images[k]) return whole ? reload() : fetch_whole_set();
         set.images.push(data.images[k]);
         live.hash_index.set(hash, set.images.length - 1);
       }
@@ -208,37 +234,99 @@
     document.body.dataset.liveVersion = live.version;
   }
 
+  // What the stream says, read here or passed on by the tab that reads it.
+  function take_event(type, data) {
+    if (type === 'hello') {
+      if (data.id !== live.id) return reload();
+      live.stopped = false;
+      show_status('live');
+    } else if (type === 'set') {
+      apply_set(data);
+    } else if (type === 'problems') {
+      show_problems(data.lines);
+    } else if (type === 'stopped') {
+      live.stopped = true;
+      show_status('stopped');
+    } else if (type === 'busy') {
+      show_status('busy');
+    } else if (type === 'lost') {
+      if (!live.stopped) show_status('lost');
+    }
+  }
+
+  function tell_tabs(message) {
+    if (live.channel) live.channel.postMessage(message);
+  }
+
+  // The others first: taking a set changes it.
+  function stream_event(type, data) {
+    tell_tabs({ kind: 'event', type, data });
+    take_event(type, data);
+  }
+
+  // The tab that reads the stream.
   function connect() {
     const source = new EventSource('/events?id=' + encodeURIComponent(live.id) + '&v=' + live.version);
     live.source = source;
-    source.addEventListener('hello', (event) => {
-      if (parse.call(JSON, event.data).id !== live.id) return reload();
-      live.stopped = false;
-      live.retry = 0;
-      show_status('');
-    });
-    source.addEventListener('set', (event) => apply_set(parse.call(JSON, event.data)));
-    source.addEventListener('problems', (event) => show_problems(parse.call(JSON, event.data).lines));
-    source.addEventListener('stopped', () => {
-      live.stopped = true;
-      show_status('The program has stopped: this page no longer follows the sources. It is kept as it was.');
-    });
+    let busy = false;
+    for (const type of ['hello', 'set', 'problems', 'stopped', 'busy'])
+      source.addEventListener(type, (event) => {
+        const data = JSON.parse(event.data);
+        if (type === 'hello') live.retry = 0;
+        if (type === 'busy') busy = true;
+        stream_event(type, data);
+      });
     source.onerror = () => {
       source.close();
-      if (!live.stopped) show_status('The connection to the program is lost; trying again…');
+      if (!busy) stream_event('lost', {});
       live.retry = Math.min(live.retry + 1, 10);
-      setTimeout(connect, 200 * live.retry);
+      setTimeout(connect, busy ? start.busy_retry_ms : 200 * live.retry);
     };
   }
 
+  // A tab that joins hears from the reading tab what it may have missed
+  // since its page was made.
+  function on_message(message) {
+    if (message.kind === 'event') {
+      take_event(message.type, message.data);
+    } else if (message.kind === 'ask' && live.leading) {
+      tell_tabs({ kind: 'state', id: live.id, version: live.version, status: live.status, problems: live.problems });
+    } else if (message.kind === 'state' && !live.leading) {
+      if (message.id !== live.id) return reload();
+      live.stopped = message.status === 'stopped';
+      show_status(message.status);
+      show_problems(message.problems);
+      if (message.version > live.version) fetch_whole_set();
+    }
+  }
+
+  function lead() {
+    live.leading = true;
+    document.body.dataset.liveLeading = 'true';
+    connect();
+    // Held until the tab goes.
+    return new Promise(() => {});
+  }
+
+  function follow() {
+    const shared = typeof BroadcastChannel === 'function' && navigator.locks;
+    if (!shared) return lead();
+    live.channel = new BroadcastChannel(lock_name);
+    live.channel.onmessage = (event) => on_message(event.data);
+    tell_tabs({ kind: 'ask' });
+    navigator.locks.request(lock_name, lead);
+  }
+
   document.addEventListener('DOMContentLoaded', () => {
-    JSON.parse = parse;
     build_banner();
-    show_status('');
+    show_status('connecting');
+    if (set === null || start === null) return;
     show_problems(start.problems);
-    if (set === null) return;
+    live.id = start.id;
+    live.version = start.version;
+    start.hashes.forEach((hash, index) => { if (!live.hash_index.has(hash)) live.hash_index.set(hash, index); });
     restore_state();
     document.body.dataset.liveVersion = live.version;
-    connect();
+    follow();
   });
-})(/*@live@*/);
+})();

@@ -1,6 +1,6 @@
-// live-page-test-server DIR PORT [next]: the live page of the set in DIR on
-// PORT (with "next", the next free port when PORT is busy), as a watching
-// run serves it. Prints "port N" once listening, then reads commands, one a
+// live-page-test-server DIR PORT [next] [streams=N]: the live page of the set
+// in DIR on PORT (with "next", the next free port when PORT is busy), as a
+// watching run serves it, taking at most N streams when given. Prints "port N" once listening, then reads commands, one a
 // line, and prints "done" after each:
 //   set              publishes the set in DIR anew
 //   problems A|B...  shows the problem lines A, B, ... (none: no banner)
@@ -28,12 +28,26 @@ std::vector<std::string> lines_of(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3 || argc > 4) {
-        std::cerr << "Usage: live-page-test-server DIR PORT [next]\n";
+    const std::string usage = "Usage: live-page-test-server DIR PORT [next] [streams=N]\n";
+    if (argc < 3) {
+        std::cerr << usage;
         return 2;
     }
     const std::string dir = argv[1];
-    started_live_server started = start_live_server(std::stoi(argv[2]), argc < 4 || std::string(argv[3]) != "next");
+    bool next = false;
+    live_server_limits limits;
+    for (int i = 3; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "next") {
+            next = true;
+        } else if (arg.rfind("streams=", 0) == 0) {
+            limits.most_streams = std::stoi(arg.substr(8));
+        } else {
+            std::cerr << usage;
+            return 2;
+        }
+    }
+    started_live_server started = start_live_server(std::stoi(argv[2]), !next, limits);
     if (!started.problem.empty()) {
         std::cerr << "live-page-test-server: " << started.problem << "\n";
         return 1;

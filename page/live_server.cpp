@@ -1,5 +1,9 @@
 #include "page/live_server.h"
 
+// The connections the system holds for the server before it takes them:
+// tabs opened at once, or many streams, would otherwise wait a second for
+// the system to try again.
+#define CPPHTTPLIB_LISTEN_BACKLOG 256
 #include <httplib.h>
 
 #include <chrono>
@@ -16,19 +20,75 @@
 #include "page/preview_page_assets.h"
 #include "platform/listen_socket.h"
 #include "platform/path_text.h"
+#include "platform/thread_start.h"
 
 namespace {
 
 constexpr const char* listen_address = "127.0.0.1";
 constexpr int free_ports_tried = 64;
-// A stream whose page has gone is found out by the next write.
-constexpr auto heartbeat_interval = std::chrono::seconds(2);
 constexpr auto streams_end_wait = std::chrono::seconds(2);
-constexpr int stream_threads = 24;
-// The library's wait for the next request on a kept connection does not
-// look at a stop: an idle connection that a browser keeps holds the stop up
-// until this time has passed.
-constexpr int keep_alive_seconds = 1;
+constexpr auto connections_end_wait = std::chrono::seconds(2);
+// The page's own policy (in its template) cannot keep other sites from
+// framing it: only a header can.
+constexpr const char* frame_policy = "frame-ancestors 'none'";
+// The library reads a Range header with a regular expression whose matching
+// recurses once for each range: the longest header line (8 KB) takes some
+// 2 MB of stack, more than a thread has by default on Windows, and some
+// 12 MB under the sanitizers.
+constexpr std::size_t connection_stack_bytes = 32u << 20;
+// How long a page told that the server is busy waits before it tries again.
+constexpr int busy_retry_ms = 5000;
+
+// The connections being answered, each on a thread of its own.
+struct connection_count {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int running = 0;
+};
+
+// The library's task queue as one thread a connection, at most `most` at
+// once: an open stream or a client that sends its request a byte at a time
+// holds its own thread alone. A connection past `most` waits (in the
+// system's queue of the listening socket) for one to end.
+class connection_threads : public httplib::TaskQueue {
+public:
+    connection_threads(std::shared_ptr<connection_count> count, int most) : count_(std::move(count)), most_(most) {}
+
+    void enqueue(std::function<void()> fn) override {
+        {
+            std::unique_lock<std::mutex> lock(count_->mutex);
+            count_->changed.wait(lock, [&] { return count_->running < most_; });
+            ++count_->running;
+        }
+        auto job = std::make_shared<std::function<void()>>(std::move(fn));
+        if (!start_detached_thread([count = count_, job] {
+                (*job)();
+                ended(*count);
+            }, connection_stack_bytes)) {
+            // No thread to be had: answered here, the others waiting.
+            (*job)();
+            ended(*count_);
+        }
+    }
+
+    // The listening has stopped: waits a while for the connections that
+    // remain (a client that sends nothing more is given up on by the
+    // library's read timeout).
+    void shutdown() override {
+        std::unique_lock<std::mutex> lock(count_->mutex);
+        count_->changed.wait_for(lock, connections_end_wait, [&] { return count_->running == 0; });
+    }
+
+private:
+    static void ended(connection_count& count) {
+        std::lock_guard<std::mutex> lock(count.mutex);
+        --count.running;
+        count.changed.notify_all();
+    }
+
+    std::shared_ptr<connection_count> count_;
+    int most_;
+};
 
 // What a stream has told its page.
 struct stream_state {
@@ -36,6 +96,7 @@ struct stream_state {
     long long version = -1;
     long long problems_version = -1;
     std::set<std::string> known;
+    std::chrono::steady_clock::time_point last_sent = std::chrono::steady_clock::now();
 };
 
 }  // namespace
@@ -43,6 +104,8 @@ struct stream_state {
 struct live_server {
     httplib::Server http;
     std::thread listening;
+    live_server_limits limits;
+    std::shared_ptr<connection_count> connections = std::make_shared<connection_count>();
     int port = 0;
     std::string start_token;  // new at each start: a page of an earlier server reloads
     std::mutex mutex;
@@ -84,36 +147,27 @@ void append_string_list(std::string& out, const std::vector<std::string>& list) 
     out += ']';
 }
 
-// The page: the preview page's own HTML, style and script with the live
-// part, which may also reach this server for the event stream.
-std::string served_page(const std::string& id, const live_set& set, const std::vector<std::string>& problems,
-                        std::string& problem) {
+// What the live script starts from, in the page's data: the set's id and
+// version, the hash of each image, the problem lines on show.
+std::string live_start_text(const std::string& id, const live_set& set, const std::vector<std::string>& problems) {
     std::string start = "{\"id\":";
     append_json_text(start, id);
     start += ",\"version\":" + std::to_string(set.version) + ",\"hashes\":";
     append_string_list(start, set.hashes);
     start += ",\"problems\":";
     append_string_list(start, problems);
-    start += '}';
-    std::string script(live_page_js());
-    const std::size_t marker = script.find("/*@live@*/");
-    if (marker == std::string::npos) {
-        problem = "the live script lacks its marker";
-        return "";
-    }
-    script.replace(marker, 10, start);
-    script += '\n';
-    script += preview_page_js();
-    std::string html(preview_page_html());
-    const std::string closed = "script-src 'unsafe-inline'\"";
-    const std::size_t policy = html.find(closed);
-    if (policy == std::string::npos) {
-        problem = "the page's template lacks its policy";
-        return "";
-    }
-    html.insert(policy + closed.size() - 1, "; connect-src 'self'");
+    start += ",\"busy_retry_ms\":" + std::to_string(busy_retry_ms) + '}';
+    return start;
+}
+
+// The page: the preview page's own HTML, style and script with the live
+// part laid over them, which may also reach this server for its stream.
+std::string served_page(const std::string& id, const live_set& set, const std::vector<std::string>& problems,
+                        std::string& problem) {
+    const std::string script = std::string(live_page_js()) + "\n" + std::string(preview_page_js());
     const std::string style = std::string(preview_page_css()) + std::string(live_page_css());
-    return filled_page(std::move(html), style, script, page_data_text(set.gadgets, set.images), problem);
+    const std::string data = page_data_text(set.gadgets, set.images, live_start_text(id, set, problems));
+    return filled_page(preview_page_html(), {style, script, data, "connect-src 'self'"}, problem);
 }
 
 // event: NAME, data: one line of JSON.
@@ -121,12 +175,14 @@ std::string event_text(const char* name, const std::string& data) {
     return std::string("event: ") + name + "\ndata: " + data + "\n\n";
 }
 
-std::string set_event(const live_set& set, stream_state& state) {
+// The set as a page takes it, the one value of both the stream's "set"
+// event and /set.json: the images known (to the stream) are left empty.
+std::string set_json(const live_set& set, std::set<std::string>& known) {
     std::string data = "{\"version\":" + std::to_string(set.version) + ",\"gadgets\":" + set.gadgets + ",\"hashes\":";
     append_string_list(data, set.hashes);
     data += ",\"images\":[";
     for (std::size_t i = 0; i < set.images.size(); ++i) {
-        if (state.known.insert(set.hashes[i]).second) {
+        if (known.insert(set.hashes[i]).second) {
             data += '"';
             data += set.images[i];
             data += '"';
@@ -137,8 +193,7 @@ std::string set_event(const live_set& set, stream_state& state) {
     }
     if (!set.images.empty()) data.pop_back();
     data += "]}";
-    state.version = set.version;
-    return event_text("set", data);
+    return data;
 }
 
 std::string problems_event(const std::vector<std::string>& lines) {
@@ -148,15 +203,16 @@ std::string problems_event(const std::vector<std::string>& lines) {
     return event_text("problems", data);
 }
 
-// One turn of a stream: waits for news (or the heartbeat's time) and sends
-// it. False ends the stream.
+// One turn of a stream: waits a little for news and sends it, or a comment
+// when the stream has been quiet for the heartbeat's time. A page that has
+// gone is found out within a turn. False ends the stream.
 bool stream_turn(live_server& server, stream_state& state, httplib::DataSink& sink) {
     std::string hello, news, end;
     std::shared_ptr<const live_set> set;
     {
         std::unique_lock<std::mutex> lock(server.mutex);
         if (state.id == server.id)
-            server.changed.wait_for(lock, heartbeat_interval, [&] {
+            server.changed.wait_for(lock, std::chrono::milliseconds(server.limits.dead_stream_check_ms), [&] {
                 return server.stopped || server.id != state.id || server.set->version != state.version ||
                        server.problems_version != state.problems_version;
             });
@@ -173,11 +229,29 @@ bool stream_turn(live_server& server, stream_state& state, httplib::DataSink& si
         }
         if (server.stopped) end = event_text("stopped", "{}");
     }
-    std::string text = hello + (set && end.empty() ? set_event(*set, state) : "") + news + end;
-    if (text.empty()) text = ":\n\n";
-    if (!sink.is_writable() || !sink.write(text.data(), text.size())) return false;
+    std::string text = hello;
+    if (set && end.empty()) {
+        text += event_text("set", set_json(*set, state.known));
+        state.version = set->version;
+    }
+    text += news + end;
+    const auto now = std::chrono::steady_clock::now();
+    if (text.empty() && now - state.last_sent >= std::chrono::milliseconds(server.limits.heartbeat_ms)) text = ":\n\n";
+    if (!sink.is_writable()) return false;
+    if (text.empty()) return true;
+    if (!sink.write(text.data(), text.size())) return false;
+    state.last_sent = now;
     if (!end.empty()) sink.done();
     return true;
+}
+
+// A stream past the most the server takes is told so and ended; the page
+// says so and tries again later.
+void refuse_stream(httplib::Response& response, int most) {
+    response.set_header("Cache-Control", "no-store");
+    response.set_content("retry: " + std::to_string(busy_retry_ms) + "\n" +
+                             event_text("busy", "{\"most\":" + std::to_string(most) + "}"),
+                         "text/event-stream");
 }
 
 // The stream starts from what the page has: the set of its version when it
@@ -186,6 +260,14 @@ void open_stream(live_server& server, const httplib::Request& request, httplib::
     auto state = std::make_shared<stream_state>();
     {
         std::lock_guard<std::mutex> lock(server.mutex);
+        if (server.stopped) {
+            response.set_content(event_text("stopped", "{}"), "text/event-stream");
+            return;
+        }
+        if (server.streams >= server.limits.most_streams) {
+            refuse_stream(response, server.limits.most_streams);
+            return;
+        }
         if (request.get_param_value("id") == server.id &&
             request.get_param_value("v") == std::to_string(server.set->version)) {
             state->version = server.set->version;
@@ -231,18 +313,25 @@ void send_set(live_server& server, httplib::Response& response) {
         std::lock_guard<std::mutex> lock(server.mutex);
         set = server.set;
     }
-    stream_state nothing_known;
-    std::string data = set_event(*set, nothing_known);
-    data = data.substr(data.find("data: ") + 6);
-    data.resize(data.size() - 2);
+    std::set<std::string> nothing_known;
     response.set_header("Cache-Control", "no-store");
-    response.set_content(data, "application/json");
+    response.set_content(set_json(*set, nothing_known), "application/json");
 }
 
 // GET alone, and only with this server's own Host (a page of another site
-// that a rebound name brings here is refused).
+// that a rebound name brings here is refused). Every answer, refusals too,
+// forbids framing the page and is sent whole.
 httplib::Server::HandlerResponse screen_request(const live_server& server, const httplib::Request& request,
                                                 httplib::Response& response) {
+    // The library has read a Range header into ranges before any handler:
+    // many ranges of one body made an answer many times its size. The
+    // request is the library's own object, given here as const; nothing is
+    // served in parts.
+    const_cast<httplib::Request&>(request).ranges.clear();
+    response.set_header("Content-Security-Policy", frame_policy);
+    response.set_header("X-Frame-Options", "DENY");
+    response.set_header("X-Content-Type-Options", "nosniff");
+    response.set_header("Referrer-Policy", "no-referrer");
     if (request.method != "GET") {
         response.status = 405;
         response.set_header("Allow", "GET");
@@ -256,14 +345,17 @@ httplib::Server::HandlerResponse screen_request(const live_server& server, const
         response.set_content("not this server's host\n", "text/plain");
         return httplib::Server::HandlerResponse::Handled;
     }
-    response.set_header("X-Content-Type-Options", "nosniff");
-    response.set_header("Referrer-Policy", "no-referrer");
     return httplib::Server::HandlerResponse::Unhandled;
 }
 
 void route(live_server& server) {
-    server.http.new_task_queue = [] { return new httplib::ThreadPool(stream_threads); };
-    server.http.set_keep_alive_timeout(keep_alive_seconds);
+    server.http.new_task_queue = [&server] {
+        return new connection_threads(server.connections, server.limits.most_connections);
+    };
+    // One request a connection, answered with Connection: close: the
+    // library reads each request of a connection afresh, so that requests
+    // sent together behind the first were lost. A browser opens another.
+    server.http.set_keep_alive_max_count(1);
     server.http.set_socket_options(
         [](socket_t socket) { set_listening_socket_options(static_cast<std::uintptr_t>(socket)); });
     server.http.set_pre_routing_handler(
@@ -302,11 +394,17 @@ std::string bind_port(live_server& server, int port, bool port_given) {
 
 void live_server_deleter::operator()(live_server* server) const {
     stop_live_server(*server);
+    std::unique_lock<std::mutex> lock(server->connections->mutex);
+    // A connection still answered uses the server: the process is ending, and
+    // the server is left to it.
+    if (server->connections->running > 0) return;
+    lock.unlock();
     delete server;
 }
 
-started_live_server start_live_server(int port, bool port_given) {
+started_live_server start_live_server(int port, bool port_given, const live_server_limits& limits) {
     live_server_ptr server(new live_server);
+    server->limits = limits;
     server->start_token = random_token();
     server->id = server->start_token + "-";
     route(*server);
@@ -355,10 +453,9 @@ void publish_set(live_server& server, const std::string& folder) {
     publish_read(server, folder, read_live_set(folder, &server.pictures));
 }
 
-void publish_committed_set(live_server& server, const std::string& folder, const std::string& description,
-                           const frame_file_bytes& frames) {
+void publish_committed_set(live_server& server, const std::string& folder, const committed_set& committed) {
     std::lock_guard<std::mutex> one_at_a_time(server.publishing);
-    publish_read(server, folder, read_committed_set(folder, description, frames, &server.pictures));
+    publish_read(server, folder, read_committed_set(folder, committed, &server.pictures));
 }
 
 void publish_problems(live_server& server, const std::vector<std::string>& lines) {

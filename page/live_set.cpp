@@ -47,24 +47,12 @@ gaf_file without_given_frames(const gaf_file& file, const frame_file_bytes& fram
     return rest;
 }
 
-// Where a set is read from: the folder alone, or a run's description text
-// and frame files with the rest from the folder.
+// Where a set is read from: the folder alone, or a run's committed set with
+// the rest from the folder.
 struct set_source {
-    const std::string* description = nullptr;  // none: the folder's
+    const gaf_file* description = nullptr;  // none: the folder's
     const frame_file_bytes* frames = nullptr;
 };
-
-description_read description_of(const std::string& folder, const set_source& source) {
-    if (!source.description) return read_description(folder);
-    description_read read{};
-    read.path = path_in(folder, "cursors.gaf.txt");
-    gaf_error error;
-    if (!read_gaf(*source.description, read.file, error)) {
-        read.line = static_cast<int>(error.line);
-        read.problem = error.message;
-    }
-    return read;
-}
 
 // The images of the frames whose bytes are given, each buffer decoded once
 // (files alike share one buffer, as load_images shares one image), with
@@ -124,12 +112,13 @@ live_set_read read_set_locked(const std::string& folder, const set_source& sourc
     if (entry_exists(path_in(folder, std::string(staging_folder) + "/" + commit_record)))
         return failed_read(folder, "a run of cursors stopped while moving its files into place, so the folder may "
                                    "hold parts of two sets: run cursors there to finish it");
-    const description_read description = description_of(folder, source);
+    description_read description{};
+    if (!source.description) description = read_description(folder);
     if (!description.problem.empty()) {
         const std::string where = description.line > 0 ? ":" + std::to_string(description.line) : "";
         return failed_read(description.path + where, description.problem);
     }
-    const gaf_file& file = description.file;
+    const gaf_file& file = source.description ? *source.description : description.file;
     frame_images images;
     const std::vector<frame_selection> on_sheet = read_images(folder, file, source, images);
     const set_view view = view_of_set(file, images, on_sheet);
@@ -159,7 +148,7 @@ live_set_read read_live_set(const std::string& folder, encoded_pictures* known) 
     return read_with_library(folder, {}, known);
 }
 
-live_set_read read_committed_set(const std::string& folder, const std::string& description,
-                                 const frame_file_bytes& frames, encoded_pictures* known) {
-    return read_with_library(folder, {&description, &frames}, known);
+live_set_read read_committed_set(const std::string& folder, const committed_set& committed,
+                                 encoded_pictures* known) {
+    return read_with_library(folder, {&committed.description, &committed.frames}, known);
 }

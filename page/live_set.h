@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/committed_set.h"
 #include "page/page_text.h"
 
 // A set as the live page shows it: the preview page's data (preview_page.h)
@@ -28,15 +29,12 @@ struct live_set_read {
 // with this set's).
 live_set_read read_live_set(const std::string& folder, encoded_pictures* known = nullptr);
 
-// The bytes of frame files by name, files alike sharing one buffer.
-using frame_file_bytes = std::map<std::string, std::shared_ptr<const std::vector<unsigned char>>>;
-
 // The set a run has just committed in folder, as read_live_set reads it,
-// from the run's own description text and the bytes of the frame files it
-// wrote or found already holding them: those are not read back. Any other
-// file the description names (a static cursor's image) is read from folder.
-live_set_read read_committed_set(const std::string& folder, const std::string& description,
-                                 const frame_file_bytes& frames, encoded_pictures* known = nullptr);
+// from the run's own description and the bytes of the frame files it wrote
+// or found already holding them: those are not read back. Any other file
+// the description names (a static cursor's image) is read from folder.
+live_set_read read_committed_set(const std::string& folder, const committed_set& committed,
+                                 encoded_pictures* known = nullptr);
 
 // A hash of text's bytes as 16 hex digits.
 std::string hash_text(std::string_view text);

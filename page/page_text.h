@@ -7,13 +7,23 @@
 // The text of the preview page that the live page (live_server.h) shares,
 // apart from the images (preview_page.h).
 
-// The page's data: {"gadgets":[...],"images":[...]}.
-std::string page_data_text(const std::string& gadgets, const std::vector<std::string>& images);
+// The page's data: {"gadgets":[...],"images":[...]}, and "live" with the
+// JSON text given (the live page's own part) unless it is empty.
+std::string page_data_text(const std::string& gadgets, const std::vector<std::string>& images,
+                           std::string_view live = {});
 
-// The page template html with its style, script and data filled in; "" and
-// a problem when a marker is missing.
-std::string filled_page(std::string html, std::string_view style, std::string_view script, std::string_view data,
-                        std::string& problem);
+// What fills the named places of the page's template (preview_page.html),
+// each written /*@NAME@*/ where it stands.
+struct page_places {
+    std::string_view style;
+    std::string_view script;
+    std::string_view data;
+    std::string_view policy;  // sources the page may reach beyond its own: "" for none
+};
+
+// The template html with its places filled; "" and a problem when one is
+// missing.
+std::string filled_page(std::string_view html, const page_places& places, std::string& problem);
 
 // Appends s as a JSON string that is safe inside a script element.
 void append_json_text(std::string& out, std::string_view s);

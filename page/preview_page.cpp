@@ -298,8 +298,9 @@ page_set page_set_of(const gaf_file& file, const set_view& view, const frame_ima
     return set;
 }
 
-std::string page_data_text(const std::string& gadgets, const std::vector<std::string>& images) {
-    std::size_t size = gadgets.size() + 64;
+std::string page_data_text(const std::string& gadgets, const std::vector<std::string>& images,
+                           std::string_view live) {
+    std::size_t size = gadgets.size() + live.size() + 64;
     for (const std::string& url : images) size += url.size() + 3;
     std::string out;
     out.reserve(size);
@@ -312,29 +313,42 @@ std::string page_data_text(const std::string& gadgets, const std::vector<std::st
         out += "\",";
     }
     if (!images.empty()) out.pop_back();
-    out += "]}";
+    out += ']';
+    if (!live.empty()) {
+        out += ",\"live\":";
+        out += live;
+    }
+    out += '}';
     return out;
 }
 
 namespace {
 
-// Replaces the one marker in page with text.
-bool fill(std::string& page, std::string_view marker, std::string_view text) {
-    const std::size_t at = page.find(marker);
+// Replaces the place /*@name@*/ of page, found at or after from, with text;
+// from moves past the text, which is never searched.
+bool fill(std::string& page, std::size_t& from, std::string_view name, std::string_view text) {
+    const std::string place = "/*@" + std::string(name) + "@*/";
+    const std::size_t at = page.find(place, from);
     if (at == std::string::npos) return false;
-    page.replace(at, marker.size(), text);
+    page.replace(at, place.size(), text);
+    from = at + text.size();
     return true;
 }
 
 }  // namespace
 
-std::string filled_page(std::string html, std::string_view style, std::string_view script, std::string_view data,
-                        std::string& problem) {
-    if (!fill(html, "/*@style@*/", style) || !fill(html, "/*@script@*/", script) || !fill(html, "@data@", data)) {
-        problem = "the page's template lacks a marker";
-        return "";
-    }
-    return html;
+std::string filled_page(std::string_view html, const page_places& places, std::string& problem) {
+    std::string page(html);
+    const std::string policy = places.policy.empty() ? "" : "; " + std::string(places.policy);
+    std::size_t from = 0;
+    // In the template's order.
+    for (const auto& [name, text] : {std::pair<std::string_view, std::string_view>{"policy", policy},
+                                     {"style", places.style}, {"data", places.data}, {"script", places.script}})
+        if (!fill(page, from, name, text)) {
+            problem = "the page's template lacks its place " + std::string(name);
+            return "";
+        }
+    return page;
 }
 
 std::string write_preview_page(const gaf_file& file, const set_view& view, const frame_images& images,
@@ -342,7 +356,8 @@ std::string write_preview_page(const gaf_file& file, const set_view& view, const
     const page_set set = page_set_of(file, view, images);
     if (!set.problem.empty()) return set.problem;
     std::string problem;
-    const std::string page = filled_page(std::string(preview_page_html()), preview_page_css(), preview_page_js(),
-                                         page_data_text(set.gadgets, set.images), problem);
+    const std::string data = page_data_text(set.gadgets, set.images);
+    const std::string page =
+        filled_page(preview_page_html(), {preview_page_css(), preview_page_js(), data, ""}, problem);
     return problem.empty() ? write_output_file(output, page.data(), page.size()) : problem;
 }

@@ -4,6 +4,9 @@
 // and an area where the real pointer is the cursor.
 (function () {
   const set = JSON.parse(document.getElementById('cursor-set').textContent);
+  // A script laid over this one (the live page's) is handed the set the
+  // cards are built from, so that what it puts there is shown.
+  document.dispatchEvent(new CustomEvent('cursor-set', { detail: set }));
   const images = set.images;
   const largest_cursor = 128;  // browsers ignore larger cursor images
   const zooms = [1, 2, 4];

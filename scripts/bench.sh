@@ -8,7 +8,8 @@
 # empty folder, the window of the final moves, the start-up cost of a
 # process, micro-benchmarks, and the live page of a watching run: from a
 # save of a sprite to the open page showing it, the server's share of that,
-# and the watching process's memory over many reruns.
+# the watching process's memory over many reruns, and the live page's
+# server under many tabs and many connections.
 # ROUNDS (default 101) sets how many times each process is timed; SAVES
 # (default 31) how many saves of each sprite are timed on the live page,
 # RERUNS (default 200) how many reruns the memory is read after. With
@@ -146,3 +147,9 @@ echo "the watching run publishes the set), and the watching process's resident m
 echo "grow after the first 20 reruns (by more than 1 kB a rerun)."
 (cd "$root/tests/browser" && node "$root/bench/live_page_latency.mjs" "$build/cursors" "$build/cursors-starter" \
     "$build/live-page-test-server" "$saves" "$reruns")
+echo
+echo "== The live page's server under many tabs and connections (Chromium, headless)"
+echo "For 1, 10 and 50 tabs of one browser, the share of the tabs that show each publish of a changed"
+echo "frame and the time to each; then GET / alone and with 200 idle streams and 24 slow clients open."
+(cd "$root/tests/browser" && node "$root/bench/live_page_tabs.mjs" "$build/cursors" "$build/cursors-starter" \
+    "$build/live-page-test-server" "$(( (saves + 1) / 2 ))" "$rounds")

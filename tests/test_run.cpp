@@ -253,13 +253,13 @@ TEST_F(RunInProcess, KeptSetIsTheSetOnDisk) {
         const run_outcome outcome = run_cursors_with_outcome(options);
         ASSERT_EQ(outcome.status, 0);
         EXPECT_EQ(outcome.to_free.handles.empty(), change.empty());
-        EXPECT_EQ(outcome.description, read_text("cursors.gaf.txt"));
-        ASSERT_EQ(outcome.frame_files.size(), static_cast<std::size_t>(outcome.frames));
-        for (const auto& [name, bytes] : outcome.frame_files) {
+        EXPECT_EQ(description_text(outcome.set.description), read_text("cursors.gaf.txt"));
+        ASSERT_EQ(outcome.set.frames.size(), static_cast<std::size_t>(outcome.frames));
+        for (const auto& [name, bytes] : outcome.set.frames) {
             SCOPED_TRACE(name);
             EXPECT_TRUE(*bytes == read_bytes(name));
         }
-        const live_set_read kept = read_committed_set(".", outcome.description, outcome.frame_files);
+        const live_set_read kept = read_committed_set(".", outcome.set);
         const live_set_read afresh = read_live_set(".");
         ASSERT_EQ(chdir(cwd_), 0);
         ASSERT_TRUE(kept.set && afresh.set) << kept.problem_line << afresh.problem_line;

@@ -254,10 +254,11 @@ function line_reader(child) {
 }
 
 // The test stand-in of a watching run (live-page-test-server): serves the
-// set in dir on port (the next free one after it when next is true).
+// set in dir on port (the next free one after it when next is true), with
+// more arguments (such as 'streams=N').
 // command('set' | 'problems A|B' | 'stop') waits until it is done.
-export async function start_live_server(dir, port, next = true) {
-  const child = spawn(live_server_exe(), [dir, String(port), ...(next ? ['next'] : [])],
+export async function start_live_server(dir, port, next = true, more = []) {
+  const child = spawn(live_server_exe(), [dir, String(port), ...(next ? ['next'] : []), ...more],
     { stdio: ['pipe', 'pipe', 'pipe'] });
   let stderr = '';
   child.stderr.on('data', (d) => { stderr += d; });

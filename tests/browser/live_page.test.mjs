@@ -13,7 +13,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
   cursors_exe, decoded_image, launch, open_live_page, pixel_of, read_description, read_tga, run, start_live_server,
-  save_file, set_control, starter_exe, temp_dir, tga_bytes, unique_pixels,
+  save_file, set_control, starter_exe, temp_dir, tga_bytes, unique_pixels, until,
 } from './helpers.mjs';
 
 const base_port = 18717;
@@ -207,6 +207,101 @@ describe('live page in Chromium', () => {
   });
 });
 
+// A browser opens at most six connections to one server: its tabs share one
+// stream, and a tab that is not following says so.
+describe('live page in many tabs', () => {
+  let dir;
+  let server;
+  let move;
+
+  before(async () => {
+    dir = default_set('live-tabs');
+    move = read_description(path.join(dir, 'cursors.gaf.txt')).find((g) => g.name === 'cursormove');
+    // One stream: a browser's tabs need no more.
+    server = await start_live_server(dir, base_port + 60, true, ['streams=1']);
+    assert.ok(server.port, server.problem);
+  });
+  after(async () => {
+    if (server) await server.stop();
+    fs.rmSync(dir, { recursive: true, force: true });
+  });
+
+  // Tabs in the background draw no frames, so the page is asked again and
+  // again rather than waited on in its own frames.
+  async function wait_in(page, check, what, arg) {
+    await until(() => page.evaluate(check, arg), what, 20000);
+  }
+
+  async function save_and_wait(tabs, seed) {
+    const version = Math.max(...await Promise.all(tabs.map((t) => t.page.evaluate(
+      () => Number(document.body.dataset.liveVersion)))));
+    const file = path.join(dir, move.frames[2].file);
+    const tga = rewrite_frame(file, seed, 'rename');
+    assert.equal(await server.command('set'), 'done');
+    await Promise.all(tabs.map((t) => wait_in(t.page, (v) => Number(document.body.dataset.liveVersion) >= v,
+      'the new version', version + 1)));
+    for (const t of tabs) {
+      await t.page.bringToFront();
+      const shown = await t.page.$eval(`#gadget-${move.number} .strip button[data-index="2"] img`, (e) => e.src);
+      const image = await decoded_image(t.page, shown);
+      const hot = await t.page.$eval(`#gadget-${move.number}`, (e) => ({
+        x: Number(e.style.getPropertyValue('--hot-x')), y: Number(e.style.getPropertyValue('--hot-y')),
+      }));
+      assert.deepEqual(pixel_of(image, hot.x - move.frames[2].x, hot.y - move.frames[2].y), tga.pixel(0, 0));
+    }
+  }
+
+  test('twelve tabs opened at once load and follow every save, also when the reading tab goes', async () => {
+    const chromium = await launch();
+    try {
+      const tabs = await Promise.all(Array.from({ length: 12 }, () => open_live_page(chromium.browser, server.url)));
+      const leading = await Promise.all(tabs.map((t) => t.page.evaluate(() => document.body.dataset.liveLeading)));
+      assert.equal(leading.filter((l) => l === 'true').length, 1);
+      await save_and_wait(tabs, 0x2b3c4d);
+      // The tab that reads the stream goes: another takes it.
+      const reader = leading.indexOf('true');
+      await tabs[reader].page.close();
+      const rest = tabs.filter((t, i) => i !== reader);
+      await until(async () => (await Promise.all(rest.map((t) => t.page.evaluate(
+        () => document.body.dataset.liveLeading === 'true' && document.body.dataset.liveStatus === 'live'))))
+        .some((l) => l), 'another tab to read the stream', 20000);
+      await save_and_wait(rest, 0x4d5e6f);
+      // A tab opened later catches up too.
+      rest.push(await open_live_page(chromium.browser, server.url));
+      await save_and_wait(rest, 0x6f7081);
+      for (const t of rest) assert.deepEqual(t.errors, []);
+    } finally {
+      await chromium.close();
+    }
+  });
+
+  test('a browser past the streams the program takes says its tabs are not following, then follows', async () => {
+    const first = await launch();
+    const second = await launch();
+    try {
+      const followed = await open_live_page(first.browser, server.url);
+      const tabs = [];
+      for (let i = 0; i < 3; ++i) {
+        const page = await second.browser.newPage();
+        await page.goto(server.url, { waitUntil: 'load' });
+        tabs.push({ page });
+      }
+      for (const t of tabs) {
+        await wait_in(t.page, () => document.body.dataset.liveStatus === 'busy', 'the busy status');
+        assert.equal(await t.page.$eval('#live-status', (e) => !e.hidden && /not updated/.test(e.textContent)), true);
+      }
+      await tabs[0].page.screenshot({ path: path.join(temp_dir('live-busy'), 'busy.png') });
+      await save_and_wait([followed], 0x123456);
+      await first.close();
+      for (const t of tabs) await wait_in(t.page, () => document.body.dataset.liveStatus === 'live', 'the live status');
+      await save_and_wait(tabs, 0x654321);
+    } finally {
+      await first.close().catch(() => {});
+      await second.close();
+    }
+  });
+});
+
 describe('live page server', () => {
   let dir;
   let server;
@@ -259,11 +354,15 @@ describe('live page server', () => {
   });
 
   test('a second server takes the next free port; a port asked for must be free', async () => {
+    // Other servers (of other runs of these tests) may hold the ports just after it.
     const second = await start_live_server(dir, server.port);
-    assert.equal(second.port, server.port + 1);
-    const taken = await start_live_server(dir, server.port, false);
-    assert.equal(taken.status, 1);
-    assert.equal(taken.problem, `live-page-test-server: port ${server.port} is taken\n`);
-    assert.equal(await second.stop(), 0);
+    try {
+      assert.ok(second.port > server.port, second.problem);
+      const taken = await start_live_server(dir, server.port, false);
+      assert.equal(taken.status, 1);
+      assert.equal(taken.problem, `live-page-test-server: port ${server.port} is taken\n`);
+    } finally {
+      if (second.stop) assert.equal(await second.stop(), 0);
+    }
   });
 });
