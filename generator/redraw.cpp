@@ -71,6 +71,7 @@ found_record read_last_commit_record(const std::string& version) {
         return {};
     found.usable = true;
     found.written = stamp.modified;
+    found.stamp = stamp;
     return found;
 }
 

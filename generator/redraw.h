@@ -20,6 +20,7 @@ struct found_record {
     bool usable = false;
     last_commit record;
     long long written = 0;  // the record file's modification time, as its stamp tells it
+    entry_stamp stamp;      // the record file's
 };
 
 found_record read_last_commit_record(const std::string& version);

@@ -52,6 +52,9 @@ struct run_state {
     redraw_plan plan;
     bool as_it_was = false;  // every source and output as recorded: nothing drawn, nothing written
     bool record_staged = false;  // the record of this commit, in the staging folder
+    // The set an earlier run of this process kept, when the folder's record
+    // is still the one that run left: the undrawn cursors' frames as they are.
+    const committed_set* earlier = nullptr;
     progress_line progress;
     int to_draw = 0;  // frames of the cursors drawn
     int drawn = 0;
@@ -59,8 +62,10 @@ struct run_state {
 
 const char* const version = CURSORS_VERSION;
 
-// Keeps a frame file's bytes, one buffer for files alike.
-void keep_frame(run_state& run, const std::string& name, const std::vector<unsigned char>& bytes) {
+// Keeps a frame file's bytes, one buffer for files alike; held, when
+// given, is a buffer of those bytes already made.
+void keep_frame(run_state& run, const std::string& name, const std::vector<unsigned char>& bytes,
+                std::shared_ptr<const std::vector<unsigned char>> held = nullptr) {
     const std::size_t hash =
         std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     auto& same_hash = run.kept_by_hash[hash];
@@ -69,7 +74,7 @@ void keep_frame(run_state& run, const std::string& name, const std::vector<unsig
             run.kept[name] = earlier;
             return;
         }
-    same_hash.push_back(std::make_shared<const std::vector<unsigned char>>(bytes));
+    same_hash.push_back(held ? std::move(held) : std::make_shared<const std::vector<unsigned char>>(bytes));
     run.kept[name] = same_hash.back();
 }
 
@@ -174,10 +179,15 @@ void take_recorded(run_state& run, int number, const set_cursor& cursor, std::si
     for (std::size_t i = 0; i < frames.size(); ++i) {
         const int n = static_cast<int>(i);
         taken.frames.push_back({n, frames[i].x_pos, frames[i].y_pos, frame_name(cursor, n)});
+        const std::string& name = taken.frames.back().filename;
         if (frames[i].cut) note_cut_frame(run.notes, cursor.name, n);
-        run.files.stamps[taken.frames.back().filename] = frames[i].stamp;
-        if (run.keep_set && read_regular_entry(taken.frames.back().filename, 1 << 20, bytes))
-            keep_frame(run, taken.frames.back().filename, bytes);
+        run.files.stamps[name] = frames[i].stamp;
+        if (!run.keep_set) continue;
+        const auto kept = run.earlier ? run.earlier->frames.find(name) : frame_file_bytes::const_iterator{};
+        if (run.earlier && kept != run.earlier->frames.end())
+            keep_frame(run, name, *kept->second, kept->second);
+        else if (read_regular_entry(name, 1 << 20, bytes))
+            keep_frame(run, name, bytes);
     }
     run.description.gadgets.push_back(taken);
 }
@@ -244,6 +254,8 @@ std::vector<file_problem> generate(run_state& run, const run_options& options) {
     // The window shows every frame.
     if (!run.preview) run.last = read_last_commit_record(version);
     run.plan = plan_redraw(run.last, run.sources, blue_rows(run));
+    if (options.earlier && run.last.usable && same_stamp(run.last.stamp, options.earlier_record))
+        run.earlier = options.earlier;
     run.as_it_was = draws_nothing(run.plan);
     if (!run.as_it_was) read_targets_ahead(run.files, frame_names(blue_rows(run), run.plan));
     for (std::size_t c = 0; c < cursor_set().size(); ++c)
@@ -335,6 +347,7 @@ run_outcome run_cursors_with_outcome(const run_options& options) {
     }
     if (!run.as_it_was && !(run.record_staged && place_working_file(last_commit_record)))
         remove_file(last_commit_record);
+    if (run.keep_set) outcome.record = run.as_it_was ? run.last.stamp : stamp_of_entry(last_commit_record);
     held_files replaced;
     const file_problem leftover = run.as_it_was ? file_problem{} : remove_staging_folder(replaced);
     // A plain run ends soon: the replaced files are freed apart from it.

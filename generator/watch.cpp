@@ -193,6 +193,8 @@ struct watch_state {
     bool images_there = true;
     std::vector<source_look> sources;  // as they were when the last run started
     set_fingerprint set;               // the set on disk after the last good run
+    committed_set committed;           // that set, as the last good run kept it
+    entry_stamp committed_record;      // the record of the last commit that run left
     bool problems_shown = false;       // on the live page
     std::future<void> freeing;         // of the files the last run replaced, meanwhile
     bool memory_returned = true;       // since the last run
@@ -327,6 +329,8 @@ void run_and_tell(watch_state& state, live_server& server, const watch_options& 
     run.watching = true;
     run.again = !first;
     run.keep_set = true;
+    run.earlier = &state.committed;
+    run.earlier_record = state.committed_record;
     if (state.freeing.valid()) state.freeing.get();
     state.sources = look_at_sources(state.names);
     const auto started = std::chrono::steady_clock::now();
@@ -343,6 +347,8 @@ void run_and_tell(watch_state& state, live_server& server, const watch_options& 
     }
     // The page first: what changed is only for the line below.
     publish_committed_set(server, ".", outcome.set);
+    state.committed = outcome.set;
+    state.committed_record = outcome.record;
     if (state.problems_shown) publish_problems(server, {});
     state.problems_shown = false;
     const set_fingerprint written = fingerprint_of(outcome.set.description, outcome.set.frames);
