@@ -82,11 +82,15 @@ file_problem close_staged_files() {
     return {name, (name == description_name ? "cannot be written: " : "cannot be saved: ") + problem};
 }
 
-// The staging folder is made for the first file that has to be staged. A
-// folder that takes no new files: the description is the first file a run
-// in it cannot create.
+// The staging folder is made for the first file that has to be staged, for
+// the user alone. A folder that takes no new files: the description is the
+// first file a run in it cannot create. One that is there already was made
+// by someone else since the run cleared it: it is not written into.
 file_problem make_staging_folder(staging& files) {
-    const std::string problem = make_folder(staging_folder);
+    const std::string problem = make_private_folder(staging_folder);
+    if (!problem.empty() && entry_exists(staging_folder))
+        return {staging_folder, "found where this run makes its staging folder (" + problem +
+                                    "): nothing is written into it; look into it and remove it to go on"};
     if (!problem.empty()) return {description_name, "cannot be created: " + problem};
     files.open = true;
     return {};
@@ -102,45 +106,82 @@ file_problem stage(staging& files, const std::string& name, const void* data, st
         const file_problem unmade = make_staging_folder(files);
         if (failed(unmade)) return unmade;
     }
-    const std::string problem = write_whole_file(staged_path(name), data, size, &stamp);
+    const std::string problem = write_new_file(staged_path(name), data, size, &stamp);
     if (!problem.empty()) return {name, fault + problem};
     files.staged.push_back(name);
     return {};
 }
 
+std::string look_into() {
+    return "look into " + working_folder() + "/" + staging_folder + " and remove it to go on";
+}
+
 // An earlier run that stopped during its moves left their record: its set
-// is made whole before anything else.
-file_problem finish_earlier_commit(bool& finished) {
+// is made whole before anything else, or the record is refused.
+file_problem finish_earlier_commit(earlier_commit& done) {
     const recorded_commit record = read_commit_record(staging_folder);
     if (!record.found) return {};
-    if (!record.problem.empty())
-        return {std::string(staging_folder) + "/" + commit_record,
-                record.problem + " (remove the folder " + staging_folder + " to go on)"};
-    const file_problem unmoved = finish_commit(staging_folder, record.names);
-    if (failed(unmoved))
-        return {unmoved.file, "cannot be moved into place: " + unmoved.problem + " (finishing the moves of an earlier run)"};
-    finished = true;
+    if (failed(record.refused))
+        return {record.refused.file, record.refused.problem + ": not a commit this user's runs of cursors left, so "
+                                                              "nothing was moved; " + look_into()};
+    const finished_commit finished = finish_commit(staging_folder, record.plan);
+    const std::string& problem = finished.problem.problem;
+    if (finished.undone && failed(finished.problem))
+        return {finished.problem.file, "cannot be moved into place: " + problem +
+                                           " (finishing the moves of an earlier run; its earlier files are put back, so "
+                                           "the folder holds the earlier set, whole)"};
+    if (failed(finished.problem))
+        return {finished.problem.file, "cannot be moved into place: " + problem +
+                                           " (finishing the moves of an earlier run): mend that and run cursors there "
+                                           "again to finish them"};
+    if (record.plan.state != commit_state::done)
+        done = finished.undone ? earlier_commit::put_back : earlier_commit::finished;
+    return {};
+}
+
+// What is at the staging folder's place when the run starts: nothing, a
+// leftover of the user's own (cleared), a link (removed, never followed),
+// or the record of an unfinished commit (finished first). Anything else is
+// left as it is, and the run stops.
+file_problem clear_staging_folder(earlier_commit& done) {
+    if (is_link(staging_folder)) {
+        const std::string problem = remove_file(staging_folder);
+        return problem.empty() ? file_problem{} : file_problem{staging_folder, "cannot be removed: " + problem};
+    }
+    if (!entry_exists(staging_folder)) return {};
+    const file_problem unfinished = finish_earlier_commit(done);
+    if (failed(unfinished)) return unfinished;
+    if (const std::string found = private_folder_problem(staging_folder); !found.empty())
+        return {staging_folder, found + ", not one this user's runs of cursors made, so nothing in it is used or "
+                                        "removed; " + look_into()};
+    const std::string leftover = remove_tree(staging_folder);
+    if (!leftover.empty()) return {staging_folder, "cannot be removed: " + leftover};
     return {};
 }
 
 }  // namespace
 
-locked_folder lock_output_folder() {
+locked_folder lock_output_folder(const std::function<bool()>& stopped) {
     locked_folder locked;
-    locked.lock = lock_folder_for_writing(".", reader_wait_ms);
+    locked.lock = lock_folder_for_writing(".", reader_wait_ms, stopped);
+    locked.stopped = locked.lock.stopped;
+    if (locked.stopped) return locked;
     if (locked.lock.held_by == folder_lock::writer)
-        return {{working_folder(), "another run of cursors is writing into this folder"}, false, locked.lock};
+        return {{working_folder(), "another run of cursors is writing into this folder"}, earlier_commit::none, false, "",
+                locked.lock};
     if (locked.lock.held_by == folder_lock::reader)
         return {{working_folder(), "cursors-sheet is still reading this folder after " +
                                        std::to_string(reader_wait_ms / 1000) + " seconds; try again when it is done"},
+                earlier_commit::none,
                 false,
+                "",
                 locked.lock};
-    if (!locked.lock.problem.empty())
-        return {{working_folder(), "cannot be locked: " + locked.lock.problem}, false, locked.lock};
-    locked.problem = finish_earlier_commit(locked.finished_earlier_commit);
-    if (failed(locked.problem)) return locked;
-    const std::string leftover = remove_tree(staging_folder);
-    if (!leftover.empty()) locked.problem = {staging_folder, "cannot be removed: " + leftover};
+    if (!locked.lock.no_locks.empty())
+        locked.notice = working_folder() + ": this folder's file system keeps no locks (" + locked.lock.no_locks +
+                        "): the run goes on, but cursors-sheet and other runs are not kept out meanwhile";
+    else if (!locked.lock.problem.empty())
+        return {{working_folder(), "cannot be locked: " + locked.lock.problem}, earlier_commit::none, false, "", locked.lock};
+    locked.problem = clear_staging_folder(locked.earlier);
     return locked;
 }
 
@@ -173,7 +214,7 @@ file_problem stage_description(staging& files, const std::string& text) {
 
 bool stage_working_file(staging& files, const std::string& name, const std::string& text) {
     if (!files.open && failed(make_staging_folder(files))) return false;
-    return write_whole_file(staged_path(name), text.data(), text.size()).empty();
+    return write_new_file(staged_path(name), text.data(), text.size()).empty();
 }
 
 bool place_working_file(const std::string& name) { return replace_file(staged_path(name), name).empty(); }
@@ -183,13 +224,14 @@ namespace {
 // Puts the earlier files back after a move failed; where that cannot be
 // done the staging folder keeps the rest of the set and its record, for the
 // next run to finish.
-file_problem undo_failed_move(staging& files, std::size_t moved, const file_problem& failure) {
-    const std::string undone = undo_moves(staging_folder, files.staged, files.earlier, moved);
+file_problem undo_failed_move(staging& files, const file_problem& failure) {
+    const std::string undone = undo_commit(staging_folder, files.plan);
     if (undone.empty()) return failure;
     files.keep = true;
+    const bool back = files.plan.state == commit_state::back;
     return {failure.file, failure.problem + "; the earlier files cannot be put back (" + undone +
-                              "), so the folder holds a mix of two sets: mend that and run cursors there again "
-                              "to finish the new one"};
+                              "), so the folder holds a mix of two sets: mend that and run cursors there again " +
+                              (back ? "to put the rest back" : "to finish the new one")};
 }
 
 }  // namespace
@@ -204,14 +246,16 @@ file_problem commit_output(staging& files) {
         const std::string problem = replace_problem(name);
         if (!problem.empty()) return {name, target_fault(name) + problem};
     }
-    const recorded_moves recorded = record_commit(staging_folder, files.staged);
-    if (!recorded.problem.empty()) return {description_name, "cannot be written: " + recorded.problem};
-    files.earlier = recorded.earlier;
-    for (std::size_t moved = 0; moved < files.staged.size(); ++moved) {
-        const std::string& name = files.staged[moved];
+    const recorded_moves recorded = record_commit(staging_folder, files.staged, files.blue_rows);
+    if (!recorded.problem.empty())
+        return {std::string(staging_folder) + "/" + commit_record, "cannot be written: " + recorded.problem};
+    files.plan = recorded.plan;
+    for (const std::string& name : files.staged) {
         const std::string problem = replace_file(staged_path(name), name);
-        if (!problem.empty()) return undo_failed_move(files, moved, {name, "cannot be moved into place: " + problem});
+        if (!problem.empty()) return undo_failed_move(files, {name, "cannot be moved into place: " + problem});
     }
+    // The set is whole: the record goes first (or says so), then the rest.
+    close_commit(staging_folder, files.plan);
     files.staged.clear();
     files.open = false;
     return {};

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -40,7 +41,8 @@ struct staging {
     bool open = false;
     bool keep = false;  // a commit that could neither finish nor be undone
     std::vector<std::string> staged;
-    std::vector<earlier_file> earlier;  // what each staged name held before the moves
+    int blue_rows = 0;  // the set's frame counts, for the record
+    commit_plan plan;   // the record of the moves, once written
     std::unique_ptr<targets_ahead, targets_ahead_deleter> ahead;
     std::size_t next_ahead = 0;  // the next of ahead's names to be staged
     // The stamp of each file staged or left as it was, by its target's
@@ -48,20 +50,27 @@ struct staging {
     std::map<std::string, entry_stamp> stamps;
 };
 
+// What was found of an earlier run's commit and done with it first.
+enum class earlier_commit { none, finished, put_back };
+
 struct locked_folder {
     file_problem problem;
-    bool finished_earlier_commit = false;  // an earlier run's moves were finished first
-    folder_lock lock;                      // held for this run; release it when the run ends
+    earlier_commit earlier = earlier_commit::none;
+    bool stopped = false;  // a stop was asked for while the run waited for a reader
+    std::string notice;    // the folder could not be locked: the run goes on without
+    folder_lock lock;      // held for this run; release it when the run ends
 };
 
 // How long a run waits for cursors-sheet to finish reading the folder.
 constexpr int reader_wait_ms = 5000;
 
 // Takes the working folder's lock for the run (a second run stops here at
-// once; a reader is waited for a while), finishes the commit of an earlier
-// run that stopped during its moves, and clears a staging folder that an
-// earlier run left behind.
-locked_folder lock_output_folder();
+// once; a reader is waited for a while, unless stopped() says to stop),
+// finishes the commit of an earlier run that stopped during its moves, and
+// clears a staging folder that an earlier run left behind. A staging folder
+// or record that this user's runs could not have left is refused: nothing
+// in it is moved, followed or removed.
+locked_folder lock_output_folder(const std::function<bool()>& stopped = {});
 
 // Reads the targets of the frames to come on a second thread, in the order
 // given, while the run draws, so that stage_frame compares a frame whose

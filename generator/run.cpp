@@ -44,6 +44,7 @@ struct run_state {
     int frames = 0;   // of the animated cursors
     int written = 0;  // files staged to replace their targets
     int stopped_by = 0;  // the signal that asked the run to stop before its moves
+    earlier_commit earlier = earlier_commit::none;  // what was done first of an earlier run's commit
     bool keep_set = false;
     std::future<std::vector<std::string>> folder_listed;  // for the notices, listed while the run draws
     frame_file_bytes kept;  // with keep_set
@@ -54,7 +55,7 @@ struct run_state {
     bool record_staged = false;  // the record of this commit, in the staging folder
     // The set an earlier run of this process kept, when the folder's record
     // is still the one that run left: the undrawn cursors' frames as they are.
-    const committed_set* earlier = nullptr;
+    const committed_set* earlier_set = nullptr;
     progress_line progress;
     int to_draw = 0;  // frames of the cursors drawn
     int drawn = 0;
@@ -183,8 +184,8 @@ void take_recorded(run_state& run, int number, const set_cursor& cursor, std::si
         if (frames[i].cut) note_cut_frame(run.notes, cursor.name, n);
         run.files.stamps[name] = frames[i].stamp;
         if (!run.keep_set) continue;
-        const auto kept = run.earlier ? run.earlier->frames.find(name) : frame_file_bytes::const_iterator{};
-        if (run.earlier && kept != run.earlier->frames.end())
+        const auto kept = run.earlier_set ? run.earlier_set->frames.find(name) : frame_file_bytes::const_iterator{};
+        if (run.earlier_set && kept != run.earlier_set->frames.end())
             keep_frame(run, name, *kept->second, kept->second);
         else if (read_regular_entry(name, 1 << 20, bytes))
             keep_frame(run, name, bytes);
@@ -235,11 +236,20 @@ last_commit record_of_commit(const run_state& run) {
 // end, the description last (output_writer.h); the description is collected
 // in memory until then.
 std::vector<file_problem> generate(run_state& run, const run_options& options) {
-    const locked_folder locked = lock_output_folder();
+    const locked_folder locked = lock_output_folder([] { return stop_signal() != 0; });
     run.lock = locked.lock;
-    if (failed(locked.problem)) return {locked.problem};
-    if (locked.finished_earlier_commit)
+    run.earlier = locked.earlier;
+    if (locked.stopped) {
+        stop_asked(run);
+        return {};
+    }
+    if (!locked.notice.empty()) print_notice(run.notes, locked.notice);
+    if (locked.earlier == earlier_commit::finished)
         print_notice(run.notes, "an earlier run stopped while moving its files into place; its set is now whole");
+    if (locked.earlier == earlier_commit::put_back)
+        print_notice(run.notes, "an earlier run stopped while putting its earlier files back; they are all back, "
+                                "its set whole");
+    if (failed(locked.problem)) return {locked.problem};
     list_folder_ahead(run);
     file_problem problem = start_library(run, options);
     if (failed(problem)) return {problem};
@@ -251,11 +261,12 @@ std::vector<file_problem> generate(run_state& run, const run_options& options) {
     if (!bad_sources.empty()) return bad_sources;
     run.canvas = create_bitmap(128, 128);
     if (!run.canvas) return {{"canvas", "cannot create the 128 x 128 bitmap"}};
+    run.files.blue_rows = blue_rows(run);
     // The window shows every frame.
     if (!run.preview) run.last = read_last_commit_record(version);
     run.plan = plan_redraw(run.last, run.sources, blue_rows(run));
     if (options.earlier && run.last.usable && same_stamp(run.last.stamp, options.earlier_record))
-        run.earlier = options.earlier;
+        run.earlier_set = options.earlier;
     run.as_it_was = draws_nothing(run.plan);
     if (!run.as_it_was) read_targets_ahead(run.files, frame_names(blue_rows(run), run.plan));
     for (std::size_t c = 0; c < cursor_set().size(); ++c)
@@ -300,9 +311,15 @@ void end_run(run_state& run) {
 // A stop before the moves: every earlier file is as it was.
 run_outcome stopped_run(run_state& run, const run_options& options) {
     discard_staging(run.files);
+    const std::string first = run.earlier == earlier_commit::finished
+                                  ? "; an earlier run's moves were finished first, so the folder holds its set, whole"
+                              : run.earlier == earlier_commit::put_back
+                                  ? "; an earlier run's earlier files were put back first, so the folder holds them, whole"
+                                  : "";
+    const std::string kept = first.empty() ? ": every earlier file is as it was" : " of its own" + first;
     if (!options.watching)
-        std::cerr << problem_line("cursors", "stopped by " + stop_signal_name(run.stopped_by) +
-                                                 " before writing anything: every earlier file is as it was")
+        std::cerr << problem_line("cursors", "stopped by " + stop_signal_name(run.stopped_by) + " before writing anything" +
+                                                 kept)
                   << std::endl;
     end_run(run);
     return {exit_signal_base + run.stopped_by, {}, true};

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "command_line/report.h"
+#include "formats/commit_record_text.h"
 #include "formats/cursor_set.h"
 #include "formats/description.h"
 #include "formats/tga_reader.h"
@@ -109,9 +110,8 @@ live_set_read read_set_locked(const std::string& folder, const set_source& sourc
         folder_lock& lock;
         ~releaser() { release_folder_lock(lock); }
     } release{lock};
-    if (entry_exists(path_in(folder, std::string(staging_folder) + "/" + commit_record)))
-        return failed_read(folder, "a run of cursors stopped while moving its files into place, so the folder may "
-                                   "hold parts of two sets: run cursors there to finish it");
+    if (const std::string unfinished = commit_left_unfinished(folder); !unfinished.empty())
+        return failed_read(folder, unfinished);
     description_read description{};
     if (!source.description) description = read_description(folder);
     if (!description.problem.empty()) {

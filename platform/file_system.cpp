@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -102,8 +103,10 @@ entry_stamp stamp_of_entry(const std::string& path) {
     return stamp_of(st);
 }
 
-std::string write_whole_file(const std::string& path, const void* data, std::size_t size, entry_stamp* stamp) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+namespace {
+
+std::string write_opened(const std::string& path, int flags, const void* data, std::size_t size, entry_stamp* stamp) {
+    const int fd = open(path.c_str(), flags | O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return std::strerror(errno);
     const int error = write_all(fd, data, size);
     if (error) {
@@ -113,6 +116,16 @@ std::string write_whole_file(const std::string& path, const void* data, std::siz
     put_stamp(fd, stamp);
     close_in_background(fd, path);
     return "";
+}
+
+}  // namespace
+
+std::string write_whole_file(const std::string& path, const void* data, std::size_t size, entry_stamp* stamp) {
+    return write_opened(path, O_TRUNC, data, size, stamp);
+}
+
+std::string write_new_file(const std::string& path, const void* data, std::size_t size, entry_stamp* stamp) {
+    return write_opened(path, O_EXCL | O_NOFOLLOW, data, size, stamp);
 }
 
 std::string close_written_files(std::string& failed_path) { return wait_for_background_closes(failed_path); }
@@ -139,6 +152,41 @@ std::string replace_problem(const std::string& path) {
 }
 
 std::string make_folder(const std::string& path) { return result(mkdir(path.c_str(), 0777)); }
+
+std::string make_private_folder(const std::string& path) {
+    if (mkdir(path.c_str(), 0700) != 0) return std::strerror(errno);
+    // The umask can only take bits away; a group's default ACL could add some.
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & 077)) chmod(path.c_str(), 0700);
+    return private_folder_problem(path);
+}
+
+std::string private_folder_problem(const std::string& path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) return std::strerror(errno);
+    if (S_ISLNK(st.st_mode)) return "a symbolic link, not a folder";
+    if (!S_ISDIR(st.st_mode)) return "not a folder";
+    if (st.st_uid != geteuid()) return "a folder of another user's (uid " + std::to_string(st.st_uid) + ")";
+    if (st.st_mode & (S_IWGRP | S_IWOTH)) return "a folder others may write into";
+    return "";
+}
+
+std::string own_file_problem(const std::string& path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) return std::strerror(errno);
+    if (S_ISLNK(st.st_mode)) return "a symbolic link, not a file";
+    if (!S_ISREG(st.st_mode)) return "not a regular file";
+    if (st.st_nlink != 1) return "a file with " + std::to_string(st.st_nlink) + " names";
+    if (st.st_uid != geteuid()) return "a file of another user's (uid " + std::to_string(st.st_uid) + ")";
+    return "";
+}
+
+std::string folder_identity(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return "";
+    return std::to_string(static_cast<unsigned long long>(st.st_dev)) + " " +
+           std::to_string(static_cast<unsigned long long>(st.st_ino));
+}
 
 std::string link_file(const std::string& from, const std::string& to) {
     return result(linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0));
@@ -270,6 +318,22 @@ bool entry_exists(const std::string& path) {
     return lstat(path.c_str(), &st) == 0;
 }
 
+bool is_regular_file(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool is_link(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+std::string lookup_problem(const std::string& path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0 || errno == ENOENT || errno == ENOTDIR) return "";
+    return std::strerror(errno);
+}
+
 std::string dangling_link_target(const std::string& path) {
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode) || stat(path.c_str(), &st) == 0 || errno != ENOENT)
@@ -292,6 +356,8 @@ std::string remove_tree(const std::string& path) {
     return result(nftw(path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS));
 }
 
+const char* const lock_gate_name = ".cursors-lock";
+
 namespace {
 
 bool try_lock(int fd, int operation) { return flock(fd, operation | LOCK_NB) == 0; }
@@ -303,42 +369,135 @@ bool only_readers(int fd) {
     return true;
 }
 
-// Tries the lock every 10 ms until wait_ms have passed. A writer waits only
-// for readers: another writer refuses it at once.
-folder_lock take_folder_lock(const std::string& path, int operation, int wait_ms) {
+// A file system that keeps no locks at all, rather than one whose lock is
+// taken.
+bool keeps_no_locks(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS; }
+
+// The gate beside the folder: opened (made, for a writer) as a regular file,
+// never through a link; -1 where there is none to use.
+int open_gate(const std::string& folder, bool make) {
+    const std::string path = folder + "/" + lock_gate_name;
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | (make ? O_CREAT : 0), 0644);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return fd;
+    close(fd);
+    return -1;
+}
+
+// Removes the gate a writer held once it has the folder's lock: the name
+// goes when it is still the user's file the writer opened.
+void close_gate(const std::string& folder, int gate) {
+    if (gate < 0) return;
+    const std::string path = folder + "/" + lock_gate_name;
+    struct stat held {}, named {};
+    if (fstat(gate, &held) == 0 && lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino && named.st_uid == geteuid())
+        unlink(path.c_str());
+    close(gate);
+}
+
+using lock_clock = std::chrono::steady_clock;
+
+// Waits, trying every millisecond, for operation on fd; false when the
+// deadline passes or stopped() says so first. A writer waits for readers
+// alone: it gives up as soon as another writer has the lock.
+bool wait_for_lock(int fd, int operation, lock_clock::time_point deadline, const std::function<bool()>& stopped,
+                   bool& was_stopped) {
+    for (;;) {
+        if (try_lock(fd, operation)) return true;
+        if (errno != EWOULDBLOCK || lock_clock::now() >= deadline) return false;
+        if (operation == LOCK_EX && !only_readers(fd)) {
+            errno = EWOULDBLOCK;
+            return false;
+        }
+        if (stopped && stopped()) {
+            was_stopped = true;
+            return false;
+        }
+        usleep(1000);
+    }
+}
+
+folder_lock failed_lock(folder_lock lock, int fd, int gate, const std::string& folder) {
+    close_gate(folder, gate);
+    close(fd);
+    return lock;
+}
+
+// A writer refuses another writer at once and waits for readers, holding
+// the gate meanwhile so that no new reader starts. A reader passes through
+// the gate (waiting while a writer holds it), then waits for the folder.
+folder_lock take_folder_lock(const std::string& path, int operation, int wait_ms, const std::function<bool()>& stopped) {
     folder_lock lock;
     const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         lock.problem = std::strerror(errno);
         return lock;
     }
-    int error = 0;
-    for (int waited = 0;; waited += 10) {
-        if (try_lock(fd, operation)) {
-            lock.handle = fd;
-            lock.held_by = folder_lock::nobody;
-            return lock;
-        }
-        error = errno;
-        if (error != EWOULDBLOCK) break;
-        const bool writing = operation == LOCK_EX;
-        lock.held_by = writing && only_readers(fd) ? folder_lock::reader : folder_lock::writer;
-        if ((writing && lock.held_by == folder_lock::writer) || waited >= wait_ms) break;
-        usleep(10000);
+    const bool writing = operation == LOCK_EX;
+    const lock_clock::time_point deadline = lock_clock::now() + std::chrono::milliseconds(wait_ms);
+    if (try_lock(fd, operation)) {
+        lock.handle = fd;
+        return lock;
     }
-    lock.problem = std::strerror(error);
-    close(fd);
+    int error = errno;
+    if (keeps_no_locks(error)) {
+        lock.no_locks = std::strerror(error);
+        close(fd);
+        return lock;
+    }
+    if (error != EWOULDBLOCK) {
+        lock.problem = std::strerror(error);
+        close(fd);
+        return lock;
+    }
+    int gate = -1;
+    if (writing) {
+        if (!only_readers(fd)) {
+            lock.held_by = folder_lock::writer;
+            lock.problem = std::strerror(error);
+            return failed_lock(lock, fd, gate, path);
+        }
+        gate = open_gate(path, true);
+        // Readers pass the gate in a moment; a writer holds it while it waits.
+        if (gate >= 0 && !wait_for_lock(gate, LOCK_EX, lock_clock::now() + std::chrono::milliseconds(50), stopped, lock.stopped)) {
+            lock.held_by = lock.stopped || only_readers(gate) ? folder_lock::reader : folder_lock::writer;
+            lock.problem = std::strerror(EWOULDBLOCK);
+            return failed_lock(lock, fd, gate, path);
+        }
+    } else {
+        const int passing = open_gate(path, false);
+        if (passing >= 0) {
+            const bool passed = wait_for_lock(passing, LOCK_SH, deadline, stopped, lock.stopped);
+            close(passing);
+            if (!passed) {
+                lock.held_by = folder_lock::writer;
+                lock.problem = std::strerror(EWOULDBLOCK);
+                close(fd);
+                return lock;
+            }
+        }
+    }
+    if (!wait_for_lock(fd, operation, deadline, stopped, lock.stopped)) {
+        error = errno;
+        lock.held_by = writing && only_readers(fd) ? folder_lock::reader : folder_lock::writer;
+        lock.problem = std::strerror(error == EWOULDBLOCK || lock.stopped ? EWOULDBLOCK : error);
+        return failed_lock(lock, fd, gate, path);
+    }
+    close_gate(path, gate);
+    lock.handle = fd;
     return lock;
 }
 
 }  // namespace
 
-folder_lock lock_folder_for_writing(const std::string& path, int wait_ms) {
-    return take_folder_lock(path, LOCK_EX, wait_ms);
+folder_lock lock_folder_for_writing(const std::string& path, int wait_ms, const std::function<bool()>& stopped) {
+    return take_folder_lock(path, LOCK_EX, wait_ms, stopped);
 }
 
 folder_lock lock_folder_for_reading(const std::string& path, int wait_ms) {
-    return take_folder_lock(path, LOCK_SH, wait_ms);
+    return take_folder_lock(path, LOCK_SH, wait_ms, {});
 }
 
 void release_folder_lock(folder_lock& lock) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,7 +40,11 @@ entry_stamp stamp_of_entry(const std::string& path);
 std::string write_whole_file(const std::string& path, const void* data, std::size_t size,
                              entry_stamp* stamp = nullptr);
 
-// Waits until every file write_whole_file wrote is closed. "" when all
+// write_whole_file for a file that must be new: nothing may be at path, not
+// even a link (which is never followed); the file is made by this call.
+std::string write_new_file(const std::string& path, const void* data, std::size_t size, entry_stamp* stamp = nullptr);
+
+// Waits until every file write_whole_file or write_new_file wrote is closed. "" when all
 // closed cleanly, else the reason for the first that did not, with its path
 // in failed_path.
 std::string close_written_files(std::string& failed_path);
@@ -58,6 +63,25 @@ std::string replace_file(const std::string& from, const std::string& to);
 std::string replace_problem(const std::string& path);
 
 std::string make_folder(const std::string& path);
+
+// Makes a folder for the user alone (mode 0700, whatever the umask), and
+// checks once it is made that it is that (private_folder_problem).
+std::string make_private_folder(const std::string& path);
+
+// What stops the entry at path from being taken for a folder of the user's
+// own that no one else could have written into: a link, not a folder, owned
+// by another user, writable by the group or by others. "" when it is one.
+// (Windows: a folder that is not a link or junction.)
+std::string private_folder_problem(const std::string& path);
+
+// What stops the entry at path from being taken for a file the user's run
+// made: a link, not a regular file, more than one name, owned by another
+// user. "" when it is one. (Windows: no owners; a file that is not a link.)
+std::string own_file_problem(const std::string& path);
+
+// The identity of the folder at path (its device and inode, or Windows'
+// volume and file index) as text; "" when it cannot be told.
+std::string folder_identity(const std::string& path);
 
 // Makes to a second name of the file at from (a hard link; a symbolic link
 // at from is linked itself, not what it points to).
@@ -82,6 +106,16 @@ bool read_regular_entry(const std::string& path, std::size_t max_size, std::vect
 
 // Whether anything, even a dangling symbolic link, is at path.
 bool entry_exists(const std::string& path);
+
+// Whether a regular file (not a link to one) is at path.
+bool is_regular_file(const std::string& path);
+
+// Whether a symbolic link (on Windows, any reparse point) is at path.
+bool is_link(const std::string& path);
+
+// Why it cannot be told whether anything is at path (a folder on the way
+// that cannot be searched); "" when it can.
+std::string lookup_problem(const std::string& path);
 
 // The target of the symbolic link at path when it points to nothing, else "".
 std::string dangling_link_target(const std::string& path);
@@ -127,18 +161,31 @@ void close_held_files_apart(held_files& held);
 // The lock of a set folder: one run of cursors writes into it at a time, and
 // never while cursors-sheet reads it; readers share it. Held until released
 // (or the process ends).
+// Where the folder's file system keeps no locks at all (some network
+// folders), it is not locked: the lock says why in no_locks, and the
+// program goes on, saying so once.
 struct folder_lock {
     long long handle = -1;  // the system's handle; -1 when not held
     std::string problem;    // why it is not held
     enum who { nobody, reader, writer } held_by = nobody;  // who has it, when that is why
+    bool stopped = false;   // the wait was ended by stopped()
+    std::string no_locks;   // the file system keeps no locks: the system's reason
 };
 
-// For a run: waits up to wait_ms for readers to finish; another writer
-// refuses it at once.
-folder_lock lock_folder_for_writing(const std::string& path, int wait_ms);
+// For a run: waits up to wait_ms for readers to finish, while no new reader
+// starts (a waiting writer is not passed: a reader gets in only after it);
+// another writer refuses it at once; stopped(), asked every few
+// milliseconds, ends the wait.
+folder_lock lock_folder_for_writing(const std::string& path, int wait_ms, const std::function<bool()>& stopped = {});
 
-// For a reader: waits up to wait_ms for a writer to finish.
+// For a reader: waits up to wait_ms for a writer to finish, or for one that
+// waits to have had its turn.
 folder_lock lock_folder_for_reading(const std::string& path, int wait_ms);
+
+// The hidden file beside the folder's own lock that a waiting writer holds
+// so that no new reader starts meanwhile; there only while one waits (on
+// Windows it is the lock's file, gone once no program holds it).
+extern const char* const lock_gate_name;
 
 void release_folder_lock(folder_lock& lock);
 

@@ -17,6 +17,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -115,10 +117,12 @@ entry_stamp stamp_of_entry(const std::string& path) {
     return stamp;
 }
 
+namespace {
+
 // The last write time is read once the file is closed: the file system
 // may set it as the handle closes.
-std::string write_whole_file(const std::string& path, const void* data, std::size_t size, entry_stamp* stamp) {
-    const int fd = _wopen(wide(path).c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+std::string write_opened(const std::string& path, int flags, const void* data, std::size_t size, entry_stamp* stamp) {
+    const int fd = _wopen(wide(path).c_str(), flags | _O_WRONLY | _O_CREAT | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
     if (fd < 0) return std::strerror(errno);
     const int error = write_all(fd, data, size);
     std::string problem;
@@ -126,6 +130,18 @@ std::string write_whole_file(const std::string& path, const void* data, std::siz
     if (_close(fd) != 0 && problem.empty()) problem = std::strerror(errno);
     if (stamp) *stamp = problem.empty() ? stamp_of_entry(path) : entry_stamp{};
     return problem;
+}
+
+}  // namespace
+
+std::string write_whole_file(const std::string& path, const void* data, std::size_t size, entry_stamp* stamp) {
+    return write_opened(path, _O_TRUNC, data, size, stamp);
+}
+
+// _O_EXCL opens with CREATE_NEW: anything at the name, a link or a junction
+// too, makes it fail.
+std::string write_new_file(const std::string& path, const void* data, std::size_t size, entry_stamp* stamp) {
+    return write_opened(path, _O_EXCL, data, size, stamp);
 }
 
 // Files are closed as they are written.
@@ -159,6 +175,55 @@ std::string replace_problem(const std::string& path) {
 }
 
 std::string make_folder(const std::string& path) { return result(CreateDirectoryW(wide(path).c_str(), nullptr)); }
+
+namespace {
+
+// The entry's file information, read from the entry itself, never through
+// a link; false when it cannot be opened.
+bool entry_information(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+    const HANDLE file = CreateFileW(wide(path).c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const bool read = GetFileInformationByHandle(file, &info);
+    CloseHandle(file);
+    return read;
+}
+
+}  // namespace
+
+// A new folder takes the permissions its parent passes on: Windows has no
+// mode bits to narrow them by.
+std::string make_private_folder(const std::string& path) {
+    const std::string problem = make_folder(path);
+    return problem.empty() ? private_folder_problem(path) : problem;
+}
+
+std::string private_folder_problem(const std::string& path) {
+    const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return reason(GetLastError());
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return "a symbolic link, not a folder";
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return "not a folder";
+    return "";
+}
+
+std::string own_file_problem(const std::string& path) {
+    const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return reason(GetLastError());
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return "a symbolic link, not a file";
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return "not a regular file";
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!entry_information(path, info)) return reason(GetLastError());
+    if (info.nNumberOfLinks != 1) return "a file with " + std::to_string(info.nNumberOfLinks) + " names";
+    return "";
+}
+
+std::string folder_identity(const std::string& path) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!entry_information(path, info)) return "";
+    const unsigned long long index = static_cast<unsigned long long>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+    return std::to_string(info.dwVolumeSerialNumber) + " " + std::to_string(index);
+}
 
 std::string link_file(const std::string& from, const std::string& to) {
     return result(CreateHardLinkW(wide(to).c_str(), wide(from).c_str(), nullptr));
@@ -235,6 +300,23 @@ bool entry_exists(const std::string& path) {
     return GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+bool is_regular_file(const std::string& path) {
+    const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE));
+}
+
+bool is_link(const std::string& path) {
+    const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+std::string lookup_problem(const std::string& path) {
+    if (GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES) return "";
+    const DWORD code = GetLastError();
+    return missing(code) ? "" : reason(code);
+}
+
 // Links on Windows are made by administrators, rarely by artists: one that
 // points to nothing is reported as the file it stands for not being there.
 std::string dangling_link_target(const std::string&) { return ""; }
@@ -257,25 +339,60 @@ std::string remove_tree(const std::string& path) {
     return remove_folder(name);
 }
 
+// The lock's own file: the folder's lock is its first byte, the gate its
+// second.
+const char* const lock_gate_name = ".cursors-lock";
+
 namespace {
 
-bool try_lock(HANDLE file, DWORD flags) {
+constexpr DWORD folder_byte = 0;
+constexpr DWORD gate_byte = 1;
+
+bool try_lock(HANDLE file, DWORD flags, DWORD byte) {
     OVERLAPPED at{};
+    at.Offset = byte;
     return LockFileEx(file, flags | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at);
 }
 
-bool only_readers(HANDLE file) {
-    if (!try_lock(file, 0)) return false;
+void unlock(HANDLE file, DWORD byte) {
     OVERLAPPED at{};
+    at.Offset = byte;
     UnlockFileEx(file, 0, 1, 0, &at);
+}
+
+bool only_readers(HANDLE file, DWORD byte) {
+    if (!try_lock(file, 0, byte)) return false;
+    unlock(file, byte);
     return true;
 }
 
+bool busy(DWORD code) { return code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING; }
+bool keeps_no_locks(DWORD code) { return code == ERROR_NOT_SUPPORTED || code == ERROR_INVALID_FUNCTION; }
+
+// Waits, trying every millisecond, for the byte; false when the deadline
+// passes or stopped() says so first; a writer gives up as soon as another
+// writer holds it.
+bool wait_for_lock(HANDLE file, DWORD flags, DWORD byte, ULONGLONG deadline, const std::function<bool()>& stopped,
+                   bool& was_stopped) {
+    for (;;) {
+        if (try_lock(file, flags, byte)) return true;
+        const DWORD code = GetLastError();
+        if (!busy(code) || GetTickCount64() >= deadline) return false;
+        if ((flags & LOCKFILE_EXCLUSIVE_LOCK) && !only_readers(file, byte)) return false;
+        if (stopped && stopped()) {
+            was_stopped = true;
+            return false;
+        }
+        Sleep(1);
+    }
+}
+
 // A folder cannot be locked itself: the lock is on a hidden file in it,
-// .cursors-lock, which goes when the last process that opened it ends.
-// Tried every 10 ms until wait_ms have passed; a writer waits only for
-// readers.
-folder_lock take_folder_lock(const std::string& path, DWORD flags, int wait_ms) {
+// .cursors-lock, which goes when the last process that opened it ends. A
+// writer refuses another writer at once and waits for readers, holding the
+// gate byte meanwhile so that no new reader starts; a reader passes the
+// gate (waiting while a writer holds it), then waits for the folder's byte.
+folder_lock take_folder_lock(const std::string& path, bool writing, int wait_ms, const std::function<bool()>& stopped) {
     folder_lock lock;
     const std::wstring name = wide(path) + L"\\.cursors-lock";
     const HANDLE file = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE,
@@ -290,32 +407,52 @@ folder_lock take_folder_lock(const std::string& path, DWORD flags, int wait_ms) 
         lock.problem = reason(code);
         return lock;
     }
-    DWORD code = 0;
-    for (int waited = 0;; waited += 10) {
-        if (try_lock(file, flags)) {
-            lock.handle = reinterpret_cast<long long>(file);
-            return lock;
-        }
-        code = GetLastError();
-        if (code != ERROR_LOCK_VIOLATION && code != ERROR_IO_PENDING) break;
-        const bool writing = flags & LOCKFILE_EXCLUSIVE_LOCK;
-        lock.held_by = writing && only_readers(file) ? folder_lock::reader : folder_lock::writer;
-        if ((writing && lock.held_by == folder_lock::writer) || waited >= wait_ms) break;
-        Sleep(10);
+    const DWORD flags = writing ? LOCKFILE_EXCLUSIVE_LOCK : 0;
+    const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(wait_ms);
+    if (try_lock(file, flags, folder_byte)) {
+        lock.handle = reinterpret_cast<long long>(file);
+        return lock;
     }
-    lock.problem = reason(code);
+    DWORD code = GetLastError();
+    if (keeps_no_locks(code) || !busy(code)) {
+        if (keeps_no_locks(code))
+            lock.no_locks = reason(code);
+        else
+            lock.problem = reason(code);
+        CloseHandle(file);
+        return lock;
+    }
+    bool got = false;
+    bool another_writer = writing && !only_readers(file, folder_byte);
+    if (writing && !another_writer) {
+        if (wait_for_lock(file, LOCKFILE_EXCLUSIVE_LOCK, gate_byte, GetTickCount64() + 50, stopped, lock.stopped)) {
+            got = wait_for_lock(file, flags, folder_byte, deadline, stopped, lock.stopped);
+            unlock(file, gate_byte);
+        } else {
+            another_writer = !lock.stopped && !only_readers(file, gate_byte);
+        }
+    } else if (!writing && wait_for_lock(file, 0, gate_byte, deadline, stopped, lock.stopped)) {
+        unlock(file, gate_byte);
+        got = wait_for_lock(file, flags, folder_byte, deadline, stopped, lock.stopped);
+    }
+    if (got) {
+        lock.handle = reinterpret_cast<long long>(file);
+        return lock;
+    }
+    lock.held_by = writing && !another_writer && only_readers(file, folder_byte) ? folder_lock::reader : folder_lock::writer;
+    lock.problem = reason(ERROR_LOCK_VIOLATION);
     CloseHandle(file);
     return lock;
 }
 
 }  // namespace
 
-folder_lock lock_folder_for_writing(const std::string& path, int wait_ms) {
-    return take_folder_lock(path, LOCKFILE_EXCLUSIVE_LOCK, wait_ms);
+folder_lock lock_folder_for_writing(const std::string& path, int wait_ms, const std::function<bool()>& stopped) {
+    return take_folder_lock(path, true, wait_ms, stopped);
 }
 
 folder_lock lock_folder_for_reading(const std::string& path, int wait_ms) {
-    return take_folder_lock(path, 0, wait_ms);
+    return take_folder_lock(path, false, wait_ms, {});
 }
 
 void release_folder_lock(folder_lock& lock) {

@@ -65,6 +65,13 @@ void wait_for_signals(sigset_t set) {
 
 }  // namespace
 
+void block_stop_signals() {
+#ifndef _WIN32
+    const sigset_t set = stop_set();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+#endif
+}
+
 void hold_stop_signals() {
 #ifdef _WIN32
     SetConsoleCtrlHandler(on_console_event, TRUE);

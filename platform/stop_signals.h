@@ -7,8 +7,15 @@
 // can stop whole. A signal that comes while the final moves of a run are
 // under way is answered once they are done.
 
-// Holds the stop signals from now on, in every thread. Call it first in
-// main, before any library starts a thread or installs handlers of its own.
+// Blocks the stop signals in the calling thread, and so in every thread
+// started later; nothing takes them yet. The cursors program calls it
+// before any library's initialiser runs (stop_signals_early.cpp), so that
+// a signal that comes while the program starts waits for it.
+void block_stop_signals();
+
+// Holds the stop signals from now on, in every thread, and takes them on a
+// waiting thread of its own. Call it first in main, before any library
+// starts a thread or installs handlers of its own.
 void hold_stop_signals();
 
 // 0 while no stop was asked for, else the number of the first signal that

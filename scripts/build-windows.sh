@@ -5,7 +5,7 @@
 #
 # Allegro 4.4, libpng and zlib are built from the upstream tarballs of
 # Debian's source packages (fetched with apt-get source, each checked
-# against the checksum in its .dsc), as static libraries, once per machine
+# against the checksum in its .dsc; mingw-w64's only for its licences), as static libraries, once per machine
 # into a cache folder outside the checkout: CURSORS_WINDOWS_CACHE, default
 # ~/.cache/cursors-windows, one prefix per set of sources and build recipe.
 # The programs themselves are built through the project's own CMake files
@@ -28,7 +28,7 @@ die() { echo "build-windows: $*" >&2; exit 1; }
 . "$root/scripts/deb-source.sh"
 
 install_packages() {
-    local packages=(g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth zip dpkg-dev cmake make pkg-config patch)
+    local packages=(g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth zip dpkg-dev cmake make pkg-config patch pandoc)
     local missing=() package
     for package in "${packages[@]}"; do
         dpkg -s "$package" > /dev/null 2>&1 || missing+=("$package")
@@ -126,7 +126,6 @@ build_programs() {
     local targets
     targets="$(programs | tr '\n' ' ')"
     # The live page's server library: the same header as the Linux build's.
-    local httplib
     httplib="$("$root/scripts/fetch-httplib.sh")"
     cross_cmake -S "$root" -B "$build" -DCURSORS_TESTS=OFF -DCMAKE_EXE_LINKER_FLAGS_RELEASE=-s \
         -DCURSORS_HTTPLIB_DIR="$httplib" > /dev/null
@@ -158,8 +157,8 @@ make_zip() {
     rm -rf "$build/zip" "$build/cursors-windows.zip"
     mkdir -p "$stage"
     for program in $(programs); do cp "$build/$program.exe" "$stage/"; done
-    # Notepad of any age reads CR LF.
-    sed 's/$/\r/' "$root/windows/README.txt" > "$stage/README.txt"
+    # The README's user part with what is Windows' own, in CR LF.
+    "$root/scripts/windows-readme.sh" "$root" > "$stage/README.txt"
     # The licences: the project's, and those of the libraries linked into
     # the programs, from the Debian sources they are built from.
     mkdir -p "$stage/licences"
@@ -167,6 +166,10 @@ make_zip() {
     licence_from "$allegro_tar" docs/txt/license.txt > "$stage/licences/allegro.txt"
     licence_from "$zlib_tar" LICENSE > "$stage/licences/zlib.txt"
     licence_from "$libpng_tar" LICENSE > "$stage/licences/libpng.txt"
+    sed 's/\r\?$/\r/' "$httplib/LICENSE" > "$stage/licences/cpp-httplib.txt"
+    # The runtime mingw-w64 links into every program, and its POSIX threads.
+    licence_from "$mingw_tar" COPYING.MinGW-w64-runtime/COPYING.MinGW-w64-runtime.txt > "$stage/licences/mingw-w64-runtime.txt"
+    licence_from "$mingw_tar" mingw-w64-libraries/winpthreads/COPYING > "$stage/licences/winpthreads.txt"
     (cd "$build/zip" && zip -q -X -r "$build/cursors-windows.zip" cursors-windows)
     log "$build/cursors-windows.zip: $(cd "$stage" && find . -type f | sort | tr '\n' ' ')"
 }
@@ -177,6 +180,7 @@ exec 9> "$cache/.lock"
 flock 9
 ensure_deb_src
 build_libraries
+mingw_tar="$(fetch_source mingw-w64)"
 flock -u 9
 build_programs
 make_zip

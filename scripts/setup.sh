@@ -2,16 +2,19 @@
 # Installs the Debian packages the project needs, when missing:
 #   setup.sh          what building and running the programs needs
 #   setup.sh --tests  that and what the tests, the fuzzers and the benchmarks
-#                     need (GoogleTest, Google Benchmark, clang, Xvfb,
+#                     need (GoogleTest, Google Benchmark, clang, Xvfb, strace,
 #                     Chromium, Node.js and the browser tests' npm packages,
-#                     lintian for the Debian package)
+#                     lintian and hardening-check (devscripts) for the
+#                     Debian package)
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config liballegro4-dev libpng-dev zlib1g-dev help2man dpkg-dev)
 tests=false
 [ "${1:-}" = --tests ] && tests=true
 if $tests; then
-    packages+=(libgtest-dev libbenchmark-dev xvfb xauth clang libclang-rt-14-dev unzip dpkg-dev lintian)
+    packages+=(libgtest-dev libbenchmark-dev xvfb xauth clang libclang-rt-14-dev unzip dpkg-dev lintian devscripts)
+    # The commit's fault sweep injects faults into system calls.
+    packages+=(strace)
     # The browser tests: Debian's chromium, and Node.js with npm (a machine
     # may already have its own).
     packages+=(chromium)

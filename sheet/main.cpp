@@ -11,6 +11,7 @@
 #include "command_line/exit_status.h"
 #include "command_line/progress_line.h"
 #include "command_line/report.h"
+#include "formats/commit_record_text.h"
 #include "formats/cursor_set.h"
 #include "page/preview_page.h"
 #include "platform/console.h"
@@ -116,9 +117,11 @@ int main(int argc, char** argv) {
                                          std::to_string(writer_wait_ms / 1000) + " seconds; try again when it is done");
         return exit_problem;
     }
-    if (entry_exists(path_in(dir, std::string(staging_folder) + "/" + commit_record))) {
-        report_problem(program, dir, "a run of cursors stopped while moving its files into place, so the folder may "
-                                     "hold parts of two sets: run cursors there to finish it");
+    if (!lock.no_locks.empty() && !has_option(given, "--quiet"))
+        report_problem(program, dir, "this folder's file system keeps no locks (" + lock.no_locks +
+                                         "): it is read without one, so a run of cursors meanwhile is not kept out");
+    if (const std::string unfinished = commit_left_unfinished(dir); !unfinished.empty()) {
+        report_problem(program, dir, unfinished);
         return exit_problem;
     }
     const description_read description = read_description(dir);

@@ -21,7 +21,16 @@ mkdir -p "$tree"
 env -u DISPLAY "$tree/scripts/run.sh" > "$work/run.log" 2>&1 || { cat "$work/run.log"; fail "run.sh failed"; }
 (cd "$tree/out" && sha256sum --quiet --strict -c "$sums") || fail "run.sh: not the default set's bytes"
 for file in cursors-sheet.png cursors-preview.html; do [ -s "$tree/out/$file" ] || fail "run.sh wrote no $file"; done
-grep -q "install.sh" "$work/run.log" || fail "run.sh does not name the next step"
+# A few lines: what was set up, built and written, and the next steps; the
+# compiler's progress only in the build's log.
+for line in "^Set-up: " "^Built: cursors, cursors-starter, cursors-sheet and their manual pages in $tree/build" \
+    "^cursors: $tree/out: 15 animated cursors" "^cursors-sheet: $tree/out/cursors-sheet.png" \
+    "^Next: .*cursors-preview.html" "install.sh"; do
+    grep -q "$line" "$work/run.log" || { cat "$work/run.log"; fail "run.sh prints no line like \"$line\""; }
+done
+[ "$(wc -l < "$work/run.log")" -le 10 ] || { cat "$work/run.log"; fail "run.sh prints more than 10 lines"; }
+! grep -q "Building CXX" "$work/run.log" || fail "run.sh prints the compiler's progress"
+grep -q "Building CXX" "$tree/build-logs/run.log" || fail "the build's progress is not in build-logs/run.log"
 
 cmake --install "$tree/build" --prefix "$work/installed" > /dev/null || fail "cmake --install fails after run.sh"
 for file in bin/cursors bin/cursors-starter bin/cursors-sheet share/man/man1/cursors.1.gz share/man/man1/cursors-starter.1.gz \
@@ -29,10 +38,17 @@ for file in bin/cursors bin/cursors-starter bin/cursors-sheet share/man/man1/cur
     [ -s "$work/installed/$file" ] || fail "cmake --install after run.sh: no $file"
 done
 
-prefix="$work/home/.local"
+# A prefix whose name a shell must have quoted: the line install.sh prints,
+# run as it is, puts the programs on the PATH of the next login shell.
+prefix="$work/home/it's my/.local"
 PATH=/usr/bin:/bin "$tree/scripts/install.sh" "$prefix" > "$work/install.log" 2>&1 ||
     { cat "$work/install.log"; fail "install.sh failed"; }
-grep -q "$prefix/bin is not on your PATH" "$work/install.log" || fail "install.sh does not say how to reach the programs"
+grep -qF "$prefix/bin is not on your PATH" "$work/install.log" || fail "install.sh does not say how to reach the programs"
+! grep -q "Building CXX" "$work/install.log" || fail "install.sh prints the compiler's progress"
+path_line="$(sed -n '/is not on your PATH: add it with/{n;p}' "$work/install.log")"
+HOME="$work/home" sh -c "$path_line" || fail "the PATH line install.sh prints fails: $path_line"
+[ "$(HOME="$work/home" PATH=/usr/bin:/bin sh -c '. ~/.profile && command -v cursors')" = "$prefix/bin/cursors" ] ||
+    fail "the PATH line install.sh prints does not put $prefix/bin on PATH: $path_line"
 PATH="$prefix/bin:/usr/bin:/bin" "$tree/scripts/install.sh" "$prefix" > "$work/again.log" 2>&1
 ! grep -q "not on your PATH" "$work/again.log" || fail "install.sh asks for PATH although the programs are on it"
 

@@ -13,6 +13,7 @@
 #include "command_line/arguments.h"
 #include "fixtures.h"
 #include "generator/options.h"
+#include "platform/shell_words.h"
 
 namespace {
 
@@ -315,6 +316,62 @@ TEST_F(CommandLine, StarterKeepsOtherFilesOfANonEmptyFolder) {
     EXPECT_EQ(read_text(path("set/images/draft.png")), "draft\n");
 }
 
+// Each command the starter prints, pasted into a shell where it was run,
+// is read back as the words meant, whatever the folder's name, and the run
+// and the sheet it names do their work on the set it wrote.
+TEST_F(CommandLine, StarterPrintsCommandsThatRunPastedIntoAShell) {
+    const std::string bin = std::string(CURSORS_EXE).substr(0, std::string(CURSORS_EXE).rfind('/'));
+    const std::string sums = std::string(CURSORS_SOURCE_DIR) + "/tests/data/default_run.sha256";
+    const char* names[] = {"../my set", "it's \"a\" set", "-dash", "$HOME `id` *;&|<>(){}~ \\ ?", "tab\there", "Josée Łódź"};
+    int n = 0;
+    for (const std::string name : names) {
+        SCOPED_TRACE(name);
+        const std::string work = path("work" + std::to_string(n++));
+        ASSERT_EQ(run_in(dir_, "mkdir -p '" + work + "/in'"), 0);
+        write_file(work + "/name", name);
+        std::string out, err;
+        ASSERT_EQ(run_capture(work + "/in", starter + " -- \"$(cat ../name)\"", &out, &err), 0) << err;
+        std::vector<std::string> lines;
+        const std::regex next_line("(?:Next:|     ) (.*)   \\([^\\n]*\\)\\n");
+        for (std::sregex_iterator it(out.begin(), out.end(), next_line), end; it != end; ++it)
+            lines.push_back((*it)[1]);
+        ASSERT_EQ(lines.size(), 3u) << out;
+        const std::string dashes = name[0] == '-' ? "[--]" : "";
+        const std::string words[] = {"[cursors][-C][" + name + "]", "[cursors][--watch][-C][" + name + "]",
+                                     "[cursors-sheet]" + dashes + "[" + name + "]"};
+        // Pasted: each line as a shell reads it from a script.
+        const auto paste = [&](const std::string& line, const std::string& before, std::string* printed) {
+            write_file(work + "/pasted.sh", before + line + "\n");
+            return run_capture(work + "/in", "env -u DISPLAY PATH='" + bin + "':\"$PATH\" sh ../pasted.sh", printed, &err);
+        };
+        for (std::size_t i = 0; i < 3; ++i) {
+            std::string read_back;
+            EXPECT_EQ(paste("printf '[%s]' \"$@\"", "set -- " + lines[i] + "\n", &read_back), 0) << lines[i] << err;
+            EXPECT_EQ(read_back, words[i]) << lines[i];
+        }
+        ASSERT_EQ(paste(lines[0], "", &out), 0) << lines[0] << err;
+        EXPECT_EQ(paste("cd -- \"$(cat ../name)\" && sha256sum --quiet --strict -c '" + sums + "'", "", &out), 0) << err;
+        ASSERT_EQ(paste(lines[2], "", &out), 0) << lines[2] << err;
+        EXPECT_FALSE(read_bytes(work + "/in/" + name + "/cursors-sheet.png").empty());
+    }
+}
+
+// The Command Prompt's quoting, for what the Windows stage cannot name: a
+// folder's name there holds no ", and the console is not at hand here. The
+// program's runtime reads n backslashes before a " as n / 2.
+TEST(ShellWords, CommandPromptWordsAsTheRuntimeReadsThem) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"C:\\Sets\\mine", "C:\\Sets\\mine"},
+        {"C:\\my set\\", "\"C:\\my set\\\\\""},
+        {"a\\\"b", "\"a\\\\\\\"b\""},
+        {"100%", "\"100%\""},
+        {"a&b", "\"a&b\""},
+        {"", "\"\""},
+        {"Josée", "Josée"},
+    };
+    for (const auto& [word, quoted] : cases) EXPECT_EQ(command_prompt_word(word), quoted) << word;
+}
+
 // A folder named outside ASCII and outside the old Windows code pages: every
 // program takes it, writes the same bytes, and names it intact.
 TEST_F(CommandLine, EveryProgramTakesAFolderNamedOutsideASCII) {
@@ -322,10 +379,10 @@ TEST_F(CommandLine, EveryProgramTakesAFolderNamedOutsideASCII) {
     std::string out, err;
     ASSERT_EQ(run_capture(dir_, starter + " '" + set + "'", &out, &err), 0) << err;
     EXPECT_EQ(out, "cursors-starter: wrote the default sprites into " + set + "/images/ and the images of the static "
-                   "cursors into " + set + "/\nNext: cursors -C " + set + "   (then edit the sprites in " + set +
-                   "/images/ and run it again)\n      cursors --watch -C " + set +
-                   "   (draws it again on every save, with a live page to look at)\n      cursors-sheet " + set +
-                   "   (its contact sheet and preview page, to look at)\n");
+                   "cursors into " + set + "/\nNext: cursors -C '" + set + "'   (then edit the sprites in " + set +
+                   "/images/ and run it again)\n      cursors --watch -C '" + set +
+                   "'   (draws it again on every save, with a live page to look at)\n      cursors-sheet '" + set +
+                   "'   (its contact sheet and preview page, to look at)\n");
     ASSERT_EQ(run_capture(dir_, cursors + " -C '" + set + "'", &out, &err), 0) << err;
     const std::string sums = std::string(CURSORS_SOURCE_DIR) + "/tests/data/default_run.sha256";
     EXPECT_EQ(run_in(path(set), "sha256sum --quiet --strict -c '" + sums + "'", &err), 0) << err;

@@ -29,7 +29,9 @@ protected:
     }
     static std::string staged(const std::string& name) { return std::string(staging_folder) + "/" + name; }
     // Saves the canvas and loads the file back, with the hotspot it leaves.
+    // Each case stages afresh: a run stages a name once, into a new file.
     BITMAP* save_and_load(int& x, int& y) {
+        discard_staging(files_);
         x = 64;
         y = 64;
         EXPECT_FALSE(failed(save_image(canvas_, "frame.tga", x, y, buffers_, files_)));

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "fixtures.h"
+#include "formats/commit_record_text.h"
 #include "generator/output_writer.h"
 #include "platform/file_system.h"
 
@@ -44,6 +46,8 @@ void snapshot_into(const std::string& dir, const std::string& prefix, std::map<s
         } else if (S_ISDIR(st.st_mode)) {
             entries[prefix + name] = "folder";
             snapshot_into(path, prefix + name + "/", entries);
+        } else if (!S_ISREG(st.st_mode)) {
+            entries[prefix + name] = "mode " + std::to_string(st.st_mode) + ", not a file";
         } else {
             const std::string bytes = read_text(path);
             entries[prefix + name] = "mode " + std::to_string(st.st_mode & 07777) + ", " + std::to_string(bytes.size()) +
@@ -718,6 +722,208 @@ TEST_F(OutputWriter, ChangedSpriteRewritesExactlyTheOutputsThatChange) {
         EXPECT_FALSE(file_exists(path(staging_folder)));
         std::cout << c.what << ": " << changed.size() << " outputs rewritten\n";
     }
+}
+
+// A record found in the staging folder that this user's runs could not have
+// left, or staged entries they could not have made: the run refuses, says
+// what it found and where to look, and changes nothing, here or outside.
+struct planted_commit {
+    const char* what;
+    std::vector<std::string> names;  // the record's names (blue rows 1)
+    const char* plant;               // shell command run in the set folder after the record is written
+    const char* found;               // the problem line's file and problem, up to the refusal
+    bool other_folder = false;       // the record bound to another folder
+};
+
+TEST_F(OutputWriter, PlantedCommitIsRefusedAndNothingMoves) {
+    const bool root = geteuid() == 0;
+    const std::string S = std::string(staging_folder) + "/";
+    const std::vector<planted_commit> cases = {
+        {"a name outside the set folder", {"OUTSIDE/victim"}, "mkdir -p .cursors-staging/OUTSIDE && echo PWNED > .cursors-staging/OUTSIDE/victim",
+         "commit: a record that names OUTSIDE/victim, which is not a frame or the description of this set"},
+        {"a name in the folder above", {"../notes.txt"}, "echo PWNED > .cursors-staging/notes.txt",
+         "commit: a record that names ../notes.txt, which is not a frame or the description of this set"},
+        {"a static cursor's hand-made image", {"cursormove0.tga", "pathicon0.tga"},
+         "echo junk > .cursors-staging/pathicon0.tga && echo junk > .cursors-staging/cursormove0.tga",
+         "commit: a record that names pathicon0.tga, a static cursor's hand-made image"},
+        {"a source", {"images/carre.tga"}, "mkdir .cursors-staging/images && cp images/circle.tga .cursors-staging/images/carre.tga",
+         "commit: a record that names images/carre.tga, which is not a frame or the description of this set"},
+        {"a frame past its cursor's count", {"cursormove8.tga"}, "echo x > .cursors-staging/cursormove8.tga",
+         "commit: a record that names cursormove8.tga, which is not a frame or the description of this set"},
+        {"a frame spelt another way", {"cursormove01.tga"}, "echo x > .cursors-staging/cursormove01.tga",
+         "commit: a record that names cursormove01.tga, which is not a frame or the description of this set"},
+        {"a name twice", {"cursormove1.tga", "cursormove1.tga"}, "echo x > .cursors-staging/cursormove1.tga",
+         "commit: a record that names cursormove1.tga twice"},
+        {"a staged pipe of mode 000", {"cursormove0.tga"}, "mkfifo -m 000 .cursors-staging/cursormove0.tga",
+         "cursormove0.tga: not a regular file"},
+        {"a staged link", {"cursormove0.tga"}, "ln -s ../cursorload1.tga .cursors-staging/cursormove0.tga",
+         "cursormove0.tga: a symbolic link, not a file"},
+        {"a staged file with a second name", {"cursormove0.tga"}, "ln cursorload1.tga .cursors-staging/cursormove0.tga",
+         "cursormove0.tga: a file with 2 names"},
+        {"a record copied from another folder", {"cursormove0.tga"}, "echo x > .cursors-staging/cursormove0.tga",
+         "commit: the record of a commit in another folder (copied or cloned here)", true},
+        {"a record whose lines were changed", {"cursormove0.tga"},
+         "echo x > .cursors-staging/cursormove0.tga && sed -i s/cursormove0/cursormove1/ .cursors-staging/commit",
+         "commit: not the record of a commit (its digest does not match its lines)"},
+        {"a record that is a folder", {}, "rm .cursors-staging/commit && mkdir .cursors-staging/commit",
+         "commit: not a regular file"},
+        {"a staging folder others may write into", {"cursormove0.tga"},
+         "echo x > .cursors-staging/cursormove0.tga && chmod 0777 .cursors-staging", ": a folder others may write into"},
+    };
+    std::vector<planted_commit> others;
+    if (root)
+        others = {
+            {"another user's staging folder", {"cursormove0.tga"},
+             "echo x > .cursors-staging/cursormove0.tga && chown -R 65534 .cursors-staging",
+             ": a folder of another user's (uid 65534)"},
+            {"another user's staged file", {"cursormove0.tga"},
+             "echo x > .cursors-staging/cursormove0.tga && chown 65534 .cursors-staging/cursormove0.tga",
+             "cursormove0.tga: a file of another user's (uid 65534)"},
+            {"another user's record", {"cursormove0.tga"},
+             "echo x > .cursors-staging/cursormove0.tga && chown 65534 .cursors-staging/commit",
+             "commit: a file of another user's (uid 65534)"},
+        };
+    make_earlier_set();
+    write_file(outside_ + "/victim", std::string("my notes"));
+    write_file(dir_ + "/../notes.txt", std::string("parent's notes"));
+    std::vector<planted_commit> all = cases;
+    all.insert(all.end(), others.begin(), others.end());
+    char* real = realpath(dir_.c_str(), nullptr);
+    const std::string look = "; look into " + std::string(real) + "/" + staging_folder + " and remove it to go on\n";
+    std::free(real);
+    for (planted_commit c : all) {
+        SCOPED_TRACE(c.what);
+        for (std::string& name : c.names)
+            if (name.rfind("OUTSIDE", 0) == 0) name = outside_.substr(1) + name.substr(7);
+        std::string plant = c.plant;
+        for (std::size_t at; (at = plant.find("OUTSIDE")) != std::string::npos;) plant.replace(at, 7, outside_.substr(1));
+        std::string found = c.found;
+        for (std::size_t at; (at = found.find("OUTSIDE")) != std::string::npos;) found.replace(at, 7, outside_.substr(1));
+        commit_plan plan;
+        plan.folder = folder_identity(c.other_folder ? outside_ : dir_);
+        plan.blue_rows = 1;
+        plan.names = c.names;
+        plan.earlier.assign(c.names.size(), earlier_file::none);
+        ASSERT_EQ(shell(dir_, "rm -rf .cursors-staging && mkdir -m 0700 .cursors-staging"), 0);
+        write_file(path(S + "commit"), commit_record_text(plan));
+        ASSERT_EQ(shell(dir_, plant), 0);
+        const auto before = snapshot(dir_);
+        const auto outside = snapshot(outside_);
+        std::string err;
+        EXPECT_EQ(run_in(dir_, headless, &err), 1);
+        const std::string start = "cursors: " + std::string(staging_folder);
+        EXPECT_EQ(err.rfind(start, 0), 0u) << err;
+        EXPECT_NE(err.find(found + ": not a commit this user's runs of cursors left, so nothing was moved" + look),
+                  std::string::npos)
+            << err;
+        EXPECT_EQ(snapshot(dir_), before);
+        EXPECT_EQ(snapshot(outside_), outside);
+        EXPECT_EQ(read_text(dir_ + "/../notes.txt"), "parent's notes");
+        EXPECT_EQ(run_in(outside_, std::string(CURSORS_SHEET_EXE) + " -o page.html '" + dir_ + "'", &err), 1);
+        EXPECT_FALSE(file_exists(outside_ + "/page.html"));
+    }
+    std::remove((dir_ + "/../notes.txt").c_str());
+    ASSERT_EQ(shell(dir_, "rm -rf .cursors-staging"), 0);
+    expect_good_run();
+}
+
+// A staging folder in place that is not a record's: one of another user's,
+// or one others may write into, is neither used nor removed; a link there
+// is removed without being followed, and the run goes on.
+TEST_F(OutputWriter, FoundStagingFolderNotTheUsersOwnIsLeftAlone) {
+    make_earlier_set();
+    write_file(outside_ + "/kept.tga", std::string("kept"));
+    struct found_folder {
+        const char* what;
+        std::string make;
+        const char* found;  // "" when the run goes on
+    };
+    std::vector<found_folder> cases = {
+        {"one others may write into", "mkdir -m 0777 .cursors-staging && ln -s '" + outside_ + "/kept.tga' .cursors-staging/cursorunload15.tga",
+         "a folder others may write into"},
+        {"a link to another folder", "ln -s '" + outside_ + "' .cursors-staging", ""},
+    };
+    if (geteuid() == 0)
+        cases.push_back({"another user's", "mkdir -m 0755 .cursors-staging && echo x > .cursors-staging/cursormove0.tga && chown -R 65534 .cursors-staging",
+                         "a folder of another user's (uid 65534)"});
+    for (const found_folder& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(shell(dir_, "umask 000 && " + c.make), 0);
+        const auto outside = snapshot(outside_);
+        if (*c.found) {
+            const auto before = snapshot(dir_);
+            std::string err;
+            EXPECT_EQ(run_in(dir_, headless, &err), 1);
+            EXPECT_EQ(err.rfind(std::string("cursors: ") + staging_folder + ": " + c.found +
+                                    ", not one this user's runs of cursors made, so nothing in it is used or removed; look into ",
+                                0),
+                      0u)
+                << err;
+            EXPECT_EQ(snapshot(dir_), before);
+            ASSERT_EQ(shell(dir_, "rm -rf .cursors-staging"), 0);
+        }
+        expect_good_run();
+        EXPECT_EQ(snapshot(outside_), outside);
+    }
+}
+
+// Two users of one group sharing a set folder (setgid, group-writable, umask
+// 002): the staging folder a run makes is its user's alone, so the other
+// cannot put a link in it for the run to write through; one the other made
+// first is not written into.
+TEST_F(OutputWriter, StagingFolderIsTheUsersAloneInAFolderSharedWithAGroup) {
+    if (geteuid() != 0 || std::system("command -v setpriv > /dev/null") != 0)
+        GTEST_SKIP() << "the test needs root and setpriv to run as two users";
+    const std::string as_a = "setpriv --reuid=61001 --regid=61000 --clear-groups -- sh -c 'umask 002 && exec \"$0\" \"$@\"' ";
+    const std::string as_b = "setpriv --reuid=61002 --regid=61000 --clear-groups -- sh -c 'umask 002 && exec \"$0\" \"$@\"' ";
+    ASSERT_EQ(shell(dir_, "chown 61001:61000 . && chmod 2775 . && chmod 0755 '" + outside_ + "'"), 0);
+    write_file(outside_ + "/victim", std::string("the victim's own notes"));
+    ASSERT_EQ(shell(outside_, "chown 61001:61000 victim && chmod 0644 victim"), 0);
+    std::string err;
+    ASSERT_EQ(run_in(dir_, as_a + CURSORS_STARTER_EXE + " .", &err), 0) << err;
+    ASSERT_EQ(run_in(dir_, as_a + "env -u DISPLAY " + CURSORS_EXE, &err), 0) << err;
+    ASSERT_EQ(run_in(dir_, as_a + "sh -c '" + std::string(mark_every_output) + "'", &err), 0) << err;
+    // The other user's folder, made first, with a link to the victim's file.
+    ASSERT_EQ(run_in(dir_, as_b + "sh -c 'mkdir -m 0777 .cursors-staging && ln -s " + outside_ +
+                               "/victim .cursors-staging/cursorunload15.tga'", &err), 0)
+        << err;
+    auto before = snapshot(dir_);
+    EXPECT_EQ(run_in(dir_, as_a + "env -u DISPLAY " + CURSORS_EXE, &err), 1);
+    EXPECT_EQ(err.rfind(std::string("cursors: ") + staging_folder + ": a folder of another user's (uid 61002)", 0), 0u) << err;
+    EXPECT_EQ(snapshot(dir_), before);
+    ASSERT_EQ(shell(dir_, "rm -rf .cursors-staging"), 0);
+    // The run's own staging folder, caught while it stages.
+    const pid_t run = fork();
+    if (run == 0) {
+        if (chdir(dir_.c_str()) != 0) _exit(127);
+        freopen("/dev/null", "w", stdout);
+        freopen("/dev/null", "w", stderr);
+        unsetenv("DISPLAY");
+        umask(002);
+        if (setgroups(0, nullptr) != 0 || setgid(61000) != 0 || setuid(61001) != 0) _exit(126);
+        execl(CURSORS_EXE, CURSORS_EXE, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_TRUE(wait_for_staged(run, dir_, "cursorload3.tga"));
+    kill(run, SIGSTOP);
+    int status = 0;
+    ASSERT_EQ(waitpid(run, &status, WUNTRACED), run);
+    struct stat st {};
+    ASSERT_EQ(lstat(path(staging_folder).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);  // setgid, as the folder it is in
+    EXPECT_EQ(st.st_uid, 61001u);
+    const int planted = run_in(dir_, as_b + "ln -s " + outside_ + "/victim .cursors-staging/cursorunload15.tga", &err);
+    kill(run, SIGCONT);
+    EXPECT_NE(planted, 0) << "the other user put a link in the run's staging folder";
+    EXPECT_EQ(wait_for_exit(run), 0);
+    EXPECT_EQ(read_text(outside_ + "/victim"), "the victim's own notes");
+    const std::string sums = std::string(CURSORS_SOURCE_DIR) + "/tests/data/default_run.sha256";
+    EXPECT_EQ(run_in(dir_, "sha256sum --quiet --strict -c '" + sums + "'", &err), 0) << err;
+    struct stat frame {};
+    ASSERT_EQ(lstat(path("cursorunload15.tga").c_str(), &frame), 0);
+    EXPECT_TRUE(S_ISREG(frame.st_mode));
+    EXPECT_EQ(frame.st_uid, 61001u);
+    ASSERT_EQ(shell(dir_, "chown -R 0:0 . '" + outside_ + "'"), 0);
 }
 
 // A symbolic link at a target is replaced even where what it points to

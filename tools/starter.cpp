@@ -23,6 +23,7 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/path_text.h"
+#include "platform/shell_words.h"
 
 namespace {
 
@@ -504,11 +505,12 @@ int main(int argc, char** argv)
         return exit_problem;
     }
     std::printf("cursors-starter: wrote the default sprites into %s and the images of the static cursors into %s\n"
-                "Next: cursors -C %s   (then edit the sprites in %s and run it again)\n"
-                "      cursors --watch -C %s   (draws it again on every save, with a live page to look at)\n"
-                "      cursors-sheet %s   (its contact sheet and preview page, to look at)\n",
-                path_in(dir, "images/").c_str(), path_in(dir, "").c_str(), dir.c_str(), path_in(dir, "images/").c_str(),
-                dir.c_str(), dir.c_str());
+                "Next: %s   (then edit the sprites in %s and run it again)\n"
+                "      %s   (draws it again on every save, with a live page to look at)\n"
+                "      %s   (its contact sheet and preview page, to look at)\n",
+                path_in(dir, "images/").c_str(), path_in(dir, "").c_str(), shell_command("cursors", {"-C", dir}).c_str(),
+                path_in(dir, "images/").c_str(), shell_command("cursors", {"--watch", "-C", dir}).c_str(),
+                shell_command("cursors-sheet", {}, {dir}).c_str());
     return exit_done;
 }
 END_OF_MAIN()

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <chrono>
 #include <cstdlib>
@@ -263,6 +264,41 @@ TEST_F(WindowsBuild, StarterWritesTheLinuxSprites) {
     EXPECT_EQ(files_in(dir_ + "/linux/images").size(), 22u);
 }
 
+// Each command the starter prints, pasted into the console where it was
+// run, does its work on the set it wrote, whatever the folder's name: the
+// programs found by their .exe names on the PATH.
+TEST_F(WindowsBuild, StarterPrintsCommandsThatRunPastedIntoTheConsole) {
+    const std::string name = "my set & (1)'s 100%";
+    fs::create_directories(dir_ + "/in");
+    std::string out, err;
+    write_file(dir_ + "/name", "..\\" + name);
+    ASSERT_EQ(run_windows(dir_ + "/in", wine_headless("cursors-starter") + " \"$(cat ../name)\"", &err, &out), 0) << err;
+    std::vector<std::string> lines;
+    const std::regex next_line("(?:Next:|     ) (.*)   \\([^\\n]*\\)\\n");
+    for (std::sregex_iterator it(out.begin(), out.end(), next_line), end; it != end; ++it) lines.push_back((*it)[1]);
+    ASSERT_EQ(lines.size(), 3u) << out;
+    EXPECT_EQ(lines[0], "cursors.exe -C \"..\\" + name + "\"");
+    EXPECT_EQ(lines[2], "cursors-sheet.exe \"..\\" + name + "\"");
+    std::string build = env("CURSORS_WINDOWS_BUILD");
+    std::replace(build.begin(), build.end(), '/', '\\');
+    const auto paste = [&](const std::string& line) {
+        write_file(dir_ + "/pasted.txt", line + "\r\n");
+        return run_windows(dir_ + "/in", "env -u DISPLAY " + wine_locale + "WINEDEBUG=-all WINEPREFIX=" +
+                                             in_quotes(env("CURSORS_WINE_HEADLESS")) + " WINEPATH=" +
+                                             in_quotes("Z:" + build) + " wine cmd < ../pasted.txt",
+                           &err, &out);
+    };
+    paste(lines[0]);
+    const std::string set = dir_ + "/" + name;
+    EXPECT_GT(files_in(set).size(), 190u) << out << err;
+    const std::string sums = std::string(CURSORS_SOURCE_DIR) + "/tests/data/default_run.sha256";
+    write_file(dir_ + "/set", set);
+    EXPECT_EQ(run_in(dir_, "sh -c 'cd \"$(cat set)\" && sha256sum --quiet --strict -c \"$0\"' " + in_quotes(sums), &err), 0)
+        << err;
+    paste(lines[2]);
+    EXPECT_FALSE(read_bytes(set + "/cursors-sheet.png").empty()) << out << err;
+}
+
 // The same message and status, and the earlier run's files as they were.
 TEST_F(WindowsBuild, BadSourceGivesTheLinuxMessage) {
     const std::string sources = dir_ + "/sources";
@@ -328,7 +364,9 @@ TEST_F(WindowsBuild, FolderNamedOutsideTheCodePageWorksAsOnLinux) {
     EXPECT_EQ(run_windows(on_windows, wine_headless("cursors-starter") + " " + in_quotes(set), &windows_err, &windows_out),
               0) << windows_err;
     EXPECT_NE(linux_out.find("into " + set + "/images/"), std::string::npos) << linux_out;
-    EXPECT_EQ(windows_out, linux_out);
+    // The same words, less the commands it suggests: each quoted for its own shell.
+    EXPECT_EQ(windows_out.substr(0, windows_out.find('\n')), linux_out.substr(0, linux_out.find('\n')));
+    EXPECT_NE(windows_out.find("Next: cursors.exe -C \"" + set + "\"   "), std::string::npos) << windows_out;
     EXPECT_EQ(windows_err, linux_err);
     EXPECT_EQ(files_in(on_windows + "/" + set + "/images").size(), 22u);
     EXPECT_EQ(differences(on_linux + "/" + set + "/images", on_windows + "/" + set + "/images"),
