@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
@@ -121,6 +122,31 @@ TEST_F(LastCommit, EveryEditGivesTheBytesOfAFullRun) {
          [&](const std::string& dir, const std::string& other) {
              ASSERT_EQ(shell(dir, "cp -p cursorrepair2.tga '" + other + "/kept-time' && truncate -s 40 cursorrepair2.tga && "
                                   "touch -r '" + other + "/kept-time' cursorrepair2.tga"),
+                       0);
+         }},
+        {"an output rewritten in place within the record's own tick, its size and time kept",
+         [&](const std::string& dir, const std::string&) {
+             // Every output and the record given one time, as when a run
+             // writes them all within one tick of a coarse clock; the
+             // record's stamps say so too.
+             struct stat st {};
+             ASSERT_EQ(stat((dir + "/" + last_commit_record).c_str(), &st), 0);
+             const long long tick = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+             const std::string text = read_text(dir + "/" + last_commit_record);
+             const std::string version = version_of_record(text);
+             last_commit record;
+             ASSERT_TRUE(read_last_commit(text, version, record));
+             for (auto& frames : record.cursors)
+                 for (recorded_frame& frame : frames) frame.stamp.modified = tick;
+             record.description.modified = tick;
+             write_file(dir + "/" + last_commit_record, last_commit_text(record, version));
+             char at[64];
+             std::snprintf(at, sizeof at, "@%lld.%09lld", tick / 1000000000LL, tick % 1000000000LL);
+             const std::string same_time = std::string("touch -d ") + at + " cursor*.tga cursors.gaf.txt " +
+                                           last_commit_record;
+             ASSERT_EQ(shell(dir, same_time), 0);
+             ASSERT_EQ(shell(dir, "printf 'x' | dd of=cursorattack3.tga bs=1 seek=40 conv=notrunc 2> /dev/null && " +
+                                      same_time),
                        0);
          }},
         {"an output removed", [&](const std::string& dir, const std::string&) { ASSERT_EQ(shell(dir, "rm cursorrepair5.tga"), 0); }},
