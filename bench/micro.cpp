@@ -2,7 +2,7 @@
 //   bench-micro [benchmark flags] SPRITES_DIR
 // SPRITES_DIR holds images/ (as written by cursors-starter). The benchmarks run
 // in a fresh folder under the system's temporary folder, with a link to those
-// images; save_image stages its frames into that folder's staging folder.
+// images; output_frame stages its frames into that folder's staging folder.
 
 #include <allegro.h>
 #include <benchmark/benchmark.h>
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "formats/cursor_set.h"
+#include "formats/description.h"
 #include "formats/tga_writer.h"
 #include "generator/animations/animations.h"
 #include "generator/frame_pipeline.h"
@@ -50,32 +51,28 @@ void draw_frame(bench_run& run, const set_cursor& cursor, int i) {
 }
 
 // A typical frame: the load cursor half-way through its hop.
+// Crops, encodes and stages the canvas as the frame NAME0.tga.
+void output_one_frame(bench_run& run, const std::string& name) {
+    gaf_gadget cursor{1, name, {}};
+    output_frame(run.canvas, name, 0, cursor, run.notes, run.buffers, run.files);
+    benchmark::DoNotOptimize(cursor.frames.data());
+}
+
 void bm_save_image(benchmark::State& state, bench_run& run) {
     draw_frame(run, cursor_named("cursorload"), 5);
-    const std::string path = "cursorload5.tga";
-    for (auto _ : state) {
-        int x = run.canvas->w / 2, y = run.canvas->h / 2;
-        save_image(run.canvas, path, x, y, run.buffers, run.files);
-        benchmark::DoNotOptimize(x);
-    }
+    for (auto _ : state) output_one_frame(run, "cursorload");
 }
 
 void bm_save_image_empty_canvas(benchmark::State& state, bench_run& run) {
     start_frame(run.canvas, nullptr);
-    const std::string path = "empty.tga";
-    for (auto _ : state) {
-        int x = run.canvas->w / 2, y = run.canvas->h / 2;
-        save_image(run.canvas, path, x, y, run.buffers, run.files);
-        benchmark::DoNotOptimize(x);
-    }
+    for (auto _ : state) output_one_frame(run, "empty");
 }
 
 // The cropped typical frame as a bitmap of its own, and its file's bytes.
 BITMAP* typical_frame(bench_run& run, std::vector<char>& bytes) {
     draw_frame(run, cursor_named("cursorload"), 5);
-    const std::string path = std::string(staging_folder) + "/typical.tga";
-    int x = 0, y = 0;
-    save_image(run.canvas, "typical.tga", x, y, run.buffers, run.files);
+    const std::string path = std::string(staging_folder) + "/typical0.tga";
+    output_one_frame(run, "typical");
     std::ifstream in(path, std::ios::binary);
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return load_bitmap(path.c_str(), nullptr);

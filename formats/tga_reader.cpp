@@ -17,8 +17,6 @@ const char colour_map_not_supported[] = "TGA with a colour map is not supported"
 const char pixel_data_ends_early[] = "TGA pixel data ends early";
 const char run_length_data_ends_early[] = "run-length data ends early";
 
-int word_at(const unsigned char* data, std::size_t at) { return data[at] | data[at + 1] << 8; }
-
 // Where and how the pixels of a file whose header passed are stored.
 struct tga_layout {
     bool mapped;  // colour-mapped, else true colour
@@ -158,22 +156,6 @@ std::string decode_body(const std::vector<unsigned char>& data, const tga_layout
 }
 
 }  // namespace
-
-tga_header_read read_tga_header(const unsigned char* data, std::size_t size) {
-    if (size < tga_header_size) return {{}, "not a TGA image (file too short)"};
-    tga_header h{};
-    h.id_length = data[0];
-    h.map_type = data[1];
-    h.image_type = data[2];
-    h.map_first = word_at(data, 3);
-    h.map_length = word_at(data, 5);
-    h.map_entry_bits = data[7];
-    h.width = word_at(data, 12);
-    h.height = word_at(data, 14);
-    h.bits_per_pixel = data[16];
-    h.descriptor = data[17];
-    return {h, ""};
-}
 
 std::string tga_size_problem(const tga_header& h) {
     if (h.width >= 1 && h.width <= max_image_side && h.height >= 1 && h.height <= max_image_side) return "";

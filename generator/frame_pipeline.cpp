@@ -12,16 +12,23 @@
 
 namespace {
 
-// Stages the part of bmp in box, or where box holds nothing the 1 x 1 box
-// at (x, y), moving (x, y) into the staged image's coordinates.
-file_problem save_box(BITMAP* bmp, pixel_box box, const std::string& filename, int& x, int& y,
-                     frame_buffers& buffers, staging& files) {
+// A staged frame's hotspot, in its own image's coordinates, or the problem.
+struct staged_frame {
+    int x = 0;
+    int y = 0;
+    file_problem problem;
+};
+
+// Stages the part of the canvas in box, or where box holds nothing the 1 x 1
+// box at its centre, which is the hotspot.
+staged_frame stage_box(BITMAP* canvas, pixel_box box, const std::string& filename, frame_buffers& buffers,
+                       staging& files) {
+    const int x = canvas->w / 2;
+    const int y = canvas->h / 2;
     if (!any_visible(box)) box = {x, y, x, y};
-    x -= box.left;
-    y -= box.top;
     buffers.bytes.clear();
-    encode_tga(bmp, box.left, box.top, box.right - box.left + 1, box.bottom - box.top + 1, buffers.bytes);
-    return stage_frame(files, filename, buffers.bytes);
+    encode_tga(canvas, box.left, box.top, box.right - box.left + 1, box.bottom - box.top + 1, buffers.bytes);
+    return {x - box.left, y - box.top, stage_frame(files, filename, buffers.bytes)};
 }
 
 }  // namespace
@@ -35,18 +42,11 @@ void start_frame(BITMAP* canvas, BITMAP* base) {
 
 file_problem output_frame(BITMAP* canvas, const std::string& name, int i, gaf_gadget& cursor, run_notices& notes,
                          frame_buffers& buffers, staging& files) {
-    int x = canvas->w / 2;
-    int y = canvas->h / 2;
     const std::string filename = name + std::to_string(i) + ".tga";
     const pixel_box box = visible_box(canvas, buffers.columns);
     if (reaches_edge(canvas, box)) note_cut_frame(notes, name, i);
-    const file_problem problem = save_box(canvas, box, filename, x, y, buffers, files);
-    if (failed(problem)) return problem;
-    cursor.frames.push_back({i, x, y, filename});
+    const staged_frame staged = stage_box(canvas, box, filename, buffers, files);
+    if (failed(staged.problem)) return staged.problem;
+    cursor.frames.push_back({i, staged.x, staged.y, filename});
     return {};
-}
-
-file_problem save_image(BITMAP* bmp, const std::string& filename, int& x, int& y, frame_buffers& buffers,
-                       staging& files) {
-    return save_box(bmp, visible_box(bmp, buffers.columns), filename, x, y, buffers, files);
 }

@@ -3,11 +3,11 @@
 #include <allegro.h>
 
 #include <filesystem>
-#include <map>
 #include <set>
-#include <sstream>
 
 #include "formats/cursor_set.h"
+#include "generator/animations/animations.h"
+#include "generator/stale_frames.h"
 #include "platform/path_text.h"
 
 namespace {
@@ -26,11 +26,10 @@ std::string ranges(const std::vector<int>& numbers) {
     return text;
 }
 
-void print_cut_frames(std::ostream& out, const run_notices& notes) {
-    for (const auto& [name, frames] : notes.cut_frames)
-        out << "cursors: " << name << ": " << (frames.size() == 1 ? "frame " : "frames ") << ranges(frames)
-            << (frames.size() == 1 ? " reaches" : " reach") << " the edge of the 128 x 128 canvas and "
-            << (frames.size() == 1 ? "is" : "are") << " cut there\n";
+std::string cut_frames_text(const std::string& name, const std::vector<int>& frames) {
+    return name + ": " + (frames.size() == 1 ? "frame " : "frames ") + ranges(frames) +
+           (frames.size() == 1 ? " reaches" : " reach") + " the edge of the 128 x 128 canvas and " +
+           (frames.size() == 1 ? "is" : "are") + " cut there";
 }
 
 std::string joined(const std::vector<std::string>& words, const char* last_separator) {
@@ -57,9 +56,9 @@ bool present(const std::string& filename) {
     return std::filesystem::exists(path_of(filename), error);
 }
 
-// One line for each static cursor with images missing; an image two cursors
-// share is reported with the first.
-void print_missing_static_images(std::ostream& out) {
+// One notice for each static cursor with images missing; an image two
+// cursors share is reported with the first.
+void list_missing_static_images(std::vector<run_notice>& list) {
     std::set<std::string> reported;
     for (const set_cursor& cursor : cursor_set()) {
         std::vector<std::string> missing;
@@ -68,54 +67,79 @@ void print_missing_static_images(std::ostream& out) {
                 missing.push_back(frame.filename);
         if (missing.empty()) continue;
         const std::vector<std::string> users = users_of(missing.front());
-        out << "cursors: " << joined(missing, ", ") << ": not in the folder (" << (users.size() == 1 ? "image" : "images")
-            << " of " << joined(users, " and ") << ", hotspot fixed at " << cursor.fixed.front().x_pos << ", "
-            << cursor.fixed.front().y_pos << ")\n";
+        const std::string text = joined(missing, ", ") + ": not in the folder (" +
+                                 (users.size() == 1 ? "image" : "images") + " of " + joined(users, " and ") +
+                                 ", hotspot fixed at " + std::to_string(cursor.fixed.front().x_pos) + ", " +
+                                 std::to_string(cursor.fixed.front().y_pos) + ")";
+        list.push_back({"missing_image", joined(missing, ", "), users, {}, text});
     }
 }
 
-// The number i of a file named NAMEi.tga, or -1.
-int frame_number(const std::string& file, const std::string& name) {
-    if (file.size() <= name.size() + 4 || file.size() > name.size() + 10 || file.compare(0, name.size(), name) != 0 ||
-        file.compare(file.size() - 4, 4, ".tga") != 0)
-        return -1;
-    const std::size_t digits = file.size() - name.size() - 4;
-    const std::string number = file.substr(name.size(), digits);
-    if (number.find_first_not_of("0123456789") != std::string::npos || (number[0] == '0' && digits > 1)) return -1;
-    return std::stoi(number);
-}
-
-void print_stale_frames(std::ostream& out, int blue_rows, const std::vector<std::string>& names) {
-    std::map<std::string, int> frames;
+// One notice for each static cursor's image saved into images/, where no run
+// reads it: the one beside images/ is used, or, missing, noticed above.
+void list_static_images_in_sources(std::vector<run_notice>& list) {
+    std::set<std::string> reported;
     for (const set_cursor& cursor : cursor_set())
-        if (cursor.rule != drawing_rule::none) frames[cursor.name] = frame_count(cursor, blue_rows);
-    std::map<std::string, std::set<int>> stale;
-    for (const std::string& filename : names) {
-        for (const auto& [name, count] : frames) {
-            const int i = frame_number(filename, name);
-            if (i >= count) stale[name].insert(i);
+        for (const static_frame& frame : cursor.fixed) {
+            const std::string tga = frame.filename;
+            const std::string png = tga.substr(0, tga.size() - 4) + ".png";
+            for (const std::string& name : {tga, png}) {
+                if (!present("images/" + name) || !reported.insert(name).second) continue;
+                const std::string used = present(tga) ? " (the set's own " + tga + " is used)" : "";
+                const std::vector<std::string> users = users_of(tga);
+                list.push_back({"static_image_in_sources", "images/" + name, users, {},
+                                "images/" + name + ": the image of " + joined(users, " and ") +
+                                    " belongs beside images/, not in it" +
+                                    (name == png ? ", as a TGA: save it there as " + tga : used + ": move it there")});
+            }
         }
+}
+
+void list_stale_frames(std::vector<run_notice>& list, int blue_rows, const std::vector<std::string>& names,
+                       bool removed) {
+    for (const stale_cursor_frames& cursor : stale_frames(blue_rows, names)) {
+        const std::vector<int>& numbers = cursor.numbers;
+        const std::string first = cursor.cursor + std::to_string(numbers.front()) + ".tga";
+        const std::string last = cursor.cursor + std::to_string(numbers.back()) + ".tga";
+        std::string text = numbers.size() == 1
+                               ? first + ": a frame file of an earlier, larger set, not named in cursors.gaf.txt"
+                               : first + " to " + last + ": " + std::to_string(numbers.size()) +
+                                     " frame files of an earlier, larger set, not named in cursors.gaf.txt";
+        if (!removed) text += std::string(" (cursors --remove-stale removes ") + (numbers.size() == 1 ? "it" : "them") + ")";
+        list.push_back({"stale_frames", first, {cursor.cursor}, numbers, text});
     }
-    for (const set_cursor& cursor : cursor_set()) {
-        const auto found = stale.find(cursor.name);
-        if (found == stale.end()) continue;
-        const std::set<int>& numbers = found->second;
-        const std::string first = cursor.name + std::to_string(*numbers.begin()) + ".tga";
-        const std::string last = cursor.name + std::to_string(*numbers.rbegin()) + ".tga";
-        if (numbers.size() == 1)
-            out << "cursors: " << first << ": a frame file of an earlier, larger set, not named in cursors.gaf.txt\n";
-        else
-            out << "cursors: " << first << " to " << last << ": " << numbers.size()
-                << " frame files of an earlier, larger set, not named in cursors.gaf.txt\n";
-    }
+}
+
+// The cursors whose rules lay source id by its visible pixels.
+std::vector<std::string> cursors_laying(source_id id) {
+    std::vector<std::string> names;
+    for (const set_cursor& cursor : cursor_set())
+        for (const source_id laid : sources_laid_opaque(cursor.rule))
+            if (laid == id) {
+                names.push_back(cursor.name);
+                break;
+            }
+    return names;
+}
+
+long long partly_transparent_pixels(const BITMAP* image) {
+    const int depth = bitmap_color_depth(const_cast<BITMAP*>(image));
+    long long count = 0;
+    for (int y = 0; y < image->h; ++y)
+        for (int x = 0; x < image->w; ++x) {
+            const int a = geta_depth(depth, getpixel(const_cast<BITMAP*>(image), x, y));
+            if (a != 0 && a != 255) ++count;
+        }
+    return count;
 }
 
 }  // namespace
 
-void note_source(run_notices& notes, const std::string& path, const BITMAP* image) {
-    if (image->w > 128 || image->h > 128)
-        notes.large_sources.push_back(path + ": " + std::to_string(image->w) + " x " + std::to_string(image->h) +
-                                      " pixels, larger than the 128 x 128 canvas");
+void note_source(run_notices& notes, source_id id, const std::string& path, const BITMAP* image) {
+    if (image->w > 128 || image->h > 128) notes.large_sources.push_back({path, image->w, image->h});
+    if (cursors_laying(id).empty()) return;
+    const long long soft = partly_transparent_pixels(image);
+    if (soft > 0) notes.soft_sources.push_back({id, path, soft});
 }
 
 void note_cut_frame(run_notices& notes, const std::string& name, int i) {
@@ -136,12 +160,56 @@ std::string notices_text(const run_notices& notes, int blue_rows) {
     return notices_text(notes, blue_rows, folder_names());
 }
 
+std::vector<run_notice> notice_list(const run_notices& notes, int blue_rows, const std::vector<std::string>& names) {
+    std::vector<run_notice> list;
+    if (notes.quiet) return list;
+    for (const large_source& source : notes.large_sources)
+        list.push_back({"large_source", source.path, {}, {},
+                        source.path + ": " + std::to_string(source.w) + " x " + std::to_string(source.h) +
+                            " pixels, larger than the 128 x 128 canvas"});
+    for (const soft_source& source : notes.soft_sources) {
+        const std::vector<std::string> users = cursors_laying(source.id);
+        list.push_back({"soft_pixels", source.path, users, {},
+                        source.path + ": " + std::to_string(source.pixels) + " partly transparent " +
+                            (source.pixels == 1 ? "pixel" : "pixels") + ", drawn opaque in " + joined(users, " and ") +
+                            (users.size() == 1 ? ", which lays" : ", which lay") +
+                            " this source by its visible pixels; make each pixel clear or opaque"});
+    }
+    for (const auto& [name, frames] : notes.cut_frames)
+        list.push_back({"cut_frames", "", {name}, frames, cut_frames_text(name, frames)});
+    list_missing_static_images(list);
+    list_static_images_in_sources(list);
+    list_stale_frames(list, blue_rows, names, notes.removed_stale);
+    return list;
+}
+
+// The sources with partly transparent pixels drawn opaque, in one line when
+// there are several (the default sprites have a few each).
+std::string soft_pixels_line(const std::vector<run_notice>& list, const run_notices& notes) {
+    std::vector<std::string> parts;
+    for (const run_notice& notice : list)
+        if (notice.kind == "soft_pixels") parts.push_back(notice.text);
+    if (parts.size() < 2) return parts.empty() ? "" : parts.front();
+    std::string line;
+    for (std::size_t i = 0; i < notes.soft_sources.size(); ++i) {
+        const soft_source& source = notes.soft_sources[i];
+        line += (i ? ", " : "") + source.path + " (" + std::to_string(source.pixels) + (i ? "" : " pixels") + " in " +
+                joined(cursors_laying(source.id), " and ") + ")";
+    }
+    return line + ": partly transparent pixels, drawn opaque where these cursors lay the source by its visible "
+                  "pixels; make each pixel clear or opaque";
+}
+
 std::string notices_text(const run_notices& notes, int blue_rows, const std::vector<std::string>& names) {
-    if (notes.quiet) return "";
-    std::ostringstream out;
-    for (const std::string& line : notes.large_sources) out << "cursors: " << line << "\n";
-    print_cut_frames(out, notes);
-    print_missing_static_images(out);
-    print_stale_frames(out, blue_rows, names);
-    return out.str();
+    const std::vector<run_notice> list = notice_list(notes, blue_rows, names);
+    std::string out;
+    bool soft_told = false;
+    for (const run_notice& notice : list) {
+        if (notice.kind != "soft_pixels")
+            out += "cursors: " + notice.text + "\n";
+        else if (!soft_told)
+            out += "cursors: " + soft_pixels_line(list, notes) + "\n";
+        soft_told = soft_told || notice.kind == "soft_pixels";
+    }
+    return out;
 }

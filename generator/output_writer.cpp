@@ -191,6 +191,19 @@ void targets_ahead_deleter::operator()(targets_ahead* ahead) const {
     delete ahead;
 }
 
+void wait_until_read_ahead(const staging& files, const std::string& name) {
+    const targets_ahead* ahead = files.ahead.get();
+    if (!ahead || !ahead->thread.joinable()) return;
+    for (std::size_t i = files.next_ahead; i < ahead->names.size(); ++i) {
+        if (ahead->names[i] != name) continue;
+        const target_read& target = ahead->targets[i];
+        for (int state = target.state.load(std::memory_order_acquire); state == untouched || state == reading;
+             state = target.state.load(std::memory_order_acquire))
+            std::this_thread::yield();
+        return;
+    }
+}
+
 void read_targets_ahead(staging& files, std::vector<std::string> names) {
     std::unique_ptr<targets_ahead, targets_ahead_deleter> ahead(new targets_ahead);
     ahead->targets = std::vector<target_read>(names.size());

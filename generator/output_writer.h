@@ -80,6 +80,11 @@ locked_folder lock_output_folder(const std::function<bool()>& stopped = {});
 // no thread can be started, nothing is read ahead.
 void read_targets_ahead(staging& files, std::vector<std::string> names);
 
+// For the tests, to reach the comparison with a target read ahead: returns
+// once the target of name, when it is one of those read ahead and still to
+// come, has been read (or was taken by the run before it was).
+void wait_until_read_ahead(const staging& files, const std::string& name);
+
 // Writes a frame image or the description, whole, into the staging folder
 // (made for the first file staged), unless its target already holds it.
 file_problem stage_frame(staging& files, const std::string& name, const std::vector<unsigned char>& bytes);

@@ -25,6 +25,7 @@
 #include "generator/output_writer.h"
 #include "generator/redraw.h"
 #include "generator/source_image.h"
+#include "generator/stale_frames.h"
 #include "platform/console.h"
 #include "platform/display.h"
 #include "platform/stop_signals.h"
@@ -335,6 +336,19 @@ std::vector<std::string> report_problems(const std::vector<file_problem>& proble
     return lines;
 }
 
+// --remove-stale, the set written and the folder still locked: one line
+// names what went; a file that cannot go is a problem, and the run's.
+void remove_stale(run_state& run, run_outcome& outcome) {
+    const stale_removal removal = remove_stale_frames(blue_rows(run), listed_folder(run));
+    run.notes.removed_stale = true;
+    if (removal.count > 0 && !run.notes.quiet)
+        std::cout << "cursors: removed " << removal.count << (removal.count == 1 ? " frame file" : " frame files")
+                  << " of an earlier, larger set: " << stale_files_named(removal.removed) << std::endl;
+    const std::vector<std::string> lines = report_problems(removal.problems);
+    outcome.problem_lines.insert(outcome.problem_lines.end(), lines.begin(), lines.end());
+    if (!lines.empty()) outcome.status = exit_problem;
+}
+
 }  // namespace
 
 int run_cursors(const run_options& options) { return run_cursors_with_outcome(options).status; }
@@ -373,7 +387,13 @@ run_outcome run_cursors_with_outcome(const run_options& options) {
     else
         close_held_files_apart(replaced);
     if (failed(leftover)) outcome.problem_lines = report_problems({leftover});
-    if (!run.notes.quiet) std::cerr << notices_text(run.notes, blue_rows(run), listed_folder(run)) << std::flush;
+    outcome.sources_read = run.sources.files;
+    if (options.remove_stale) remove_stale(run, outcome);
+    if (!run.notes.quiet) {
+        const std::vector<std::string> names = listed_folder(run);
+        outcome.notices = notice_list(run.notes, blue_rows(run), names);
+        std::cerr << notices_text(run.notes, blue_rows(run), names) << std::flush;
+    }
     end_run(run);
     if (const int stopped_by = stop_signal()) {
         if (!options.watching)

@@ -1,12 +1,7 @@
 #include "generator/source_image.h"
 
-#include <dirent.h>
-#include <strings.h>
-#include <sys/stat.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
+#include <cctype>
+#include <utility>
 #include <vector>
 
 #include <allegro.h>
@@ -15,6 +10,7 @@
 #include "formats/tga_reader.h"
 #include "platform/file_system.h"
 #include "generator/image_ops.h"
+#include "generator/near_miss.h"
 #include "generator/notices.h"
 
 namespace {
@@ -28,49 +24,38 @@ struct source_image {
     std::vector<unsigned char> bytes;  // read from file
 };
 
-// 0 when path names something, else why not (errno).
-int look_up(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 ? 0 : errno;
-}
-
-bool is_folder(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool absent(int look_up_error) { return look_up_error == ENOENT || look_up_error == ENOTDIR; }
-
-// The names in the folder of stem, sorted, so that a hint does not depend
-// on the order the system lists them in.
-std::vector<std::string> names_beside(const std::string& folder) {
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (const dirent* entry = readdir(dir)) names.push_back(entry->d_name);
-        closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
+// Whether name starts with start but for the case of ASCII letters.
+bool starts_but_for_case(const std::string& name, const std::string& start) {
+    if (name.size() < start.size()) return false;
+    for (std::size_t i = 0; i < start.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(name[i])) != std::tolower(static_cast<unsigned char>(start[i])))
+            return false;
+    return true;
 }
 
 // What a missing source's line adds: that the .png is looked for too, and a
 // near miss the folder holds: the name in another case ("names are
-// case-sensitive"), or the name with another or a second extension
-// (images/boule4.tga.png, images/boule4.jpg).
+// case-sensitive"), the name with another or a second extension
+// (images/boule4.tga.png, images/boule4.jpg), or the file likely meant.
 std::string missing_hint(const std::string& stem) {
     const std::size_t slash = stem.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : stem.substr(0, slash);
     const std::string prefix = slash == std::string::npos ? "" : stem.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? stem : stem.substr(slash + 1);
     const std::string png = " (nor is there " + stem + ".png";
-    const std::vector<std::string> names = names_beside(folder);
+    // Sorted, so that a hint does not depend on the order the system lists them in.
+    const std::vector<std::string> names = names_in_folder(folder);
     for (const std::string& name : names)
         for (const char* extension : {".tga", ".png"})
-            if (strcasecmp(name.c_str(), (base + extension).c_str()) == 0)
+            if (name.size() == base.size() + 4 && starts_but_for_case(name, base + extension))
                 return png + "; there is " + prefix + name + ": names are case-sensitive)";
     for (const std::string& name : names)
-        if (name.size() > base.size() + 1 && strncasecmp(name.c_str(), (base + ".").c_str(), base.size() + 1) == 0)
+        if (name.size() > base.size() + 1 && starts_but_for_case(name, base + "."))
             return png + "; there is " + prefix + name + ": name it " + stem + ".tga or " + stem + ".png)";
+    const std::string meant = likely_meant(base, names);
+    if (!meant.empty())
+        return png + "; is " + prefix + meant + " the one meant? name it " + stem +
+               (strcasecmp(meant.c_str() + meant.size() - 4, ".png") == 0 ? ".png" : ".tga") + ")";
     return png + ")";
 }
 
@@ -81,26 +66,26 @@ source_image load_source_image(const std::string& stem) {
     source_image source;
     const std::string tga = stem + ".tga";
     const std::string png = stem + ".png";
-    const int tga_error = look_up(tga);
-    const int png_error = look_up(png);
-    for (const std::string& name : {tga, png}) {
+    const entry_found tga_found = look_up_entry(tga);
+    const entry_found png_found = look_up_entry(png);
+    for (const auto& [name, found] : {std::pair{tga, tga_found}, std::pair{png, png_found}}) {
         source.file = name;
         if (const std::string target = dangling_link_target(name); !target.empty()) {
             source.problem = "is a link to " + target + ", which does not exist";
             return source;
         }
-        if (is_folder(name)) {
+        if (found.folder) {
             source.problem = "a folder, not an image file";
             return source;
         }
     }
-    if (tga_error == 0 && png_error == 0) {
+    if (tga_found.found && png_found.found) {
         source.file = stem;
         source.problem = "both .tga and .png exist; keep one";
-    } else if (absent(tga_error) && absent(png_error)) {
+    } else if (tga_found.absent && png_found.absent) {
         source.file = tga;
-        source.problem = std::strerror(tga_error) + missing_hint(stem);
-    } else if (absent(tga_error)) {
+        source.problem = tga_found.problem + missing_hint(stem);
+    } else if (tga_found.absent) {
         // Found, or not to be looked up for another reason, which reading it names.
         source.file = png;
         const png_source_image loaded = load_checked_png(png, &source.bytes);
@@ -117,10 +102,10 @@ source_image load_source_image(const std::string& stem) {
 
 // A folder without images/ at all is one problem, not 22.
 file_problem images_folder_problem() {
-    struct stat st {};
     const std::string hint = " (the source sprites go there; cursors-starter DIR writes a set to start from)";
-    if (stat("images", &st) != 0) return {"images", std::strerror(errno) + hint};
-    if (!S_ISDIR(st.st_mode)) return {"images", "not a folder" + hint};
+    const entry_found images = look_up_entry("images");
+    if (!images.found) return {"images", images.problem + hint};
+    if (!images.folder) return {"images", "not a folder" + hint};
     return {};
 }
 
@@ -149,7 +134,8 @@ std::vector<file_problem> load_source_images(source_images& sources, run_notices
             continue;
         }
         sources.digest[id] = digest_of(loaded.file, loaded.bytes);
-        note_source(notes, loaded.file, image);
+        sources.files.push_back(loaded.file);
+        note_source(notes, static_cast<source_id>(id), loaded.file, image);
         file_problem derived;
         if (id == source_hourglass) derived = keep_derived(sources.hourglass_half_turned, half_turned(image), "hourglass_rev");
         if (id == source_move_arrow) derived = keep_derived(sources.move_arrow_transposed, transposed(image), "move_arrow2");
@@ -173,4 +159,5 @@ void destroy_source_images(source_images& sources) {
         if (*derived) destroy_bitmap(*derived);
         *derived = nullptr;
     }
+    sources.files.clear();
 }

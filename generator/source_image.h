@@ -15,6 +15,7 @@ struct source_images {
     BITMAP* image[source_count] = {};
     BITMAP* hourglass_half_turned = nullptr;
     BITMAP* move_arrow_transposed = nullptr;
+    std::vector<std::string> files;  // the file each source was read from, in the order read
     source_digest digest[source_count];  // of the bytes each image was read from
 };
 

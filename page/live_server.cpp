@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "page/live_set.h"
+#include "page/page_encoders.h"
 #include "page/page_text.h"
 #include "page/preview_page_assets.h"
 #include "platform/listen_socket.h"
@@ -95,6 +96,7 @@ struct stream_state {
     std::string id;  // the set id it last told
     long long version = -1;
     long long problems_version = -1;
+    long long notices_version = -1;
     std::set<std::string> known;
     std::chrono::steady_clock::time_point last_sent = std::chrono::steady_clock::now();
 };
@@ -117,6 +119,8 @@ struct live_server {
     std::vector<std::string> problems;
     long long problems_version = 0;
     bool problems_of_reading = false;  // the set could not be read: the next set that can takes them away
+    std::string notices = "[]";        // as JSON
+    long long notices_version = 0;
     bool stopped = false;
     bool ended = false;
     int streams = 0;
@@ -148,14 +152,16 @@ void append_string_list(std::string& out, const std::vector<std::string>& list) 
 }
 
 // What the live script starts from, in the page's data: the set's id and
-// version, the hash of each image, the problem lines on show.
-std::string live_start_text(const std::string& id, const live_set& set, const std::vector<std::string>& problems) {
+// version, the hash of each image, the problem lines and the notices on show.
+std::string live_start_text(const std::string& id, const live_set& set, const std::vector<std::string>& problems,
+                            const std::string& notices) {
     std::string start = "{\"id\":";
     append_json_text(start, id);
     start += ",\"version\":" + std::to_string(set.version) + ",\"hashes\":";
     append_string_list(start, set.hashes);
     start += ",\"problems\":";
     append_string_list(start, problems);
+    start += ",\"notices\":" + notices;
     start += ",\"busy_retry_ms\":" + std::to_string(busy_retry_ms) + '}';
     return start;
 }
@@ -163,11 +169,14 @@ std::string live_start_text(const std::string& id, const live_set& set, const st
 // The page: the preview page's own HTML, style and script with the live
 // part laid over them, which may also reach this server for its stream.
 std::string served_page(const std::string& id, const live_set& set, const std::vector<std::string>& problems,
-                        std::string& problem) {
+                        const std::string& notices, std::string& problem) {
     const std::string script = std::string(live_page_js()) + "\n" + std::string(preview_page_js());
     const std::string style = std::string(preview_page_css()) + std::string(live_page_css());
-    const std::string data = page_data_text(set.gadgets, set.images, live_start_text(id, set, problems));
-    return filled_page(preview_page_html(), {style, script, data, "connect-src 'self'"}, problem);
+    const std::string data =
+        page_data_text(set.gadgets, set.images, live_start_text(id, set, problems, notices), set.name, set.sources);
+    const std::string encoders = page_encoders_js();
+    const page_places places{style, script, data, "connect-src 'self'", encoders};
+    return filled_page(preview_page_html(), places, problem);
 }
 
 // event: NAME, data: one line of JSON.
@@ -178,7 +187,8 @@ std::string event_text(const char* name, const std::string& data) {
 // The set as a page takes it, the one value of both the stream's "set"
 // event and /set.json: the images known (to the stream) are left empty.
 std::string set_json(const live_set& set, std::set<std::string>& known) {
-    std::string data = "{\"version\":" + std::to_string(set.version) + ",\"gadgets\":" + set.gadgets + ",\"hashes\":";
+    std::string data = "{\"version\":" + std::to_string(set.version) + ",\"gadgets\":" + set.gadgets +
+                       ",\"sources\":" + set.sources + ",\"hashes\":";
     append_string_list(data, set.hashes);
     data += ",\"images\":[";
     for (std::size_t i = 0; i < set.images.size(); ++i) {
@@ -214,7 +224,8 @@ bool stream_turn(live_server& server, stream_state& state, httplib::DataSink& si
         if (state.id == server.id)
             server.changed.wait_for(lock, std::chrono::milliseconds(server.limits.dead_stream_check_ms), [&] {
                 return server.stopped || server.id != state.id || server.set->version != state.version ||
-                       server.problems_version != state.problems_version;
+                       server.problems_version != state.problems_version ||
+                       server.notices_version != state.notices_version;
             });
         if (state.id != server.id) {
             std::string data = "{\"id\":";
@@ -226,6 +237,10 @@ bool stream_turn(live_server& server, stream_state& state, httplib::DataSink& si
         if (server.problems_version != state.problems_version) {
             news = problems_event(server.problems);
             state.problems_version = server.problems_version;
+        }
+        if (server.notices_version != state.notices_version) {
+            news += event_text("notices", "{\"notices\":" + server.notices + '}');
+            state.notices_version = server.notices_version;
         }
         if (server.stopped) end = event_text("stopped", "{}");
     }
@@ -290,14 +305,16 @@ void send_page(live_server& server, httplib::Response& response) {
     std::string id;
     std::shared_ptr<const live_set> set;
     std::vector<std::string> problems;
+    std::string notices;
     {
         std::lock_guard<std::mutex> lock(server.mutex);
         id = server.id;
         set = server.set;
         problems = server.problems;
+        notices = server.notices;
     }
     std::string problem;
-    const std::string page = served_page(id, *set, problems, problem);
+    const std::string page = served_page(id, *set, problems, notices, problem);
     if (!problem.empty()) {
         response.status = 500;
         response.set_content(problem + "\n", "text/plain; charset=utf-8");
@@ -441,6 +458,7 @@ void publish_read(live_server& server, const std::string& folder, const live_set
         server.problems_of_reading = false;
     }
     read.set->version = server.set->version + 1;
+    read.set->name = text_of(path_of(real_path_of(folder)).filename());
     server.id = id;
     server.set = read.set;
     server.changed.notify_all();
@@ -463,6 +481,31 @@ void publish_problems(live_server& server, const std::vector<std::string>& lines
     server.problems = lines;
     ++server.problems_version;
     server.problems_of_reading = false;
+    server.changed.notify_all();
+}
+
+void publish_notices(live_server& server, const std::vector<live_notice>& notices) {
+    std::string data = "[";
+    for (const live_notice& notice : notices) {
+        data += "{\"kind\":";
+        append_json_text(data, notice.kind);
+        data += ",\"source\":";
+        append_json_text(data, notice.source);
+        data += ",\"cursors\":";
+        append_string_list(data, notice.cursors);
+        data += ",\"frames\":[";
+        for (const int frame : notice.frames) data += std::to_string(frame) + ',';
+        if (!notice.frames.empty()) data.pop_back();
+        data += "],\"text\":";
+        append_json_text(data, notice.text);
+        data += "},";
+    }
+    if (!notices.empty()) data.pop_back();
+    data += ']';
+    std::lock_guard<std::mutex> lock(server.mutex);
+    if (data == server.notices) return;
+    server.notices = std::move(data);
+    ++server.notices_version;
     server.changed.notify_all();
 }
 

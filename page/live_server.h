@@ -55,5 +55,19 @@ void publish_committed_set(live_server& server, const std::string& folder, const
 // the last good set stays on show. An empty list takes the banner away.
 void publish_problems(live_server& server, const std::vector<std::string>& lines);
 
+// A notice of the watching run as the page shows it: on the cards of the
+// cursors it names, or else in the page's status.
+struct live_notice {
+    std::string kind;
+    std::string source;
+    std::vector<std::string> cursors;
+    std::vector<int> frames;
+    std::string text;  // the terminal's line without "cursors: "
+};
+
+// Shows the notices of the last run (or of the waiting) on open pages, in
+// place of the earlier ones.
+void publish_notices(live_server& server, const std::vector<live_notice>& notices);
+
 // Tells open pages that the program has stopped and ends every stream.
 void stop_live_server(live_server& server);

@@ -15,18 +15,6 @@
 #include "platform/file_system.h"
 #include "sheet/contact_sheet.h"
 
-std::string hash_text(std::string_view text) {
-    std::uint64_t h = 14695981039346656037ull;
-    for (const char c : text) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 1099511628211ull;
-    }
-    static const char hex[] = "0123456789abcdef";
-    std::string out(16, '0');
-    for (int i = 15; i >= 0; --i, h >>= 4) out[i] = hex[h & 15];
-    return out;
-}
-
 namespace {
 
 // How long a set is waited for while a run writes it (as cursors-sheet waits).
@@ -122,11 +110,13 @@ live_set_read read_set_locked(const std::string& folder, const set_source& sourc
     frame_images images;
     const std::vector<frame_selection> on_sheet = read_images(folder, file, source, images);
     const set_view view = view_of_set(file, images, on_sheet);
-    page_set page = page_set_of(file, view, images, known);
+    const std::vector<source_sprite> sprites = read_source_sprites(folder);
+    page_set page = page_set_of(file, view, images, known, &sprites);
     if (!page.problem.empty()) return failed_read(folder, page.problem);
     auto set = std::make_shared<live_set>();
     set->gadgets = std::move(page.gadgets);
     set->images = std::move(page.images);
+    set->sources = std::move(page.sources);
     for (const std::string& url : set->images) set->hashes.push_back(hash_text(url));
     return {set, ""};
 }

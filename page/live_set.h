@@ -2,10 +2,10 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "formats/committed_set.h"
+#include "page/content_hash.h"
 #include "page/page_text.h"
 
 // A set as the live page shows it: the preview page's data (preview_page.h)
@@ -16,6 +16,8 @@ struct live_set {
     std::string gadgets = "[]";
     std::vector<std::string> images;
     std::vector<std::string> hashes;
+    std::string name;  // the set folder's name
+    std::string sources = "[]";  // the source sprites (preview_page.h)
 };
 
 struct live_set_read {
@@ -36,5 +38,3 @@ live_set_read read_live_set(const std::string& folder, encoded_pictures* known =
 live_set_read read_committed_set(const std::string& folder, const committed_set& committed,
                                  encoded_pictures* known = nullptr);
 
-// A hash of text's bytes as 16 hex digits.
-std::string hash_text(std::string_view text);

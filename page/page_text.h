@@ -7,10 +7,13 @@
 // The text of the preview page that the live page (live_server.h) shares,
 // apart from the images (preview_page.h).
 
-// The page's data: {"gadgets":[...],"images":[...]}, and "live" with the
-// JSON text given (the live page's own part) unless it is empty.
+// The page's data: {"name":...,"sources":[...],"gadgets":[...],"images":[...]},
+// name the set folder's, sources its source sprites (preview_page.h), and
+// "live" with the JSON text given (the live page's own part) unless it is
+// empty.
 std::string page_data_text(const std::string& gadgets, const std::vector<std::string>& images,
-                           std::string_view live = {});
+                           std::string_view live = {}, const std::string& name = "",
+                           const std::string& sources = "[]");
 
 // What fills the named places of the page's template (preview_page.html),
 // each written /*@NAME@*/ where it stands.
@@ -19,6 +22,7 @@ struct page_places {
     std::string_view script;
     std::string_view data;
     std::string_view policy;  // sources the page may reach beyond its own: "" for none
+    std::string_view encoders;  // the encoders' script (page_encoders.h), a script element of its own
 };
 
 // The template html with its places filled; "" and a problem when one is

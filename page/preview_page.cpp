@@ -11,6 +11,7 @@
 
 #include "formats/cursor_set.h"
 #include "formats/png_writer.h"
+#include "page/page_encoders.h"
 #include "page/preview_page_assets.h"
 #include "platform/output_file.h"
 
@@ -23,32 +24,6 @@ constexpr int small_box_reach = 8;                // the box drawn in its place:
 // 24 576 teleport frames different pictures.
 constexpr long long max_page_pixels = 1LL << 28;
 static_assert(4 * max_box_pixels <= max_bitmap_bytes, "a frame's box must be a bitmap new_bitmap makes");
-
-const BITMAP* image_of(const frame_images& images, const std::string& name) {
-    const auto found = images.loaded.find(name);
-    return found == images.loaded.end() ? nullptr : found->second.get();
-}
-
-void append_json_string(std::string& out, std::string_view s) {
-    static const char hex[] = "0123456789abcdef";
-    out += '"';
-    for (const char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += ch;
-        } else if (c < 0x20 || c == '<' || c == '>' || c == '&' || c >= 0x7f) {
-            // Markup characters never reach the page as they are. (The
-            // reader lets no byte past ASCII into a name.)
-            out += "\\u00";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        } else {
-            out += ch;
-        }
-    }
-    out += '"';
-}
 
 void append_base64(std::string& out, const std::vector<unsigned char>& data) {
     static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -180,7 +155,7 @@ void append_field(std::string& out, const char* key, std::string_view value) {
     out += '"';
     out += key;
     out += "\":";
-    append_json_string(out, value);
+    append_json_text(out, value);
     out += ',';
 }
 
@@ -241,6 +216,46 @@ bool is_static_cursor(const std::string& name) {
     return false;
 }
 
+// The names of the sources an animated cursor of this name is drawn from.
+void append_sources_of(std::string& out, const std::string& name) {
+    out += "\"sources\":[";
+    for (const set_cursor& entry : cursor_set())
+        if (entry.name == name)
+            for (const source_id id : entry.sources) {
+                append_json_text(out, source_names[id]);
+                out += ',';
+            }
+    if (out.back() == ',') out.pop_back();
+    out += "],";
+}
+
+// The source sprites beside the cursors: each with its picture (a data URL
+// of its own, apart from the set's pictures: the sources are the folder's
+// as they are now, not the set's) or why there is none.
+std::string sprites_text(const std::vector<source_sprite>& sprites, std::string& problem) {
+    image_table table(problem, nullptr);
+    std::string out = "[";
+    for (const source_sprite& sprite : sprites) {
+        out += '{';
+        append_field(out, "name", sprite.name);
+        append_field(out, "file", sprite.file);
+        if (sprite.image) {
+            const BITMAP* image = sprite.image.get();
+            append_field(out, "w", image->w);
+            append_field(out, "h", image->h);
+            const int index = table.padded(image, image->w, image->h, 0, 0);
+            if (index < 0) return "[]";
+            append_field(out, "url", std::string_view(table.urls()[index]));
+        } else {
+            append_field(out, "problem", sprite.problem);
+        }
+        out.back() = '}';
+        out += ',';
+    }
+    if (out.back() == ',') out.pop_back();
+    return out + "]";
+}
+
 // Every frame is padded to the cursor's box. The strip shows the frames the
 // view shows; stepping reaches the rest.
 void append_cursor(std::string& out, const gaf_gadget& cursor, const cursor_view& view, const frame_images& images,
@@ -258,6 +273,7 @@ void append_cursor(std::string& out, const gaf_gadget& cursor, const cursor_view
     append_field(out, "tail", static_cast<long long>(view.shown.tail));
     append_field(out, "too_large", too_large);
     append_field(out, "static", is_static_cursor(cursor.name));
+    append_sources_of(out, cursor.name);
     out += "\"frames\":[";
     for (std::size_t i = 0; i < cursor.frames.size(); ++i) {
         const gaf_frame& frame = cursor.frames[i];
@@ -274,10 +290,29 @@ void append_cursor(std::string& out, const gaf_gadget& cursor, const cursor_view
 
 }  // namespace
 
-void append_json_text(std::string& out, std::string_view s) { append_json_string(out, s); }
+void append_json_text(std::string& out, std::string_view s) {
+    static const char hex[] = "0123456789abcdef";
+    out += '"';
+    for (const char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += ch;
+        } else if (c < 0x20 || c == '<' || c == '>' || c == '&' || c >= 0x7f) {
+            // Markup characters never reach the page as they are. (The
+            // reader lets no byte past ASCII into a name.)
+            out += "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += ch;
+        }
+    }
+    out += '"';
+}
 
 page_set page_set_of(const gaf_file& file, const set_view& view, const frame_images& images,
-                     encoded_pictures* known) {
+                     encoded_pictures* known, const std::vector<source_sprite>* sprites) {
     page_set set;
     if (encoded_pixels(file, view, images) > max_page_pixels) {
         set.problem = "the page would be too large (more than " + std::to_string(max_page_pixels) + " pixels of frames)";
@@ -293,18 +328,24 @@ page_set page_set_of(const gaf_file& file, const set_view& view, const frame_ima
     }
     if (!file.gadgets.empty()) set.gadgets.pop_back();
     set.gadgets += ']';
+    if (sprites) set.sources = sprites_text(*sprites, set.problem);
+    if (!set.problem.empty()) return {"", {}, set.problem};
     set.images = table.urls();
     if (known) *known = std::move(table.pictures());
     return set;
 }
 
 std::string page_data_text(const std::string& gadgets, const std::vector<std::string>& images,
-                           std::string_view live) {
-    std::size_t size = gadgets.size() + live.size() + 64;
+                           std::string_view live, const std::string& name, const std::string& sources) {
+    std::size_t size = gadgets.size() + live.size() + name.size() * 6 + sources.size() + 64;
     for (const std::string& url : images) size += url.size() + 3;
     std::string out;
     out.reserve(size);
-    out += "{\"gadgets\":";
+    out += "{\"name\":";
+    append_json_text(out, name);
+    out += ",\"sources\":";
+    out += sources;
+    out += ",\"gadgets\":";
     out += gadgets;
     out += ",\"images\":[";
     for (const std::string& url : images) {
@@ -343,7 +384,8 @@ std::string filled_page(std::string_view html, const page_places& places, std::s
     std::size_t from = 0;
     // In the template's order.
     for (const auto& [name, text] : {std::pair<std::string_view, std::string_view>{"policy", policy},
-                                     {"style", places.style}, {"data", places.data}, {"script", places.script}})
+                                     {"style", places.style}, {"data", places.data}, {"encoders", places.encoders},
+                                     {"script", places.script}})
         if (!fill(page, from, name, text)) {
             problem = "the page's template lacks its place " + std::string(name);
             return "";
@@ -352,12 +394,14 @@ std::string filled_page(std::string_view html, const page_places& places, std::s
 }
 
 std::string write_preview_page(const gaf_file& file, const set_view& view, const frame_images& images,
-                               const std::string& output) {
-    const page_set set = page_set_of(file, view, images);
+                               const std::string& output, const std::string& set_name,
+                               const std::vector<source_sprite>* sprites) {
+    const page_set set = page_set_of(file, view, images, nullptr, sprites);
     if (!set.problem.empty()) return set.problem;
     std::string problem;
-    const std::string data = page_data_text(set.gadgets, set.images);
-    const std::string page =
-        filled_page(preview_page_html(), {preview_page_css(), preview_page_js(), data, ""}, problem);
+    const std::string data = page_data_text(set.gadgets, set.images, {}, set_name, set.sources);
+    const std::string encoders = page_encoders_js();
+    const page_places places{preview_page_css(), preview_page_js(), data, "", encoders};
+    const std::string page = filled_page(preview_page_html(), places, problem);
     return problem.empty() ? write_output_file(output, page.data(), page.size()) : problem;
 }

@@ -9,7 +9,7 @@
   document.dispatchEvent(new CustomEvent('cursor-set', { detail: set }));
   const images = set.images;
   const largest_cursor = 128;  // browsers ignore larger cursor images
-  const zooms = [1, 2, 4];
+  const zooms = [1, 2, 4, 8];
   const thumb_most = { w: 96, h: 64 };  // a strip's pictures are shrunk to fit this
   const scrub_from = 25;                // a cursor of this many frames has a frame slider too
   const try_margin = 20;                // room around the cursor in the try area
@@ -38,8 +38,14 @@
     const f = gadget.frames[index];
     const where = 'frame ' + f.number + ' of ' + gadget.frames.length + ' · XPos ' + f.x + ' · YPos ' + f.y +
       ' · ' + f.file;
-    if (f.problem !== undefined) return { text: where + ' · ' + f.problem, problem: true };
+    if (f.problem !== undefined) return { text: where + ' · ' + problem_text(gadget, f), problem: true };
     return { text: where + ' · ' + f.w + ' × ' + f.h, problem: false };
+  }
+
+  // A static cursor's image that is not there is the artist's to put back.
+  function problem_text(gadget, f) {
+    if (gadget.static && /No such file/.test(f.problem)) return 'not in the folder: put ' + f.file + ' back';
+    return f.problem;
   }
 
   // The text in pieces that each keep to one line.
@@ -180,6 +186,7 @@
     root.querySelector('.kind').hidden = !gadget.static;
     root.querySelector('.count').textContent = plural(gadget.frames.length, 'frame');
     root.querySelector('.notes').textContent = card_notes(gadget);
+    show_drawn_from(root, gadget);
     if (gadget.frames.some((f) => f.problem !== undefined)) root.classList.add('has-problem');
     card.img = root.querySelector('img.frame');
     card.img.alt = gadget.name;
@@ -191,9 +198,195 @@
       card.stopped = false;
       show(card);
     });
+    root.querySelector('.save-apng').addEventListener('click', () => save_card(card, 'apng'));
+    root.querySelector('.save-gif').addEventListener('click', () => save_card(card, 'gif'));
     size_try_area(card);
     build_strip(card);
     return card;
+  }
+
+  // Which sprites a card is drawn from: the sources of an animated cursor,
+  // the hand-made images of a static one.
+  function show_drawn_from(root, gadget) {
+    const line = root.querySelector('.drawn-from');
+    if (gadget.static) {
+      line.textContent = 'Hand-made: ' + [...new Set(gadget.frames.map((f) => f.file))].join(', ');
+      return;
+    }
+    if (!gadget.sources || gadget.sources.length === 0) {
+      line.hidden = true;
+      return;
+    }
+    line.replaceChildren('Drawn from ', ...gadget.sources.flatMap((name, i) => {
+      const piece = element('span', 'source-name', name);
+      piece.dataset.source = name;
+      return i ? [', ', piece] : [piece];
+    }));
+  }
+
+  // Marks what is pointed at: a source marks the cards it feeds, a card
+  // its sources.
+  function mark(sources, names, from_source) {
+    for (const e of document.querySelectorAll('.source.marked, .card.marked, .source-name.marked'))
+      e.classList.remove('marked');
+    for (const name of sources) {
+      const item = document.querySelector('#sources .source[data-source="' + name + '"]');
+      if (item) item.classList.add('marked');
+    }
+    for (const root of page.cards.map((c) => c.root)) {
+      if (names.includes(root.dataset.name)) root.classList.add('marked');
+      for (const piece of root.querySelectorAll('.source-name'))
+        if (from_source && sources.includes(piece.dataset.source)) piece.classList.add('marked');
+    }
+    document.body.dataset.marked = sources.length || names.length ? 'true' : 'false';
+  }
+
+  function fed_by(name) {
+    return set.gadgets.filter((g) => (g.sources || []).includes(name)).map((g) => g.name);
+  }
+
+  function build_sources() {
+    const section = document.getElementById('sources');
+    if (!set.sources || set.sources.length === 0) return;
+    section.hidden = false;
+    const strip = section.querySelector('.source-strip');
+    for (const sprite of set.sources) {
+      const item = element('figure', 'source');
+      item.dataset.source = sprite.name;
+      item.tabIndex = 0;
+      const picture = element('div', 'source-picture');
+      if (sprite.url !== undefined) {
+        const img = element('img', '');
+        img.src = sprite.url;
+        img.alt = sprite.name;
+        img.style.setProperty('--sw', sprite.w);
+        img.style.setProperty('--sh', sprite.h);
+        picture.append(img);
+      } else {
+        picture.append(element('span', 'problem', sprite.problem));
+      }
+      const fed = fed_by(sprite.name);
+      const caption = element('figcaption', '');
+      // The cursors by their names without the common "cursor".
+      const short = fed.map((name) => name.replace(/^cursor(?=.)/, ''));
+      caption.append(element('b', '', sprite.name), element('span', 'feeds',
+        short.length ? short.join(', ') : 'feeds no cursor'));
+      item.title = sprite.file + (fed.length ? ' feeds ' + fed.join(', ') : '');
+      item.append(picture, caption);
+      const point = () => mark([sprite.name], fed, true);
+      item.addEventListener('mouseenter', point);
+      item.addEventListener('focus', point);
+      item.addEventListener('mouseleave', () => mark([], []));
+      item.addEventListener('blur', () => mark([], []));
+      strip.append(item);
+    }
+    for (const card of page.cards) {
+      const point = () => mark(card.gadget.sources || [], [card.gadget.name], false);
+      card.root.addEventListener('mouseenter', point);
+      card.root.addEventListener('mouseleave', () => mark([], []));
+    }
+  }
+
+  // A cursor to share: its frames at the page's zoom and rate as an
+  // animated picture, made here by the embedded encoders and saved as a
+  // download; nothing leaves the browser.
+  function png_rgba(url) {
+    const bytes = Uint8Array.from(atob(url.slice(url.indexOf(',') + 1)), (ch) => ch.charCodeAt(0));
+    const decoded = window.UPNG.decode(bytes.buffer);
+    return { w: decoded.width, h: decoded.height, data: new Uint8Array(window.UPNG.toRGBA8(decoded)[0]) };
+  }
+
+  // Each image pixel a zoom x zoom block.
+  function zoomed(picture, zoom) {
+    const w = picture.w * zoom;
+    const out = new Uint8Array(w * picture.h * zoom * 4);
+    for (let y = 0; y < picture.h * zoom; ++y)
+      for (let x = 0; x < w; ++x) {
+        const from = 4 * (Math.floor(y / zoom) * picture.w + Math.floor(x / zoom));
+        out.set(picture.data.subarray(from, from + 4), 4 * (y * w + x));
+      }
+    return out;
+  }
+
+  function card_frames(card) {
+    const cache = new Map();
+    return card.gadget.frames.map((f) => {
+      if (!cache.has(f.image)) cache.set(f.image, zoomed(png_rgba(images[f.image]), page.zoom));
+      return cache.get(f.image);
+    });
+  }
+
+  // GIF keeps one level of transparency: a pixel at least half opaque is
+  // saved opaque in its colour, any other clear. Index 0 is the clear one.
+  function gif_frame(rgba) {
+    const colours = new Map();
+    const palette = [[0, 0, 0]];
+    const index = new Uint8Array(rgba.length / 4);
+    let reduced = null;
+    for (let i = 0; i < index.length; ++i) {
+      if (rgba[4 * i + 3] < 128) continue;
+      const key = rgba[4 * i] << 16 | rgba[4 * i + 1] << 8 | rgba[4 * i + 2];
+      if (!colours.has(key)) {
+        colours.set(key, palette.length);
+        palette.push([rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2]]);
+      }
+    }
+    if (palette.length > 256) {
+      // More colours than a GIF frame holds: the encoder's own 255.
+      const opaque = rgba.slice();
+      for (let i = 3; i < opaque.length; i += 4) opaque[i] = 255;
+      reduced = window.gifenc.quantize(opaque, 255, { format: 'rgb565' });
+      palette.length = 1;
+      palette.push(...reduced);
+    }
+    for (let i = 0; i < index.length; ++i) {
+      if (rgba[4 * i + 3] < 128) continue;
+      const rgb = [rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2]];
+      index[i] = reduced ? 1 + window.gifenc.nearestColorIndex(reduced, rgb) : colours.get(rgb[0] << 16 | rgb[1] << 8 | rgb[2]);
+    }
+    return { index, palette, reduced: reduced !== null };
+  }
+
+  function encoded(card, kind) {
+    const w = card.gadget.w * page.zoom;
+    const h = card.gadget.h * page.zoom;
+    const frames = card_frames(card);
+    const delay = Math.round(1000 / page.rate);
+    if (kind === 'apng')
+      return { bytes: window.UPNG.encode(frames.map((f) => f.buffer), w, h, 0, frames.map(() => delay)), note: 'alpha kept' };
+    const gif = window.gifenc.GIFEncoder();
+    let reduced = false;
+    for (const rgba of frames) {
+      const frame = gif_frame(rgba);
+      reduced = reduced || frame.reduced;
+      gif.writeFrame(frame.index, w, h, { palette: frame.palette, transparent: true, transparentIndex: 0, delay,
+        dispose: 2, repeat: 0 });
+    }
+    gif.finish();
+    return { bytes: gif.bytes(), note: 'pixels at least half opaque saved opaque, the others clear' +
+      (reduced ? '; colours reduced to 255 a frame' : '') };
+  }
+
+  function save_card(card, kind) {
+    const note = card.root.querySelector('.share-note');
+    let made;
+    try {
+      made = encoded(card, kind);
+    } catch (e) {
+      note.textContent = 'not saved: ' + e.message;
+      return;
+    }
+    const name = card.gadget.name + '-' + page.zoom + 'x-' + page.rate + 'fps.' + (kind === 'apng' ? 'png' : 'gif');
+    const url = URL.createObjectURL(new Blob([made.bytes], { type: kind === 'apng' ? 'image/png' : 'image/gif' }));
+    const link = element('a');
+    link.href = url;
+    link.download = name;
+    document.body.append(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 60000);
+    note.textContent = name + ': ' + made.note;
+    card.root.dataset.saved = name;
   }
 
   function show(card) {
@@ -201,7 +394,7 @@
     const n = gadget.frames.length;
     card.root.dataset.frame = card.frame;
     card.root.dataset.stopped = card.stopped;
-    card.resume.hidden = !card.stopped;
+    card.resume.hidden = !card.stopped || n < 2;
     if (n === 0) {
       card.img.hidden = true;
       card.shown.textContent = 'no frames';
@@ -240,6 +433,7 @@
     if (n === 0) return;
     card.frame = ((card.frame + by) % n + n) % n;
     show(card);
+    reveal_current(card);
   }
 
   function choose(card, index) {
@@ -274,10 +468,7 @@
 
   function step(by) {
     if (page.playing) set_playing(false);
-    for (const card of page.cards) {
-      advance(card, by);
-      reveal_current(card);
-    }
+    for (const card of page.cards) advance(card, by);
   }
 
   // A card whose stage is wider than a column takes as many as it needs.
@@ -337,6 +528,59 @@
     else zoom_by(action === 'in' ? 1 : -1);
   }
 
+  // The user's own picture as the background: read here, kept by this
+  // browser for the next visit, never sent anywhere.
+  const picture_key = 'cursors-background-picture';
+
+  function show_picture(url) {
+    document.body.style.setProperty('--picture', 'url("' + url + '")');
+    document.body.dataset.picture = 'true';
+  }
+
+  function take_picture(file) {
+    if (!file || !/^image\//.test(file.type)) return;
+    const reader = new FileReader();
+    reader.addEventListener('load', () => {
+      show_picture(reader.result);
+      try {
+        localStorage.setItem(picture_key, reader.result);
+      } catch (e) {
+        document.body.dataset.picture = 'not-kept';  // too large for the browser to keep
+      }
+      const radio = document.querySelector('#background input[value="picture"]');
+      radio.checked = true;
+      document.body.dataset.background = 'picture';
+    });
+    reader.readAsDataURL(file);
+  }
+
+  function build_picture() {
+    let kept = null;
+    try {
+      kept = localStorage.getItem(picture_key);
+    } catch (e) {
+      kept = null;
+    }
+    if (kept) show_picture(kept);
+    const input = document.getElementById('picture');
+    input.addEventListener('change', () => take_picture(input.files[0]));
+    // Picture… asks for one when none is kept, and again when chosen twice.
+    const radio = document.querySelector('#background input[value="picture"]');
+    radio.parentNode.addEventListener('click', (event) => {
+      if (event.target !== radio) return;
+      if (document.body.dataset.picture !== 'true' || radio.dataset.was === 'true') input.click();
+    });
+    radio.parentNode.addEventListener('pointerdown', () => { radio.dataset.was = String(radio.checked); });
+    document.addEventListener('dragover', (event) => {
+      if (event.dataTransfer && [...event.dataTransfer.types].includes('Files')) event.preventDefault();
+    });
+    document.addEventListener('drop', (event) => {
+      if (!event.dataTransfer || !event.dataTransfer.files.length) return;
+      event.preventDefault();
+      take_picture(event.dataTransfer.files[0]);
+    });
+  }
+
   function build_controls() {
     document.getElementById('play').addEventListener('click', () => set_playing(!page.playing));
     document.getElementById('step').addEventListener('click', () => step(1));
@@ -355,6 +599,7 @@
     });
     document.getElementById('zoom').addEventListener('change', (event) => set_zoom(Number(event.target.value)));
     document.addEventListener('keydown', on_key);
+    build_picture();
     // A new width of the window, or a banner in the bar; not the grid's
     // own height, which laying out changes.
     let seen = '';
@@ -393,7 +638,13 @@
     cards.append(card.root);
     show(card);
   }
+  if (set.name) {
+    document.title = set.name + ' · Cursor preview';
+    const heading = document.querySelector('#controls h1');
+    heading.append(' · ', element('span', 'set-name', set.name));
+  }
   build_controls();
+  build_sources();
   build_summary();
   lay_out_cards();
   const still = window.matchMedia('(prefers-reduced-motion: reduce)').matches;

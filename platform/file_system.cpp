@@ -334,6 +334,22 @@ std::string lookup_problem(const std::string& path) {
     return std::strerror(errno);
 }
 
+entry_found look_up_entry(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0) return {true, S_ISDIR(st.st_mode), false, ""};
+    return {false, false, errno == ENOENT || errno == ENOTDIR, std::strerror(errno)};
+}
+
+std::vector<std::string> names_in_folder(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (const dirent* entry = readdir(dir)) names.push_back(entry->d_name);
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 std::string dangling_link_target(const std::string& path) {
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode) || stat(path.c_str(), &st) == 0 || errno != ENOENT)

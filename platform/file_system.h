@@ -5,8 +5,7 @@
 #include <utility>
 #include <vector>
 
-// The operating system's file calls that the output writers need, and only
-// those. Every function returns "" on success, else the system's reason, but
+// The operating system's file calls of the programs. Every function returns "" on success, else the system's reason, but
 // for the two on open files at the end, which speak the C library's error
 // numbers as its calls do. Files are written as bytes, unchanged (binary on
 // every platform).
@@ -116,6 +115,20 @@ bool is_link(const std::string& path);
 // Why it cannot be told whether anything is at path (a folder on the way
 // that cannot be searched); "" when it can.
 std::string lookup_problem(const std::string& path);
+
+// What is at path, symbolic links followed: something, and whether it is a
+// folder; else the system's reason, and whether that is that nothing is
+// there (no such entry, or a part of the path that is no folder).
+struct entry_found {
+    bool found = false;
+    bool folder = false;
+    bool absent = false;
+    std::string problem;
+};
+entry_found look_up_entry(const std::string& path);
+
+// The names in folder, sorted (none when it cannot be read).
+std::vector<std::string> names_in_folder(const std::string& folder);
 
 // The target of the symbolic link at path when it points to nothing, else "".
 std::string dangling_link_target(const std::string& path);

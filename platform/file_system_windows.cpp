@@ -317,6 +317,25 @@ std::string lookup_problem(const std::string& path) {
     return missing(code) ? "" : reason(code);
 }
 
+entry_found look_up_entry(const std::string& path) {
+    const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) return {true, (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0, false, ""};
+    const DWORD code = GetLastError();
+    return {false, false, missing(code), reason(code)};
+}
+
+std::vector<std::string> names_in_folder(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW(wide(folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do names.push_back(utf8(found.cFileName));
+    while (FindNextFileW(search, &found));
+    FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 // Links on Windows are made by administrators, rarely by artists: one that
 // points to nothing is reported as the file it stands for not being there.
 std::string dangling_link_target(const std::string&) { return ""; }

@@ -35,7 +35,7 @@ BOOL WINAPI on_console_event(DWORD event) {
     case CTRL_CLOSE_EVENT:
         // The system ends the process once this returns: give the run a few
         // seconds to reach a point where it can stop whole.
-        note_signal(1);
+        note_signal(hangup_signal);
         Sleep(4000);
         return TRUE;
     default:
@@ -44,6 +44,8 @@ BOOL WINAPI on_console_event(DWORD event) {
 }
 
 #else
+
+static_assert(SIGHUP == hangup_signal, "the number stop_signal gives for a hangup");
 
 sigset_t stop_set() {
     sigset_t set;
@@ -90,7 +92,7 @@ std::string stop_signal_name(int number) {
     switch (number) {
     case SIGINT: return "SIGINT";
     case SIGTERM: return "SIGTERM";
-    case 1: return "SIGHUP";
+    case hangup_signal: return "SIGHUP";
     default: return "signal " + std::to_string(number);
     }
 }

@@ -18,6 +18,10 @@ void block_stop_signals();
 // starts a thread or installs handlers of its own.
 void hold_stop_signals();
 
+// SIGHUP's number, which Windows' C library does not name: there a
+// console's close counts as it.
+constexpr int hangup_signal = 1;
+
 // 0 while no stop was asked for, else the number of the first signal that
 // asked (SIGINT 2, SIGTERM 15, SIGHUP 1; the console's events count as
 // SIGINT, and its close as SIGHUP).

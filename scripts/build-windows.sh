@@ -167,6 +167,11 @@ make_zip() {
     licence_from "$zlib_tar" LICENSE > "$stage/licences/zlib.txt"
     licence_from "$libpng_tar" LICENSE > "$stage/licences/libpng.txt"
     sed 's/\r\?$/\r/' "$httplib/LICENSE" > "$stage/licences/cpp-httplib.txt"
+    # The encoders the preview page embeds (npm packages, page/encoders).
+    local encoders="$root/page/encoders/node_modules"
+    sed 's/\r\?$/\r/' "$encoders/pako/LICENSE" > "$stage/licences/pako.txt"
+    sed 's/\r\?$/\r/' "$encoders/upng-js/LICENSE" > "$stage/licences/upng-js.txt"
+    sed 's/\r\?$/\r/' "$encoders/gifenc/LICENSE.md" > "$stage/licences/gifenc.txt"
     # The runtime mingw-w64 links into every program, and its POSIX threads.
     licence_from "$mingw_tar" COPYING.MinGW-w64-runtime/COPYING.MinGW-w64-runtime.txt > "$stage/licences/mingw-w64-runtime.txt"
     licence_from "$mingw_tar" mingw-w64-libraries/winpthreads/COPYING > "$stage/licences/winpthreads.txt"

@@ -27,4 +27,4 @@ case ":$PATH:" in
     echo "    echo $(quoted "export PATH=$(quoted "$prefix/bin"):\"\$PATH\"") >> ~/.profile && . ~/.profile"
     ;;
 esac
-echo "Next: cursors-starter my-set && cursors -C my-set && cursors-sheet my-set (man cursors tells more)"
+echo "Next: cursors-starter my-set && cursors my-set && cursors-sheet my-set (man cursors tells more)"

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "formats/cursor_set.h"
 #include "formats/png_writer.h"
 #include "formats/read_file.h"
 #include "platform/memory_hint.h"
@@ -18,8 +19,11 @@ constexpr int hotspot_reach = 6;    // image pixels the marker needs around the 
 constexpr int checker_size = 8;     // sheet pixels per checkerboard square
 constexpr int cell_pad = 4;
 constexpr int cell_gap = 8;
-constexpr int number_height = 12;   // the frame number under a cell
-constexpr int label_height = 16;
+constexpr int text_scale = 2;       // the library's 8-pixel font, drawn twice its size: 16 pixels high
+constexpr int number_height = 20;   // the frame number under a cell
+constexpr int label_height = 24;
+// Above the rows: the set's name, then the legend of the marks.
+constexpr int header_height = 2 * 8 * text_scale + 22;
 constexpr int row_gap = 18;
 constexpr int margin = 12;
 // Cells wrap to a new line past the first of these widths at which the
@@ -30,17 +34,37 @@ constexpr long long max_description_bytes = 64LL << 20;
 static_assert(4 * max_sheet_pixels <= max_bitmap_bytes, "the largest sheet must be a bitmap new_bitmap makes");
 constexpr std::size_t no_budget = static_cast<std::size_t>(-1);  // every frame shown
 
-BITMAP* image_of(const frame_images& images, const std::string& name) {
-    const auto found = images.loaded.find(name);
-    return found == images.loaded.end() ? nullptr : found->second.get();
-}
-
 // Image pixels around the hotspot that every cell of a cursor shows: its
 // box, with room for the marker.
 view_box cell_extent(const cursor_view& cursor) {
     const view_box& b = cursor.box;
     return {std::min(b.left, -hotspot_reach), std::min(b.top, -hotspot_reach), std::max(b.right, hotspot_reach + 1),
             std::max(b.bottom, hotspot_reach + 1)};
+}
+
+int text_w(const std::string& text) { return text_scale * text_length(font, text.c_str()); }
+int text_h() { return text_scale * text_height(font); }
+
+// Text at text_scale, each pixel of the font a block; centred on x when
+// centre is true.
+void draw_text(BITMAP* sheet, const std::string& text, int x, int y, int colour, bool centre = false) {
+    if (text.empty()) return;
+    const bitmap_ptr small = new_bitmap(text_length(font, text.c_str()), text_height(font));
+    if (!small) return;
+    clear_to_color(small.get(), bitmap_mask_color(small.get()));
+    textout_ex(small.get(), font, text.c_str(), 0, 0, colour, -1);
+    const int w = small->w * text_scale;
+    masked_stretch_blit(small.get(), sheet, 0, 0, small->w, small->h, centre ? x - w / 2 : x, y, w,
+                        small->h * text_scale);
+}
+
+// What a static cursor's row says after its label.
+const char* const static_tag = "static";
+
+bool is_static(const std::string& name) {
+    for (const set_cursor& entry : cursor_set())
+        if (entry.rule == drawing_rule::none && entry.name == name) return true;
+    return false;
 }
 
 std::string row_label(const gaf_gadget& cursor) {
@@ -51,13 +75,16 @@ std::string row_label(const gaf_gadget& cursor) {
 
 // label, cut to fit max_label_width pixels and ending in "..." then.
 std::string clipped(const std::string& label) {
-    if (text_length(font, label.c_str()) <= max_label_width) return label;
+    if (text_w(label) <= max_label_width) return label;
     std::string cut = label;
-    while (!cut.empty() && text_length(font, (cut + "...").c_str()) > max_label_width) cut.pop_back();
+    while (!cut.empty() && text_w(cut + "...") > max_label_width) cut.pop_back();
     return cut + "...";
 }
 
 std::string gap_text(std::size_t count) { return "... " + std::to_string(count) + " more"; }
+
+// The static tag's box after a label, with its gap.
+int tag_width() { return 12 + text_w(static_tag) + 8; }
 
 // What the layout needs to know of a cursor, whatever the scale and width.
 struct cursor_plan {
@@ -72,9 +99,9 @@ cursor_plan plan_cursor(const gaf_gadget& cursor, const cursor_view& view) {
     int widest = 0;
     for (const gaf_frame& frame : cursor.frames) widest = std::max(widest, frame.number);
     std::string label = clipped(row_label(cursor));
-    const long long label_w = text_length(font, label.c_str());
-    return {cell_extent(view), std::move(label), label_w, text_length(font, std::to_string(widest).c_str()),
-            cursor.frames.size()};
+    long long label_w = text_w(label);
+    if (is_static(cursor.name)) label_w = std::min(max_label_width, label_w + tag_width());
+    return {cell_extent(view), std::move(label), label_w, text_w(std::to_string(widest)), cursor.frames.size()};
 }
 
 // How a whole sheet is laid out: the scale, the width cells wrap at and how
@@ -102,21 +129,37 @@ row_geometry row_geometry_of(const cursor_plan& g, const sheet_plan& p) {
     r.step = r.cell_w + cell_gap;
     r.per_line = 1 + std::max(0LL, (p.wrap - r.cell_w) / r.step);
     r.shown = select_frames(g.frames, p.budget);
+    // Lines of equal length: 8 frames as 4 + 4, not 7 + 1.
+    if (r.shown.gap == 0 && static_cast<long long>(r.shown.head) > r.per_line) {
+        const long long n = static_cast<long long>(r.shown.head);
+        r.per_line = (n + (n + r.per_line - 1) / r.per_line - 1) / ((n + r.per_line - 1) / r.per_line);
+    }
     const auto head = static_cast<long long>(r.shown.head);
     const auto tail = static_cast<long long>(r.shown.tail);
     r.gap_start = head;
     r.slots = head;
     if (r.shown.gap > 0) {
-        const long long text_w = text_length(font, gap_text(r.shown.gap).c_str()) + 2 * cell_pad;
-        r.gap_slots = std::clamp((text_w + cell_gap + r.step - 1) / r.step, 1LL, r.per_line);
+        const long long gap_w = text_w(gap_text(r.shown.gap)) + 2 * cell_pad;
+        r.gap_slots = std::clamp((gap_w + cell_gap + r.step - 1) / r.step, 1LL, r.per_line);
         if (r.gap_start % r.per_line + r.gap_slots > r.per_line) r.gap_start = (head / r.per_line + 1) * r.per_line;
         r.slots = r.gap_start + r.gap_slots + tail;
     }
     r.lines = (r.slots + r.per_line - 1) / r.per_line;
     r.right = margin + std::max(g.label_w, r.slots ? std::min(r.slots, r.per_line) * r.step - cell_gap : 0);
-    r.height = r.slots ? label_height + r.lines * (r.cell_h + number_height) + (r.lines - 1) * cell_gap
-                       : text_height(font);
+    r.height = r.slots ? label_height + r.lines * (r.cell_h + number_height) + (r.lines - 1) * cell_gap : text_h();
     return r;
+}
+
+// The legend's marks and words, each after its sample.
+const char* const legend_hotspot = "hotspot";
+const char* const legend_far = "hotspot far outside, that way";
+const char* const legend_static = "hand-made images, not drawn";
+constexpr int legend_sample = 28;  // the room of a mark's sample
+constexpr int legend_gap = 24;
+
+long long legend_width() {
+    return 3 * legend_sample + text_w(legend_hotspot) + text_w(legend_far) + tag_width() - 12 + text_w(legend_static) +
+           2 * legend_gap;
 }
 
 struct sheet_size {
@@ -126,8 +169,8 @@ struct sheet_size {
 // The size of the whole sheet, or one past the limits as soon as the rows so
 // far pass them (later rows only add to it).
 sheet_size size_under(const std::vector<cursor_plan>& cursors, const sheet_plan& plan) {
-    long long right = margin;
-    long long rows = 0;  // the rows with the gaps between them
+    long long right = margin + legend_width();
+    long long rows = header_height;  // the header, then the rows with the gaps between them
     for (std::size_t i = 0; i < cursors.size() && rows <= max_sheet_side; ++i) {
         const row_geometry r = row_geometry_of(cursors[i], plan);
         right = std::max(right, r.right);
@@ -308,8 +351,8 @@ void draw_cell(BITMAP* sheet, const cell_layout& cell, const gaf_frame& frame, c
         else
             draw_crosshair(sheet, cell.hot_x, cell.hot_y, scale);
     }
-    textout_centre_ex(sheet, font, std::to_string(frame.number).c_str(), cell.x + cell.w / 2,
-                      cell.y + cell.h + 2, makeacol32(150, 156, 170, 255), -1);
+    draw_text(sheet, std::to_string(frame.number), cell.x + cell.w / 2, cell.y + cell.h + 2,
+              makeacol32(170, 176, 190, 255), true);
 }
 
 // The left-out frames: a dashed box saying how many, the first and last
@@ -330,11 +373,41 @@ void draw_gap(BITMAP* sheet, const gap_layout& gap, const gaf_gadget& cursor, co
                 putpixel(sheet, x2 - t, y, gap_colour());
             }
     }
-    textout_centre_ex(sheet, font, gap_text(shown.gap).c_str(), gap.x + gap.w / 2, gap.y + (gap.h - text_height(font)) / 2,
-                      gap_colour(), -1);
+    draw_text(sheet, gap_text(shown.gap), gap.x + gap.w / 2, gap.y + (gap.h - text_h()) / 2, gap_colour(), true);
     const std::string range = std::to_string(cursor.frames[shown.head].number) + "-" +
                               std::to_string(cursor.frames[shown.head + shown.gap - 1].number);
-    textout_centre_ex(sheet, font, range.c_str(), gap.x + gap.w / 2, gap.y + gap.h + 2, gap_colour(), -1);
+    draw_text(sheet, range, gap.x + gap.w / 2, gap.y + gap.h + 2, gap_colour(), true);
+}
+
+// The tag of a static cursor at (x, y); returns its width.
+int draw_static_tag(BITMAP* sheet, int x, int y) {
+    const int w = text_w(static_tag) + 8;
+    rectfill(sheet, x, y - 2, x + w - 1, y + text_h() + 1, makeacol32(60, 64, 76, 255));
+    draw_text(sheet, static_tag, x + 4, y, makeacol32(200, 204, 214, 255));
+    return w;
+}
+
+// The set's name, and what the marks of the cells mean.
+void draw_header(BITMAP* sheet, const std::string& set_name) {
+    draw_text(sheet, set_name.empty() ? "cursors" : set_name, margin, margin, makeacol32(236, 238, 242, 255));
+    const int y = margin + text_h() + 10;
+    const int ink = makeacol32(200, 204, 214, 255);
+    int x = margin;
+    draw_crosshair(sheet, x + 10, y + 7, 2);
+    x += legend_sample;
+    draw_text(sheet, legend_hotspot, x, y, ink);
+    x += text_w(legend_hotspot) + legend_gap;
+    cell_layout sample{};
+    sample.hot_x = x + 6;
+    sample.hot_y = y + 7;
+    const gaf_frame far{0, 100, 0, ""};
+    const frame_view far_view{};
+    draw_arrow(sheet, sample, far, far_view, 2);
+    x += legend_sample;
+    draw_text(sheet, legend_far, x, y, ink);
+    x += text_w(legend_far) + legend_gap;
+    x += draw_static_tag(sheet, x, y) + 8;
+    draw_text(sheet, legend_static, x, y, ink);
 }
 
 // A large sheet is written all over once it is made: on huge pages the
@@ -374,6 +447,8 @@ std::string elision_notice(const gaf_file& file, const sheet_layout& layout) {
 
 }  // namespace
 
+int sheet_text_width(const std::string& text) { return text_w(text); }
+
 int checker_light() { return makeacol32(204, 204, 204, 255); }
 int checker_dark() { return makeacol32(150, 150, 150, 255); }
 int hotspot_colour() { return makeacol32(255, 0, 255, 255); }
@@ -390,8 +465,8 @@ sheet_layout layout_sheet(const gaf_file& file, const set_view& view) {
     sheet_plan plan{};
     if (!find_plan(cursors, plan)) return {false, 0, 0, 1, {}};
     sheet_layout layout{true, 0, 0, plan.scale, {}};
-    int top = margin;
-    long long right = margin;
+    int top = margin + header_height;
+    long long right = margin + legend_width();
     for (std::size_t g = 0; g < cursors.size(); ++g) {
         layout.rows.push_back(layout_row(view.cursors[g], cursors[g], plan, top));
         right = std::max(right, row_geometry_of(cursors[g], plan).right);
@@ -424,11 +499,12 @@ std::vector<frame_selection> sheet_frames(const gaf_file& file, const set_view& 
 }
 
 bitmap_ptr draw_sheet(const gaf_file& file, const set_view& view, const frame_images& images,
-                      const sheet_layout& layout) {
+                      const sheet_layout& layout, const std::string& set_name) {
     bitmap_ptr sheet = layout.fits ? new_bitmap(layout.width, layout.height) : nullptr;
     if (!sheet) return sheet;
     hint_sheet_memory(sheet.get());
     clear_to_color(sheet.get(), makeacol32(34, 36, 42, 255));
+    draw_header(sheet.get(), set_name);
     for (std::size_t r = 0; r < layout.rows.size(); ++r) {
         const row_layout& row = layout.rows[r];
         const gaf_gadget& cursor = file.gadgets[r];
@@ -442,14 +518,15 @@ bitmap_ptr draw_sheet(const gaf_file& file, const set_view& view, const frame_im
             complete = complete && !cell.placeholder;
         }
         if (row.shown.gap > 0) draw_gap(sheet.get(), row.gap, cursor, row.shown);
-        textout_ex(sheet.get(), font, row.label.c_str(), row.label_x, row.label_y,
-                   complete ? makeacol32(236, 238, 242, 255) : placeholder_colour(), -1);
+        draw_text(sheet.get(), row.label, row.label_x, row.label_y,
+                  complete ? makeacol32(236, 238, 242, 255) : placeholder_colour());
+        if (is_static(cursor.name)) draw_static_tag(sheet.get(), row.label_x + text_w(row.label) + 12, row.label_y);
     }
     return sheet;
 }
 
 sheet_written write_sheet(const gaf_file& file, const set_view& view, const frame_images& images,
-                          const std::string& output) {
+                          const std::string& output, const std::string& set_name) {
     const sheet_layout layout = layout_sheet(file, view);
     sheet_written written{};
     if (!layout.fits) {
@@ -459,7 +536,7 @@ sheet_written write_sheet(const gaf_file& file, const set_view& view, const fram
         return written;
     }
     written.notice = elision_notice(file, layout);
-    const bitmap_ptr sheet = draw_sheet(file, view, images, layout);
+    const bitmap_ptr sheet = draw_sheet(file, view, images, layout, set_name);
     if (!sheet) {
         written.problem = "cannot create the sheet bitmap";
         return written;

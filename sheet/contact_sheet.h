@@ -91,8 +91,9 @@ std::vector<frame_selection> sheet_frames(const gaf_file& file, const set_view& 
 // Draws the sheet as laid out on a new 32-bit bitmap of the layout's size;
 // none when it does not fit or the bitmap cannot be made. The images of the
 // frames it shows must be loaded.
+// Above the rows: the set's name (set_name) and the legend of the marks.
 bitmap_ptr draw_sheet(const gaf_file& file, const set_view& view, const frame_images& images,
-                      const sheet_layout& layout);
+                      const sheet_layout& layout, const std::string& set_name = "");
 
 // What writing the sheet came to: a notice when frames are left out, and
 // the problem when it is not written. Both are about the output file.
@@ -105,4 +106,8 @@ struct sheet_written {
 // images of the frames it shows must be loaded (see sheet_frames), and the
 // view made from them.
 sheet_written write_sheet(const gaf_file& file, const set_view& view, const frame_images& images,
-                          const std::string& output);
+                          const std::string& output, const std::string& set_name = "");
+
+// The width of a row label as the sheet draws it (its text is twice the
+// font's size, so that it reads at 1x).
+int sheet_text_width(const std::string& text);

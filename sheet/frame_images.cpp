@@ -165,6 +165,11 @@ std::vector<file_problem> image_problems(const std::string& dir, const gaf_file&
     return problems;
 }
 
+BITMAP* image_of(const frame_images& images, const std::string& name) {
+    const auto found = images.loaded.find(name);
+    return found == images.loaded.end() ? nullptr : found->second.get();
+}
+
 std::vector<frame_selection> every_frame(const gaf_file& file) {
     std::vector<frame_selection> all;
     for (const gaf_gadget& cursor : file.gadgets) all.push_back({cursor.frames.size(), 0, 0});

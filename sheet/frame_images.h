@@ -55,6 +55,9 @@ frame_images read_frame_sizes(const std::string& dir, const gaf_file& file, cons
 void load_images(const std::string& dir, const gaf_file& file, const std::vector<frame_selection>& shown,
                  frame_images& images, const frames_done& each = {});
 
+// The image loaded for the file name, or none.
+BITMAP* image_of(const frame_images& images, const std::string& name);
+
 // A selection of every frame of each cursor.
 std::vector<frame_selection> every_frame(const gaf_file& file);
 

@@ -139,6 +139,13 @@ int run_capture(const std::string& dir, const std::string& command, std::string*
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+testing::AssertionResult holds_the_pinned_bytes(const std::string& dir) {
+    const std::string sums = std::string(CURSORS_SOURCE_DIR) + "/tests/data/default_run.sha256";
+    std::string err;
+    if (run_in(dir, "sha256sum --quiet --strict -c '" + sums + "'", &err) == 0) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << dir << " does not hold the pinned bytes:\n" << err;
+}
+
 std::map<std::string, std::vector<unsigned char>> folder_contents(const std::string& dir) {
     std::map<std::string, std::vector<unsigned char>> contents;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
@@ -175,6 +182,29 @@ std::string description_of(const std::vector<gadget_entry>& gadgets) {
                 {static_cast<int>(file.gadgets.back().frames.size()), f.x_pos, f.y_pos, f.filename});
     }
     return description_text(file);
+}
+
+const std::string default_soft_pixels =
+    "cursors: images/blue.tga (52 pixels in cursorpickup), images/bigblue.tga (84 in cursorrepair), "
+    "images/broken0.tga (67 in cursorrepair), images/broken1.tga (67 in cursorrepair), images/bombes_jaunes.tga (60 "
+    "in cursorairstrike), images/bombes_rouges.tga (60 in cursorairstrike), images/attack_y0.tga (36 in cursorattack), "
+    "images/attack_r0.tga (36 in cursorattack), images/attack_y1.tga (36 in cursorattack), images/attack_r1.tga (36 in "
+    "cursorattack), images/attack_y2.tga (36 in cursorattack), images/attack_r2.tga (36 in cursorattack), "
+    "images/attack_y3.tga (36 in cursorattack), images/attack_r3.tga (36 in cursorattack), images/move_arrow.tga (53 in "
+    "cursormove and cursorpickup): partly transparent pixels, drawn opaque where these cursors lay the source by its "
+    "visible pixels; make each pixel clear or opaque\n";
+
+std::string without_soft_pixels(const std::string& err) {
+    std::string kept;
+    std::size_t from = 0;
+    while (from < err.size()) {
+        std::size_t end = err.find('\n', from);
+        end = end == std::string::npos ? err.size() : end + 1;
+        const std::string line = err.substr(from, end - from);
+        if (line.find("partly transparent pixel") == std::string::npos) kept += line;
+        from = end;
+    }
+    return kept;
 }
 
 void write_fixture_set(const std::string& dir, int blue_w, int blue_h) {

@@ -73,6 +73,10 @@ int run_in(const std::string& dir, const std::string& command, std::string* err 
 // caught outside dir, which keeps dir as the command left it.
 int run_capture(const std::string& dir, const std::string& command, std::string* out, std::string* err);
 
+// Whether dir holds the bytes of a run on the default sprites, as pinned by
+// digest in tests/data/default_run.sha256; else the files that differ.
+testing::AssertionResult holds_the_pinned_bytes(const std::string& dir);
+
 // Every file under dir, by its path below dir, with its bytes (folders as
 // "path/" without bytes), but for the record of the last commit in dir
 // itself: it names the files' inodes and times, not the set's bytes.
@@ -86,6 +90,12 @@ struct bad_source {
     const char* message;
 };
 extern const std::vector<bad_source> bad_sources;
+
+// The notice of the default sprites' partly transparent pixels, which the
+// cursors that lay them by their visible pixels draw opaque.
+extern const std::string default_soft_pixels;
+// stderr without the lines of that notice (the sets of most tests have them).
+std::string without_soft_pixels(const std::string& err);
 
 // The generator, started without a display.
 extern const std::string headless;

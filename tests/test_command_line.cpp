@@ -12,7 +12,7 @@
 
 #include "command_line/arguments.h"
 #include "fixtures.h"
-#include "generator/options.h"
+#include "programs/cursors_options.h"
 #include "platform/shell_words.h"
 
 namespace {
@@ -167,8 +167,12 @@ TEST_F(CommandLine, CommandLinesThatStartNoRunTouchNothing) {
         {"--bogus", 2, "", "cursors: unknown option --bogus\n" + usage},
         {"-q", 2, "", "cursors: unknown option -q\n" + usage},
         {"--help --bogus", 2, "", "cursors: unknown option --bogus\n" + usage},
-        {"images", 2, "", "cursors: unexpected argument images\n" + usage},
-        {"--quiet images", 2, "", "cursors: unexpected argument images\n" + usage},
+        {"images", 1, "",
+         "cursors: images: holds the source sprites itself (carre.tga, circle.tga, ...): it is the images folder of "
+         "a set, not the set; type cursors . (the set's folder)\n"},
+        {"a b", 2, "", "cursors: only one folder can be given\n" + usage},
+        {"-C . images", 2, "", "cursors: the folder is given twice, with -C and as DIR: give one of them\n" + usage},
+        {"missing", 1, "", "cursors: missing: No such file or directory\n"},
         {"''", 2, "", "cursors: unexpected empty argument\n" + usage},
         {"-C", 2, "", "cursors: -C needs a folder\n" + usage},
         {"-C missing", 1, "", "cursors: missing: No such file or directory\n"},
@@ -238,7 +242,7 @@ TEST_F(CommandLine, OptionsOfARunChangeNoByte) {
     std::string out, err;
     ASSERT_EQ(run_capture(path("plain"), cursors, &out, &err), 0);
     EXPECT_EQ(with_time_masked(out), success_line("."));
-    EXPECT_EQ(err, no_display);
+    EXPECT_EQ(without_soft_pixels(err), no_display);
     const contents expected = folder_contents(path("plain"));
     const run_case cases[] = {
         {"--quiet", "quiet", "quiet", "", ""},
@@ -247,15 +251,18 @@ TEST_F(CommandLine, OptionsOfARunChangeNoByte) {
         {"-C there", "there", ".", "cursors: no display, preview is off\n", "there"},
         {"-C deep -C set --quiet", "deep/set", ".", "", ""},
         {"-C ../deep2/set", "deep2/set", "plain", "cursors: no display, preview is off\n", "../deep2/set"},
+        {"operand", "operand", ".", "cursors: no display, preview is off\n", "operand"},
+        {"../deep3/set/ --no-preview", "deep3/set", "plain", "", "../deep3/set/"},
+        {"--quiet -- deep4/set", "deep4/set", ".", "", ""},
     };
-    ASSERT_EQ(run_in(dir_, "mkdir deep deep2"), 0);
+    ASSERT_EQ(run_in(dir_, "mkdir deep deep2 deep3 deep4"), 0);
     for (const run_case& c : cases) {
         SCOPED_TRACE(c.args);
         make_set(c.set);
         const contents start = outside(folder_contents(path(c.run_in)), c.set);
         EXPECT_EQ(run_capture(path(c.run_in), cursors + " " + c.args, &out, &err), 0);
         EXPECT_EQ(with_time_masked(out), *c.out ? success_line(c.out) : "");
-        EXPECT_EQ(err, c.err);
+        EXPECT_EQ(without_soft_pixels(err), c.err);
         EXPECT_TRUE(folder_contents(path(c.set)) == expected);
         if (std::string(c.set) != c.run_in) {
             EXPECT_TRUE(outside(folder_contents(path(c.run_in)), c.set) == start);
@@ -273,10 +280,10 @@ TEST_F(CommandLine, NoPreviewConnectsToNoDisplay) {
     const std::string xvfb = "xvfb-run -a -n 130 -s '-screen 0 1024x768x24 -audit 4' -e ";
     std::string out, err;
     ASSERT_EQ(run_capture(path("windowed"), xvfb + "../windowed.log " + CURSORS_EXE, &out, &err), 0) << err;
-    EXPECT_EQ(err, "");
+    EXPECT_EQ(without_soft_pixels(err), "");
     ASSERT_EQ(run_capture(path("no-preview"), xvfb + "../no-preview.log " + CURSORS_EXE + " --no-preview", &out, &err), 0)
         << err;
-    EXPECT_EQ(err, "");
+    EXPECT_EQ(without_soft_pixels(err), "");
     EXPECT_NE(read_text(path("windowed.log")).find("client 1 connected"), std::string::npos);
     EXPECT_EQ(read_text(path("no-preview.log")).find("connected"), std::string::npos) << read_text(path("no-preview.log"));
     EXPECT_TRUE(folder_contents(path("windowed")) == folder_contents(path("no-preview")));
@@ -287,8 +294,8 @@ TEST_F(CommandLine, StarterWritesTheDefaultSetThatRunsToThePinnedBytes) {
     ASSERT_EQ(run_capture(dir_, starter + " set", &out, &err), 0) << err;
     EXPECT_EQ(out,
               "cursors-starter: wrote the default sprites into set/images/ and the images of the static cursors into "
-              "set/\nNext: cursors -C set   (then edit the sprites in set/images/ and run it again)\n"
-              "      cursors --watch -C set   (draws it again on every save, with a live page to look at)\n"
+              "set/\nNext: cursors set   (then edit the sprites in set/images/ and run it again)\n"
+              "      cursors --watch set   (draws it again on every save, with a live page to look at)\n"
               "      cursors-sheet set   (its contact sheet and preview page, to look at)\n");
     EXPECT_EQ(err, "");
     std::vector<std::string> expected = starter_files;
@@ -296,8 +303,7 @@ TEST_F(CommandLine, StarterWritesTheDefaultSetThatRunsToThePinnedBytes) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names_in(folder_contents(path("set"))), expected);
     ASSERT_EQ(run_capture(dir_, cursors + " -C set", &out, &err), 0) << err;
-    const std::string sums = std::string(CURSORS_SOURCE_DIR) + "/tests/data/default_run.sha256";
-    EXPECT_EQ(run_in(path("set"), "sha256sum --quiet --strict -c '" + sums + "'", &err), 0) << err;
+    EXPECT_TRUE(holds_the_pinned_bytes(path("set")));
 }
 
 // A folder that holds files of the artist's own gets the set beside them.
@@ -337,7 +343,8 @@ TEST_F(CommandLine, StarterPrintsCommandsThatRunPastedIntoAShell) {
             lines.push_back((*it)[1]);
         ASSERT_EQ(lines.size(), 3u) << out;
         const std::string dashes = name[0] == '-' ? "[--]" : "";
-        const std::string words[] = {"[cursors][-C][" + name + "]", "[cursors][--watch][-C][" + name + "]",
+        const std::string words[] = {"[cursors]" + dashes + "[" + name + "]",
+                                     "[cursors][--watch]" + dashes + "[" + name + "]",
                                      "[cursors-sheet]" + dashes + "[" + name + "]"};
         // Pasted: each line as a shell reads it from a script.
         const auto paste = [&](const std::string& line, const std::string& before, std::string* printed) {
@@ -379,13 +386,12 @@ TEST_F(CommandLine, EveryProgramTakesAFolderNamedOutsideASCII) {
     std::string out, err;
     ASSERT_EQ(run_capture(dir_, starter + " '" + set + "'", &out, &err), 0) << err;
     EXPECT_EQ(out, "cursors-starter: wrote the default sprites into " + set + "/images/ and the images of the static "
-                   "cursors into " + set + "/\nNext: cursors -C '" + set + "'   (then edit the sprites in " + set +
-                   "/images/ and run it again)\n      cursors --watch -C '" + set +
+                   "cursors into " + set + "/\nNext: cursors '" + set + "'   (then edit the sprites in " + set +
+                   "/images/ and run it again)\n      cursors --watch '" + set +
                    "'   (draws it again on every save, with a live page to look at)\n      cursors-sheet '" + set +
                    "'   (its contact sheet and preview page, to look at)\n");
     ASSERT_EQ(run_capture(dir_, cursors + " -C '" + set + "'", &out, &err), 0) << err;
-    const std::string sums = std::string(CURSORS_SOURCE_DIR) + "/tests/data/default_run.sha256";
-    EXPECT_EQ(run_in(path(set), "sha256sum --quiet --strict -c '" + sums + "'", &err), 0) << err;
+    EXPECT_TRUE(holds_the_pinned_bytes(path(set)));
     ASSERT_EQ(run_capture(dir_, std::string(CURSORS_SHEET_EXE) + " '" + set + "'", &out, &err), 0) << err;
     EXPECT_FALSE(read_bytes(path(set + "/cursors-sheet.png")).empty());
     EXPECT_FALSE(read_bytes(path(set + "/cursors-preview.html")).empty());
@@ -401,8 +407,11 @@ struct refusal {
     std::string setup;  // shell command in dir_
     const char* args;
     int status;
-    const char* err;
+    std::string err;  // "" for a set already there
 };
+
+const std::string starter_usage =
+    "Usage: cursors-starter DIR\n  or:  cursors-starter --restore [--force] NAME... DIR\n";
 
 // Anything in the starter's way stops it before it writes a byte; each file
 // in the way is named.
@@ -418,14 +427,14 @@ TEST_F(CommandLine, StarterRefusesAndWritesNothing) {
          "cursors-starter: set: 1 of the 30 files of a set is there already; nothing written: move them away, or give "
          "a new folder\n"
          "cursors-starter: set/images/move_arrow.tga: exists already; nothing written\n"},
-        {"a whole set", std::string(CURSORS_STARTER_EXE) + " set > /dev/null", "set", 1, nullptr},
+        {"a whole set", std::string(CURSORS_STARTER_EXE) + " set > /dev/null", "set", 1, ""},
         {"folder is a file", "touch set", "set", 1, "cursors-starter: set: not a folder; nothing written\n"},
         {"images is a file", "mkdir set && touch set/images", "set", 1,
          "cursors-starter: set/images: not a folder; nothing written\n"},
         {"parent missing", "true", "missing/set", 1, "cursors-starter: missing/set: No such file or directory\n"},
-        {"no folder", "true", "", 2, "cursors-starter: a folder is needed\nUsage: cursors-starter DIR\n"},
-        {"two folders", "true", "a b", 2, "cursors-starter: unexpected argument b\nUsage: cursors-starter DIR\n"},
-        {"unknown option", "true", "--force set", 2, "cursors-starter: unknown option --force\nUsage: cursors-starter DIR\n"},
+        {"no folder", "true", "", 2, "cursors-starter: a folder is needed\n" + starter_usage},
+        {"two folders", "true", "a b", 2, "cursors-starter: unexpected argument b\n" + starter_usage},
+        {"force without restore", "true", "--force set", 2, "cursors-starter: --force needs --restore\n" + starter_usage},
     };
     for (const refusal& c : cases) {
         SCOPED_TRACE(c.what);
@@ -435,11 +444,11 @@ TEST_F(CommandLine, StarterRefusesAndWritesNothing) {
         std::string out, err;
         EXPECT_EQ(run_capture(dir_, starter + " " + c.args, &out, &err), c.status);
         EXPECT_EQ(out, "");
-        if (c.err)
+        if (!c.err.empty())
             EXPECT_EQ(err, c.err);
         else
             EXPECT_EQ(err.substr(0, err.find('\n')), "cursors-starter: set: holds a set already; nothing written: edit "
-                                                      "it there (cursors -C on it draws it), or give a new folder");
+                                                      "it there (cursors DIR draws it), or give a new folder");
         EXPECT_TRUE(folder_contents(dir_) == before);
     }
 }
@@ -451,7 +460,7 @@ TEST_F(CommandLine, StarterThatCannotWriteNamesTheReasonAndLeavesNothing) {
     const std::string limited = "sh -c \"trap '' XFSZ; ulimit -f 2; exec " + starter + " set\"";
     for (const bool folder_there : {false, true}) {
         SCOPED_TRACE(folder_there ? "into an earlier folder" : "into a new folder");
-        std::system(("rm -rf '" + dir_ + "'/*").c_str());
+        empty_folder(dir_);
         if (folder_there) {
             ASSERT_EQ(run_in(dir_, "mkdir -p set/images"), 0);
             write_file(path("set/images/draft.png"), std::string("draft\n"));
@@ -468,7 +477,7 @@ TEST_F(CommandLine, StarterThatCannotWriteNamesTheReasonAndLeavesNothing) {
 TEST_F(CommandLine, StarterHelpAndVersionTouchNothing) {
     std::string out, err;
     EXPECT_EQ(run_capture(dir_, starter + " --help", &out, &err), 0);
-    EXPECT_EQ(out.rfind("Usage: cursors-starter DIR\n", 0), 0u) << out;
+    EXPECT_EQ(out.rfind(starter_usage, 0), 0u) << out;
     EXPECT_NE(out.find("Exit status:"), std::string::npos);
     EXPECT_EQ(err, "");
     EXPECT_EQ(run_capture(dir_, starter + " set --version", &out, &err), 0);
@@ -487,7 +496,7 @@ struct program {
 const program programs[] = {
     {"cursors", cursors, usage_line},
     {"cursors-sheet", CURSORS_SHEET_EXE, "Usage: cursors-sheet [DIR] [-o FILE]... [--quiet]\n"},
-    {"cursors-starter", starter, "Usage: cursors-starter DIR\n"},
+    {"cursors-starter", starter, "Usage: cursors-starter DIR\n  or:  cursors-starter --restore [--force] NAME... DIR\n"},
 };
 
 const program& program_named(const std::string& name) {
@@ -511,9 +520,17 @@ TEST_F(CommandLine, EveryProgramRefusesABadCommandLineAndTouchesNothing) {
         {"cursors", "--quiet -x", "unknown option -x"},
         {"cursors", "--help --bogus", "unknown option --bogus"},
         {"cursors", "-C", "-C needs a folder"},
-        {"cursors", "-- set", "unexpected argument set"},
-        {"cursors", "-- -x", "unexpected argument -x"},
-        {"cursors", "--quiet -- --help", "unexpected argument --help"},
+        {"cursors", "set other", "only one folder can be given"},
+        {"cursors", "-- set -x", "only one folder can be given"},
+        {"cursors", "--quiet -- set --help", "only one folder can be given"},
+        {"cursors", "-C set set", "the folder is given twice, with -C and as DIR: give one of them"},
+        {"cursors", "--depfile", "--depfile needs a file name"},
+        {"cursors", "--watch --depfile set/d", "--depfile does not go with --watch"},
+        {"cursors-starter", "--restore fresh", "--restore needs the names of the sprites to put back, then the folder"},
+        {"cursors-starter", "--restore bleu fresh", "no default image is named bleu: give a source (carre, circle, "
+                                                    "blue, ..., move_arrow) or a static cursor's image "
+                                                    "(cursorgrn0.tga, ..., pathicon0.tga)"},
+        {"cursors-starter", "--force blue fresh", "--force needs --restore"},
         {"cursors-sheet", "set --bogus", "unknown option --bogus"},
         {"cursors-sheet", "-x set", "unknown option -x"},
         {"cursors-sheet", "--version -x", "unknown option -x"},
@@ -596,6 +613,7 @@ TEST_F(CommandLine, DoubleDashEndsTheOptions) {
         {"cursors-sheet", "-- -run", 0, "", {"-run/cursors-sheet.png", "-run/cursors-preview.html"}},
         {"cursors-sheet", "-o -run/s.png -- -run", 0, "", {"-run/s.png"}},
         {"cursors", "--quiet -C -run --", 0, "", {}},
+        {"cursors", "--quiet -- -run", 0, "", {}},
     };
     ASSERT_EQ(run_in(dir_, starter + " -- -run"), 0);
     ASSERT_EQ(run_in(dir_, cursors + " --quiet -C -run"), 0);
@@ -615,6 +633,32 @@ TEST_F(CommandLine, DoubleDashEndsTheOptions) {
         EXPECT_EQ(written, c.written);
         EXPECT_EQ(after.size(), before.size() + written.size());
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The manual pages are made from --help by help2man, which keeps a list
+// item's lines in one paragraph only when they line up with its text: a
+// line that does not starts a paragraph of its own in mid-sentence.
+TEST(ManualPages, EveryItemOfTheHelpIsOneParagraph) {
+    if (std::system("command -v help2man > /dev/null") != 0) GTEST_SKIP() << "help2man is not installed";
+    for (const char* exe : {CURSORS_EXE, CURSORS_SHEET_EXE, CURSORS_STARTER_EXE}) {
+        SCOPED_TRACE(exe);
+        temp_folder temp;
+        std::string page, err;
+        ASSERT_EQ(run_capture(temp.path, std::string("help2man --no-info --version-string=1 ") + exe, &page, &err), 0)
+            << err;
+        EXPECT_EQ(page.find("\n.IP"), std::string::npos) << page;
+    }
+    temp_folder temp;
+    std::string page, err;
+    ASSERT_EQ(run_capture(temp.path, std::string("help2man --no-info --version-string=1 ") + CURSORS_EXE, &page, &err), 0);
+    EXPECT_NE(page.find("\n128+N\nstopped by signal N (130 for Ctrl\\-C) before the final moves, the\nearlier set kept, "
+                        "or once they were done\n"),
+              std::string::npos)
+        << page;
 }
 
 }  // namespace

@@ -28,14 +28,18 @@ protected:
         ASSERT_EQ(chdir("/"), 0);
     }
     static std::string staged(const std::string& name) { return std::string(staging_folder) + "/" + name; }
-    // Saves the canvas and loads the file back, with the hotspot it leaves.
-    // Each case stages afresh: a run stages a name once, into a new file.
+    // Outputs the canvas as a frame and loads the file back, with the
+    // hotspot (64, 64) in the frame's coordinates. Each case stages afresh:
+    // a run stages a name once, into a new file.
     BITMAP* save_and_load(int& x, int& y) {
         discard_staging(files_);
-        x = 64;
-        y = 64;
-        EXPECT_FALSE(failed(save_image(canvas_, "frame.tga", x, y, buffers_, files_)));
-        const tga_image saved = load_tga(staged("frame.tga"), tga_kind::generated);
+        gaf_gadget cursor{1, "frame", {}};
+        run_notices notes;
+        EXPECT_FALSE(failed(output_frame(canvas_, "frame", 0, cursor, notes, buffers_, files_)));
+        EXPECT_EQ(cursor.frames.size(), 1u);
+        x = cursor.frames.empty() ? -1 : cursor.frames[0].x_pos;
+        y = cursor.frames.empty() ? -1 : cursor.frames[0].y_pos;
+        const tga_image saved = load_tga(staged("frame0.tga"), tga_kind::generated);
         EXPECT_EQ(saved.problem, "");
         return saved.image;
     }
@@ -167,21 +171,31 @@ TEST_F(FramePipeline, StagesAFrameUnlessItsTargetHoldsItsBytes) {
     };
     std::vector<unsigned char> bytes(39);
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(7 * i + 3);
-    // Each case with the target compared at once, read ahead on the second
-    // thread, and another name read ahead; what that thread reads says the
-    // same as the comparison.
-    const std::vector<std::vector<std::string>> read_ahead = {{}, {"frame.tga"}, {"other.tga", "frame.tga"}};
-    for (const std::vector<std::string>& ahead : read_ahead)
+    // Each case with the target compared at once; read ahead on the second
+    // thread and compared with what it read (waited for), or with whatever
+    // comes first; and with another name read ahead first, which makes it
+    // compared at once. Both ways say the same.
+    struct read_ahead {
+        const char* what;
+        std::vector<std::string> names;
+        bool waited;
+    };
+    const read_ahead ways[] = {{"compared at once", {}, false},
+                               {"read ahead", {"frame.tga"}, true},
+                               {"read ahead or compared at once", {"frame.tga"}, false},
+                               {"another name read ahead", {"other.tga", "frame.tga"}, true}};
+    for (const read_ahead& way : ways)
         for (const earlier_target& c : cases) {
-            SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(ahead.size()) + " read ahead");
+            SCOPED_TRACE(std::string(c.what) + ", " + way.what);
             discard_staging(files_);
-            ASSERT_EQ(std::system("rm -rf frame.tga new.bytes"), 0);
+            empty_folder(dir_);
             write_file("new.bytes", bytes);
             ASSERT_EQ(std::system(c.lay), 0) << c.lay;
             std::vector<unsigned char> read;
             EXPECT_EQ(read_regular_entry("frame.tga", bytes.size() + 1, read) && read == bytes, !c.staged);
             EXPECT_FALSE(read_regular_entry("frame.tga", bytes.size() - 2, read));
-            if (!ahead.empty()) read_targets_ahead(files_, ahead);
+            if (!way.names.empty()) read_targets_ahead(files_, way.names);
+            if (way.waited) wait_until_read_ahead(files_, "frame.tga");
             EXPECT_FALSE(failed(stage_frame(files_, "frame.tga", bytes)));
             EXPECT_EQ(files_.staged, c.staged ? std::vector<std::string>{"frame.tga"} : std::vector<std::string>{});
             EXPECT_EQ(file_exists(staging_folder), c.staged);
@@ -189,7 +203,6 @@ TEST_F(FramePipeline, StagesAFrameUnlessItsTargetHoldsItsBytes) {
                 EXPECT_EQ(read_bytes(staged("frame.tga")), bytes);
             }
         }
-    ASSERT_EQ(std::system("rm -rf frame.tga new.bytes"), 0);
 }
 
 }  // namespace

@@ -212,7 +212,7 @@ TEST_F(LastCommit, UnchangedSetIsLeftAsItIsAndARecordLinkIsNotFollowed) {
     std::string out, err;
     ASSERT_EQ(run_capture(dir_, headless, &out, &err), 0) << err;
     EXPECT_NE(out.find("every file as it was"), std::string::npos) << out;
-    EXPECT_EQ(err, "cursors: no display, preview is off\n");
+    EXPECT_EQ(without_soft_pixels(err), "cursors: no display, preview is off\n");
     EXPECT_TRUE(folder_contents(dir_) == before);
     struct stat record_after {};
     ASSERT_EQ(lstat(path(last_commit_record).c_str(), &record_after), 0);

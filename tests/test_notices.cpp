@@ -96,12 +96,27 @@ TEST_F(Notices, EachKindIsPrintedAndChangesNoByte) {
              for (const char* other : {"cursormove08.tga", "cursormove9.png", "cursormovex.tga", "cursormove.tga"})
                  write_file(dir + "/" + other, std::string("other"));
          },
-         "cursors: cursormove8.tga: a frame file of an earlier, larger set, not named in cursors.gaf.txt\n"
+         "cursors: cursormove8.tga: a frame file of an earlier, larger set, not named in cursors.gaf.txt (cursors "
+         "--remove-stale removes it)\n"
          "cursors: cursorteleport96.tga to cursorteleport239.tga: 144 frame files of an earlier, larger set, not "
-         "named in cursors.gaf.txt\n",
+         "named in cursors.gaf.txt (cursors --remove-stale removes them)\n",
+         true},
+        // Where the static images belong: beside images/; one saved into it
+        // is not read, whether the set has its own or not.
+        {"static images saved into images/",
+         [](const std::string& dir) {
+             ASSERT_EQ(run_in(dir, "cp cursornormal0.tga images/ && mv pathicon0.tga images/ && "
+                                   "cp cursorselect1.tga images/cursorselect1.png"),
+                       0);
+         },
+         "cursors: pathicon0.tga: not in the folder (image of pathicon, hotspot fixed at 5, 5)\n"
+         "cursors: images/cursorselect1.png: the image of cursorselect and cursorfindsite belongs beside images/, not "
+         "in it, as a TGA: save it there as cursorselect1.tga\n"
+         "cursors: images/cursornormal0.tga: the image of cursornormal belongs beside images/, not in it (the set's "
+         "own cursornormal0.tga is used): move it there\n"
+         "cursors: images/pathicon0.tga: the image of pathicon belongs beside images/, not in it: move it there\n",
          true},
     };
-    const std::string sums = std::string(CURSORS_SOURCE_DIR) + "/tests/data/default_run.sha256";
     for (const notice_case& c : cases) {
         SCOPED_TRACE(c.what);
         empty_folder(dir_);
@@ -111,14 +126,64 @@ TEST_F(Notices, EachKindIsPrintedAndChangesNoByte) {
         ASSERT_EQ(run_in(dir_, "cp -a plain quiet"), 0);
         std::string out, err;
         EXPECT_EQ(run_capture(plain, cursors, &out, &err), 0);
-        EXPECT_EQ(err, no_display + c.notices);
+        EXPECT_EQ(without_soft_pixels(err), no_display + c.notices);
         EXPECT_EQ(run_capture(quiet, cursors + " --quiet", &out, &err), 0);
         EXPECT_EQ(err, "");
         EXPECT_TRUE(folder_contents(plain) == folder_contents(quiet));
         if (c.pinned) {
-            EXPECT_EQ(run_in(plain, "sha256sum --quiet --strict -c '" + sums + "'", &err), 0) << err;
+            EXPECT_TRUE(holds_the_pinned_bytes(plain));
         }
     }
+}
+
+// A w x h image, no two pixels alike, each pixel opaque or clear; the
+// pixels of the last `shadow` rows and columns at 40 % alpha.
+void write_hard_image(const std::string& path, int w, int h, int seed, int shadow = 0) {
+    std::vector<std::uint32_t> argb;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t alpha = x >= w - shadow || y >= h - shadow ? 102 : (x + y + seed) % 5 == 0 ? 0 : 255;
+            argb.push_back(alpha << 24 | (seed * 11 & 255) << 16 | (x * 8 & 255) << 8 | (y * 8 & 255));
+        }
+    write_file(path, tga_bytes(w, h, argb));
+}
+
+// Partly transparent pixels of a source that a cursor lays by its visible
+// pixels are drawn opaque: told with the source, their count and the
+// cursors; sources of clear and opaque pixels alone say nothing, and the
+// notice changes no byte.
+TEST_F(Notices, PartlyTransparentPixelsDrawnOpaqueAreTold) {
+    const char* laid[] = {"blue", "bigblue", "broken0", "broken1", "bombes_jaunes", "bombes_rouges", "attack_y0",
+                          "attack_r0", "attack_y1", "attack_r1", "attack_y2", "attack_r2", "attack_y3", "attack_r3",
+                          "move_arrow"};
+    ASSERT_EQ(run_in(dir_, std::string(CURSORS_STARTER_EXE) + " plain"), 0);
+    const std::string plain = dir_ + "/plain", quiet = dir_ + "/quiet";
+    int seed = 3;
+    for (const char* name : laid) {
+        write_hard_image(plain + "/images/" + name + ".tga", 9 + seed % 4, 7 + seed % 3, seed);
+        ++seed;
+    }
+    std::string out, err;
+    EXPECT_EQ(run_capture(plain, cursors, &out, &err), 0);
+    EXPECT_EQ(err, no_display);
+    // A soft shadow two pixels wide on an 11 x 9 sprite: 11 * 9 - 9 * 7 pixels.
+    write_hard_image(plain + "/images/broken0.tga", 11, 9, 40, 2);
+    write_hard_image(plain + "/images/move_arrow.tga", 11, 9, 41, 1);
+    ASSERT_EQ(run_in(dir_, "cp -a plain quiet"), 0);
+    EXPECT_EQ(run_capture(plain, cursors, &out, &err), 0);
+    EXPECT_EQ(err, no_display +
+                       "cursors: images/broken0.tga (36 pixels in cursorrepair), images/move_arrow.tga (19 in "
+                       "cursormove and cursorpickup): partly transparent pixels, drawn opaque where these cursors lay "
+                       "the source by its visible pixels; make each pixel clear or opaque\n");
+    write_hard_image(plain + "/images/move_arrow.tga", 11, 9, 41);
+    write_hard_image(quiet + "/images/move_arrow.tga", 11, 9, 41);
+    EXPECT_EQ(run_capture(plain, cursors, &out, &err), 0);
+    EXPECT_EQ(err, no_display +
+                       "cursors: images/broken0.tga: 36 partly transparent pixels, drawn opaque in cursorrepair, which "
+                       "lays this source by its visible pixels; make each pixel clear or opaque\n");
+    EXPECT_EQ(run_capture(quiet, cursors + " --quiet", &out, &err), 0);
+    EXPECT_EQ(err, "");
+    EXPECT_TRUE(folder_contents(plain) == folder_contents(quiet));
 }
 
 // Notices of every kind at once, and none with --quiet, which silences the

@@ -3,12 +3,14 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <iostream>
@@ -21,6 +23,8 @@
 
 #include "fixtures.h"
 #include "formats/commit_record_text.h"
+#include "formats/cursor_set.h"
+#include "formats/description.h"
 #include "generator/output_writer.h"
 #include "platform/file_system.h"
 
@@ -187,9 +191,8 @@ protected:
     void expect_good_run() {
         std::string err;
         ASSERT_EQ(run_in(dir_, headless, &err), 0) << err;
-        EXPECT_EQ(err, notice);
-        const std::string sums = std::string(CURSORS_SOURCE_DIR) + "/tests/data/default_run.sha256";
-        EXPECT_EQ(run_in(dir_, "sha256sum --quiet --strict -c '" + sums + "'", &err), 0) << err;
+        EXPECT_EQ(without_soft_pixels(err), notice);
+        EXPECT_TRUE(holds_the_pinned_bytes(dir_));
         EXPECT_FALSE(file_exists(path(staging_folder)));
     }
     void expect_failed_run(const std::string& message) {
@@ -298,8 +301,7 @@ TEST_F(OutputWriter, StickyFolderEntryOfAnotherUserStopsTheRunBeforeAnyMove) {
     EXPECT_EQ(snapshot(dir_), before);
     ASSERT_EQ(shell(dir_, "chown nobody cursors.gaf.txt"), 0);
     ASSERT_EQ(run_in(dir_, as_nobody + headless, &err), 0) << err;
-    const std::string sums = std::string(CURSORS_SOURCE_DIR) + "/tests/data/default_run.sha256";
-    EXPECT_EQ(run_in(dir_, "sha256sum --quiet --strict -c '" + sums + "'", &err), 0) << err;
+    EXPECT_TRUE(holds_the_pinned_bytes(dir_));
 }
 
 // A move refused although every check passed (a file mounted over a
@@ -424,7 +426,8 @@ protected:
         lay_earlier_set();
     }
     void lay_earlier_set() {
-        ASSERT_EQ(shell(dir_, "rm -rf ./* .cursors-staging && cp -a '" + outside_ + "/.' ."), 0);
+        empty_folder(dir_);
+        ASSERT_EQ(shell(dir_, "cp -a '" + outside_ + "/.' ."), 0);
     }
     // The earlier set made anew as a real run's output of a recoloured
     // move_arrow, the sources then as they were: a run on them rewrites
@@ -504,8 +507,9 @@ protected:
                                    "parts of two sets: run cursors there to finish it\n");
                 EXPECT_FALSE(file_exists(outside_ + "/page.html"));
                 ASSERT_EQ(run_in(dir_, headless, &err), 0) << err;
-                EXPECT_EQ(err, "cursors: an earlier run stopped while moving its files into place; its set is now whole\n" +
-                                   notice);
+                EXPECT_EQ(without_soft_pixels(err),
+                          "cursors: an earlier run stopped while moving its files into place; its set is now whole\n" +
+                              notice);
                 EXPECT_EQ(snapshot(dir_), later_);
             }
             lay_earlier_set();
@@ -522,14 +526,26 @@ TEST_F(StoppedRun, SignalsAtAnyMomentLeaveOneWholeSet) { signal_runs({SIGINT, SI
 // and SIGTERM; the run's hold on the signals comes first.
 TEST_F(StoppedRun, SignalsToAWindowedRunLeaveOneWholeSet) {
     if (std::system("command -v Xvfb > /dev/null") != 0) GTEST_SKIP() << "Xvfb is not installed";
+    // The server picks a free display and writes its number once it is
+    // ready: other suites on the machine may have a server of their own.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
     const pid_t server = fork();
     if (server == 0) {
+        close(ready[0]);
         freopen("/dev/null", "w", stderr);
-        execlp("Xvfb", "Xvfb", ":173", "-screen", "0", "1024x768x24", "-nolisten", "tcp", static_cast<char*>(nullptr));
+        const std::string fd = std::to_string(ready[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
         _exit(127);
     }
-    for (int i = 0; i < 500 && !file_exists("/tmp/.X11-unix/X173"); ++i) usleep(10000);
-    display_ = ":173";
+    close(ready[1]);
+    std::string number;
+    char c = 0;
+    while (read(ready[0], &c, 1) == 1 && c != '\n') number += c;
+    close(ready[0]);
+    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+    display_ = ":" + number;
     signal_runs({SIGINT, SIGTERM}, 8, 1225);
     kill(server, SIGTERM);
     waitpid(server, nullptr, 0);
@@ -549,6 +565,14 @@ TEST_F(StoppedRun, SignalsWhenOnlySomeFilesChangeLeaveOneWholeSet) {
     signal_runs({SIGINT, SIGTERM}, 15, 1227);
 }
 
+// A page without its strip of source sprites, which shows images/ as it is
+// when the page is written: here it is swapped outside the runs.
+std::string page_without_sources(const std::string& page) {
+    const std::size_t from = page.find(",\"sources\":[");
+    const std::size_t to = page.find("],\"gadgets\":", from);
+    return from == std::string::npos || to == std::string::npos ? page : page.substr(0, from) + page.substr(to + 1);
+}
+
 // cursors-sheet reads under the folder's shared lock: while runs rewrite the
 // folder with two sets in turn, every page it writes is one set's page.
 TEST_F(OutputWriter, PagesWrittenWhileRunsRewriteTheFolderShowOneSetEach) {
@@ -560,7 +584,7 @@ TEST_F(OutputWriter, PagesWrittenWhileRunsRewriteTheFolderShowOneSetEach) {
     for (std::string& page : pages) {
         ASSERT_EQ(run_in(dir_, headless, &err), 0) << err;
         ASSERT_EQ(run_in(dir_, sheet, &err), 0) << err;
-        page = read_text(outside_ + "/page.html");
+        page = page_without_sources(read_text(outside_ + "/page.html"));
         ASSERT_EQ(shell(dir_, "mv images swap && mv other images && mv swap other"), 0);
     }
     ASSERT_NE(pages[0], pages[1]);
@@ -574,7 +598,7 @@ TEST_F(OutputWriter, PagesWrittenWhileRunsRewriteTheFolderShowOneSetEach) {
     int reads = 0;
     for (int status = 0; waitpid(writer, &status, WNOHANG) == 0; ++reads) {
         ASSERT_EQ(run_in(outside_, sheet, &err), 0) << err;
-        const std::string page = read_text(outside_ + "/page.html");
+        const std::string page = page_without_sources(read_text(outside_ + "/page.html"));
         EXPECT_TRUE(page == pages[0] || page == pages[1]) << "read " << reads << " shows neither set";
     }
     std::cout << reads << " pages written while the folder was rewritten 30 times\n";
@@ -597,6 +621,48 @@ TEST_F(OutputWriter, RunWaitsForAReaderAWhile) {
     EXPECT_EQ(snapshot(dir_), before);
 }
 
+// The names moved into dir, in the order of the moves, as the system told
+// them to the watch (an inotify descriptor watching dir for IN_MOVED_TO).
+std::vector<std::string> names_moved_in(int watch) {
+    std::vector<std::string> names;
+    alignas(inotify_event) char buffer[1 << 16];
+    for (ssize_t got; (got = read(watch, buffer, sizeof buffer)) > 0;)
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if (event->len > 0) names.emplace_back(event->name);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    return names;
+}
+
+// The moves of a commit put the description last, and the frames before it
+// in the order the description names them: a reader that finds the new
+// description finds every frame it names already in place.
+TEST_F(OutputWriter, MovesPutTheDescriptionLast) {
+    make_earlier_set();
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, dir_.c_str(), IN_MOVED_TO), 0);
+    std::string err;
+    EXPECT_EQ(run_in(dir_, headless, &err), 0) << err;
+    const std::vector<std::string> moved = names_moved_in(watch);
+    close(watch);
+    gaf_file file;
+    gaf_error error;
+    ASSERT_TRUE(read_gaf(read_text(path("cursors.gaf.txt")), file, error)) << error.message;
+    std::vector<std::string> expected;
+    for (const gaf_gadget& cursor : file.gadgets)
+        for (const gaf_frame& frame : cursor.frames) {
+            bool hand_made = false;
+            for (const set_cursor& entry : cursor_set())
+                for (const static_frame& fixed : entry.fixed) hand_made = hand_made || frame.filename == fixed.filename;
+            if (!hand_made && std::find(expected.begin(), expected.end(), frame.filename) == expected.end())
+                expected.push_back(frame.filename);
+        }
+    expected.push_back("cursors.gaf.txt");
+    EXPECT_EQ(moved, expected);
+}
+
 TEST_F(OutputWriter, SecondRunStopsAtOnceWhileOneHoldsTheLock) {
     make_earlier_set();
     const pid_t first = start_run(dir_);
@@ -617,8 +683,7 @@ TEST_F(OutputWriter, SecondRunStopsAtOnceWhileOneHoldsTheLock) {
     EXPECT_EQ(err, "cursors: " + std::string(real) + ": another run of cursors is writing into this folder\n");
     std::free(real);
     EXPECT_EQ(after, before);
-    const std::string sums = std::string(CURSORS_SOURCE_DIR) + "/tests/data/default_run.sha256";
-    EXPECT_EQ(run_in(dir_, "sha256sum --quiet --strict -c '" + sums + "'", &err), 0) << err;
+    EXPECT_TRUE(holds_the_pinned_bytes(dir_));
     expect_good_run();
 }
 
@@ -664,7 +729,7 @@ TEST_F(OutputWriter, RunOnUnchangedSourcesTouchesNoFile) {
         struct stat folder_before {};
         ASSERT_EQ(stat(dir_.c_str(), &folder_before), 0);
         ASSERT_EQ(run_capture(dir_, headless, &out, &err), 0) << err;
-        EXPECT_EQ(err, notice);
+        EXPECT_EQ(without_soft_pixels(err), notice);
         const auto after = identities(dir_);
         EXPECT_EQ(touched(before, after), run == 0 ? std::vector<std::string>{last_commit_record}
                                                    : std::vector<std::string>{});
@@ -675,8 +740,7 @@ TEST_F(OutputWriter, RunOnUnchangedSourcesTouchesNoFile) {
         EXPECT_EQ(folder_after.st_mtim.tv_sec, folder_before.st_mtim.tv_sec);
         EXPECT_EQ(folder_after.st_mtim.tv_nsec, folder_before.st_mtim.tv_nsec) << "an entry was made or removed";
     }
-    const std::string sums = std::string(CURSORS_SOURCE_DIR) + "/tests/data/default_run.sha256";
-    EXPECT_EQ(run_in(dir_, "sha256sum --quiet --strict -c '" + sums + "'", &err), 0) << err;
+    EXPECT_TRUE(holds_the_pinned_bytes(dir_));
 }
 
 struct sprite_change {
@@ -714,7 +778,7 @@ TEST_F(OutputWriter, ChangedSpriteRewritesExactlyTheOutputsThatChange) {
         c.change(dir_);
         std::string out;
         ASSERT_EQ(run_capture(dir_, headless, &out, &err), 0) << err;
-        EXPECT_EQ(err, notice);
+        EXPECT_EQ(without_soft_pixels(err), notice);
         std::vector<std::string> written = changed;
         written.insert(written.begin(), last_commit_record);
         EXPECT_EQ(touched(before, identities(dir_)), written);
@@ -940,7 +1004,7 @@ TEST_F(OutputWriter, LinkOrPipeAtAnUnchangedTargetIsReplaced) {
               0);
     const auto outside = snapshot(outside_);
     ASSERT_EQ(run_in(dir_, headless, &err, 60), 0) << err;
-    EXPECT_EQ(err, notice);
+    EXPECT_EQ(without_soft_pixels(err), notice);
     EXPECT_EQ(snapshot(outside_), outside);
     EXPECT_EQ(read_text(path("cursorpickup2.copy")), read_text(path("cursorpickup2.tga")));
     for (const char* name : {"cursors.gaf.txt", "cursorload3.tga", "cursormove0.tga", "cursorpickup2.tga"}) {

@@ -158,7 +158,7 @@ TEST_F(PreviewPageTest, NamesCannotBreakOutOfThePage) {
     std::string err;
     ASSERT_EQ(run_in(dir, sheet_exe + " -o p.html", &err), 0) << err;
     const std::string page = read_text(dir + "/p.html");
-    EXPECT_EQ(count_of(page, "</script>"), 2u);
+    EXPECT_EQ(count_of(page, "</script>"), 3u);  // the data, the encoders, the script
     EXPECT_EQ(count_of(page, "<b>"), 0u);
     EXPECT_EQ(count_of(page, "\"name\":\"x\\u003c/script\\u003e\\u003cb\\u003e\\\"\\u0026'\""), 1u);
 

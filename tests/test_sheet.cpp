@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <unistd.h>
 #include <string>
@@ -577,7 +578,8 @@ TEST_F(SheetTest, LayoutArithmeticDoesNotOverflow) {
         }
         const std::vector<frame_selection> shown = sheet_frames(file, view_of_set(file, images));
         load_images(dir, file, shown, images);
-        const sheet_written written = write_sheet(file, view_of_set(file, images, shown), images, dir + "/s.png");
+        const sheet_written written = write_sheet(file, view_of_set(file, images, shown), images, dir + "/s.png",
+                                                  std::filesystem::canonical(dir).filename().string());
         EXPECT_EQ(written.problem, "");
         EXPECT_EQ(written.notice.rfind("frames left out", 0), 0u) << written.notice;
         EXPECT_EQ(png_size(dir + "/s.png"), (std::array<int, 2>{planned.width, planned.height}));
@@ -590,16 +592,16 @@ TEST_F(SheetTest, LayoutArithmeticDoesNotOverflow) {
     EXPECT_EQ(read_bytes(dir + "/cursors-sheet.png"), read_bytes(dir + "/s.png"));
 }
 
-// Empty cursors, each a label 8 pixels tall and 18 apart: 615 of them make a
-// sheet 15 996 pixels tall, 616 one of 16 022, past the limit by less than
-// the margin. The limit holds for the whole sheet, however many cursors
+// Empty cursors, each a label 16 pixels tall and 18 apart, under a header
+// of 54: 468 of them make a sheet 15 972 pixels tall, 469 one of 16 006,
+// past the limit by less than the margin. The limit holds for the whole sheet, however many cursors
 // (more than a description may have here, laid out as they are).
 TEST_F(SheetTest, TheLimitHoldsForTheWholeSheet) {
     struct empty_case {
         int cursors;
         bool fits;
     };
-    for (const empty_case c : {empty_case{615, true}, empty_case{616, false}, empty_case{617, false},
+    for (const empty_case c : {empty_case{468, true}, empty_case{469, false}, empty_case{470, false},
                                empty_case{2000, false}, empty_case{300000, false}}) {
         SCOPED_TRACE(c.cursors);
         file = {"cursors.gaf", {}};
@@ -607,7 +609,7 @@ TEST_F(SheetTest, TheLimitHoldsForTheWholeSheet) {
         const sheet_layout planned = layout_sheet(file, view_of_set(file, images));
         EXPECT_EQ(planned.fits, c.fits) << planned.width << " x " << planned.height;
         if (!planned.fits) continue;
-        EXPECT_EQ(planned.height, 2 * 12 + 8 * c.cursors + 18 * (c.cursors - 1));
+        EXPECT_EQ(planned.height, 2 * 12 + 54 + 16 * c.cursors + 18 * (c.cursors - 1));
         EXPECT_LE(planned.height, max_sheet_side);
     }
 }
@@ -628,8 +630,8 @@ TEST_F(SheetTest, RefusesEmptyCursorsPastTheLimitAndKeepsTheEarlierSheet) {
         bool page;
     };
     const std::vector<run_case> cases = {
-        {615, 0, "", 15996, true},
-        {616, 1, too_large, 0, true},
+        {468, 0, "", 15972, true},
+        {469, 1, too_large, 0, true},
         {1000, 1, too_large, 0, true},
         {1001, 1,
          "cursors-sheet: cursors.gaf.txt:4: expected a gadget count from 0 to 1000 after \"entries=\"\n", 0,
@@ -655,6 +657,36 @@ TEST_F(SheetTest, RefusesEmptyCursorsPastTheLimitAndKeepsTheEarlierSheet) {
     }
 }
 
+// A cursor's frames wrap into lines of equal length (8 frames that 7 would
+// fill a line with: 4 + 4); a static cursor is marked after its label; the
+// legend of the hotspot's mark heads the sheet; the text is 16 pixels high.
+TEST_F(SheetTest, EqualLinesStaticCursorsMarkedAndALegend) {
+    write_file(dir + "/w.tga", tga_bytes(77, 5, unique_pixels(77, 5, 0x2b3c4d)));
+    write_file(dir + "/g.tga", tga_bytes(6, 9, unique_pixels(6, 9, 0x5a6b7c)));
+    std::vector<frame_entry> eight;
+    for (int i = 0; i < 8; ++i) eight.push_back({i, 2, "w.tga"});
+    write_file(dir + "/cursors.gaf.txt", description_of({{"wide", eight}, {"cursorgrn", {{0, 0, "g.tga"}}}}));
+    std::string err;
+    ASSERT_EQ(run_in(dir, sheet_exe(), &err), 0) << err;
+    const bitmap_ptr sheet = read_png(dir + "/cursors-sheet.png");
+    ASSERT_TRUE(sheet);
+    read_layout();
+    std::map<int, int> per_line;
+    for (const cell_layout& cell : layout.rows[0].cells) ++per_line[cell.y];
+    EXPECT_EQ(per_line.size(), 2u);
+    for (const auto& [y, n] : per_line) EXPECT_EQ(n, 4) << y;
+    // the static tag's box right after the label, on the static row only
+    const auto tag_at = [&](const row_layout& row) {
+        return sheet_rgb(sheet.get(), row.label_x + sheet_text_width(row.label) + 13, row.label_y + 1);
+    };
+    EXPECT_EQ(tag_at(layout.rows[1]), rgb_of(makeacol32(60, 64, 76, 255)));
+    EXPECT_NE(tag_at(layout.rows[0]), rgb_of(makeacol32(60, 64, 76, 255)));
+    // the legend's sample of the hotspot's mark, above the first row
+    EXPECT_EQ(sheet_rgb(sheet.get(), 27, 45), rgb_of(hotspot_colour()));
+    EXPECT_LT(45, layout.rows[0].top);
+    EXPECT_EQ(sheet_text_width("0"), 16);
+}
+
 // A label wider than any sheet is cut to fit, ending in "...": the name is
 // no reason to refuse the sheet. A name as long as a description may have
 // is drawn whole.
@@ -673,8 +705,9 @@ TEST_F(SheetTest, CutsALabelTooWideForAnySheet) {
     const std::string& cut = layout.rows[1].label;
     EXPECT_EQ(cut.substr(0, 3 + 100), "2  " + wider.substr(0, 100));
     EXPECT_EQ(cut.substr(cut.size() - 3), "...");
-    EXPECT_LE(text_length(font, cut.c_str()), max_sheet_side - 24);
-    EXPECT_EQ(layout.width, max_sheet_side);
+    EXPECT_LE(sheet_text_width(cut), max_sheet_side - 24);
+    EXPECT_GT(layout.width, max_sheet_side - 24);
+    EXPECT_LE(layout.width, max_sheet_side);
     const sheet_written written = write_sheet(file, view, images, dir + "/s.png");
     EXPECT_EQ(written.problem, "");
     const bitmap_ptr sheet = read_png(dir + "/s.png");
@@ -682,11 +715,11 @@ TEST_F(SheetTest, CutsALabelTooWideForAnySheet) {
     EXPECT_EQ(sheet->w, layout.width);
     EXPECT_EQ(sheet->h, layout.height);
     // the label's last dot drawn near the right margin, nothing past it
-    const int label_end = layout.rows[1].label_x + text_length(font, cut.c_str());
+    const int label_end = layout.rows[1].label_x + sheet_text_width(cut);
     const rgb label_colour = rgb_of(makeacol32(236, 238, 242, 255));
     bool drawn_near_end = false;
-    for (int x = label_end - 8; x < label_end; ++x)
-        for (int y = 0; y < 8; ++y)
+    for (int x = label_end - 16; x < label_end; ++x)
+        for (int y = 0; y < 16; ++y)
             drawn_near_end = drawn_near_end || sheet_rgb(sheet.get(), x, layout.rows[1].label_y + y) == label_colour;
     EXPECT_TRUE(drawn_near_end);
 }

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "fixtures.h"
-#include "generator/options.h"
+#include "programs/cursors_options.h"
 
 extern char** environ;
 
@@ -211,7 +211,7 @@ TEST_F(Watch, ChangedSourceGivesThePlainRunsSet) {
         EXPECT_EQ(count_of(cursors.out(), " ms: cursorattack, cursorairstrike\n"), 1) << cursors.out();
 
         EXPECT_EQ(cursors.stop(), 0);
-        EXPECT_EQ(cursors.err(), "cursors: no display, preview is off\n");
+        EXPECT_EQ(without_soft_pixels(cursors.err()), "cursors: no display, preview is off\n");
         EXPECT_EQ(count_of(cursors.out(), "Live page: http://127.0.0.1:"), 1) << cursors.out();
     }
 }
@@ -236,7 +236,7 @@ TEST_F(Watch, HalfWrittenSourceGivesOneProblemThenTheSet) {
     ASSERT_TRUE(cursors.wait_for_out(" redrawn in ")) << cursors.out() << cursors.err();
     EXPECT_TRUE(folder_contents(set_) == plain_run());
     EXPECT_EQ(cursors.stop(), 0);
-    EXPECT_EQ(cursors.err(),
+    EXPECT_EQ(without_soft_pixels(cursors.err()),
               "cursors: no display, preview is off\n"
               "cursors: images/red.tga: TGA pixel data ends early\n");
 }
@@ -248,7 +248,7 @@ TEST_F(Watch, BadFirstRunKeepsWatching) {
     watching cursors(set_, "");
     ASSERT_TRUE(cursors.wait_for_out(" not drawn: 1 problem, the set on disk is kept; watching the sources"))
         << cursors.out() << cursors.err();
-    EXPECT_EQ(cursors.err(),
+    EXPECT_EQ(without_soft_pixels(cursors.err()),
               "cursors: no display, preview is off\ncursors: images/red.tga: No such file or directory (nor is there images/red.png)\n");
     EXPECT_FALSE(fs::exists(path("cursors.gaf.txt")));
     EXPECT_FALSE(cursors.ended());
@@ -352,7 +352,7 @@ TEST_F(Watch, StopLeavesAWholeSet) {
         const int status = cursors.stop(c.signal);
         const contents later = plain_run();
         EXPECT_EQ(status, 0);
-        EXPECT_EQ(cursors.err(), "cursors: no display, preview is off\n");
+        EXPECT_EQ(without_soft_pixels(cursors.err()), "cursors: no display, preview is off\n");
         const contents left = outputs_of(folder_contents(set_));
         EXPECT_TRUE(left == outputs_of(earlier) || left == outputs_of(later));
     }
@@ -396,7 +396,7 @@ TEST_F(Watch, QuietPrintsOnlyTheAddress) {
     const contents wanted = plain_run();
     EXPECT_TRUE(wait_for([&] { return contents_while_watched(set_) == wanted; }, 50));
     EXPECT_EQ(cursors.stop(), 0);
-    EXPECT_EQ(cursors.err(), "");
+    EXPECT_EQ(without_soft_pixels(cursors.err()), "");
     EXPECT_EQ(cursors.out().rfind("Live page: http://127.0.0.1:", 0), 0u) << cursors.out();
     EXPECT_EQ(count_of(cursors.out(), "\n"), 1) << cursors.out();
 }
@@ -429,7 +429,7 @@ TEST_F(Watch, OpenAsksTheDesktop) {
             EXPECT_TRUE(wait_for([&] { return fs::exists(dir_ + "/opened"); }));
         }
         EXPECT_EQ(cursors.stop(), 0);
-        EXPECT_EQ(cursors.err(), c.err);
+        EXPECT_EQ(without_soft_pixels(cursors.err()), c.err);
         if (!*c.err) {
             EXPECT_EQ(read_text(dir_ + "/opened").rfind("http://127.0.0.1:", 0), 0u);
         }

@@ -6,12 +6,10 @@
 // image the hotspot's pixel is framed in magenta. scripts/guide-pictures.sh
 // runs it on the default sprites into docs/.
 #include <allegro.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <set>
 #include <string>
 
@@ -21,6 +19,7 @@
 #include "formats/cursor_set.h"
 #include "formats/png_writer.h"
 #include "formats/tga_reader.h"
+#include "platform/file_system.h"
 
 namespace {
 
@@ -37,11 +36,10 @@ command_line_rules guide_rules() {
 }
 
 file_problem make_dir(const std::string& path) {
-    struct stat st {};
-    if (mkdir(path.c_str(), 0777) == 0) return {};
-    if (errno != EEXIST) return {path, std::strerror(errno)};
-    if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {path, "not a folder"};
-    return {};
+    const std::string made = make_folder(path);
+    if (made.empty() || look_up_entry(path).folder) return {};
+    if (entry_exists(path)) return {path, "not a folder"};
+    return {path, made};
 }
 
 // The image at scale times its size, each pixel a scale x scale block;

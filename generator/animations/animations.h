@@ -1,4 +1,6 @@
 #pragma once
+#include <vector>
+
 #include "formats/cursor_set.h"
 #include "generator/source_image.h"
 
@@ -11,6 +13,10 @@ using drawing_function = void (*)(BITMAP* canvas, const source_images& sources, 
 
 // The function of a rule of the set; nullptr for drawing_rule::none.
 drawing_function drawing_function_of(drawing_rule rule);
+
+// The sources a rule lays by their visible pixels (draw_alpha_sprite), each
+// of those pixels made opaque.
+std::vector<source_id> sources_laid_opaque(drawing_rule rule);
 
 constexpr double pi = 3.14159265358979;
 

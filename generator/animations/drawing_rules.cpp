@@ -21,3 +21,16 @@ drawing_function drawing_function_of(drawing_rule rule) {
     }
     return nullptr;
 }
+
+std::vector<source_id> sources_laid_opaque(drawing_rule rule) {
+    switch (rule) {
+        case drawing_rule::move: return {source_move_arrow};
+        case drawing_rule::pickup: return {source_move_arrow, source_blue};
+        case drawing_rule::repair: return {source_broken0, source_broken1, source_bigblue};
+        case drawing_rule::attack:
+            return {source_attack_y0, source_attack_r0, source_attack_y1, source_attack_r1,
+                    source_attack_y2, source_attack_r2, source_attack_y3, source_attack_r3};
+        case drawing_rule::airstrike: return {source_bomb_yellow, source_bomb_red};
+        default: return {};
+    }
+}

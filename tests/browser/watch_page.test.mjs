@@ -185,8 +185,8 @@ describe('live page of cursors --watch in Chromium', () => {
     assert.equal(await page.$eval('body', (e) => e.dataset.liveStatus), 'live');
     assert.equal(await watch.stop('SIGINT'), 0);
     await page.waitForSelector('body[data-live-status="stopped"]', { timeout: 60000 });
-    assert.equal(await page.$eval('#live-status', (e) => e.textContent),
-      'The program has stopped: this page no longer follows the sources. It is kept as it was.');
+    assert.match(await page.$eval('#live-status', (e) => e.textContent), new RegExp('^The program has stopped at ' +
+      `\\d\\d:\\d\\d:\\d\\d\\. The page stays as it was, and picks up a new watcher on port ${watch.port} when one starts\\.$`));
     assert.deepEqual(errors, []);
     await page.screenshot({ path: path.join(shots, 'stopped.png') });
   });

@@ -10,12 +10,16 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <chrono>
 #include <cstdlib>
@@ -79,6 +83,78 @@ int run_windows(const std::string& dir, const std::string& command, std::string*
     *err = without_cr(*err);
     if (out) *out = without_cr(*out);
     return status;
+}
+
+// The text a terminal shows of what was written to it: its control
+// sequences gone (a move of N columns to the right as N spaces, as Wine's
+// console writes some spaces), and no carriage returns.
+std::string screen_text(const std::string& written) {
+    std::string text;
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        if (written.compare(i, 2, "\x1b[") == 0) {
+            std::size_t end = i + 2;
+            while (end < written.size() && (written[end] < 0x40 || written[end] > 0x7e)) ++end;
+            if (end < written.size() && written[end] == 'C')
+                text.append(std::max(1, std::atoi(written.substr(i + 2, end - i - 2).c_str())), ' ');
+            i = end;
+        } else if (written.compare(i, 2, "\x1b]") == 0) {
+            i = written.find('\a', i);
+            if (i == std::string::npos) break;
+        } else if (written[i] != '\r') {
+            text += written[i];
+        }
+    }
+    return text;
+}
+
+// Runs a shell command line in dir with a terminal for its console, as a
+// user at a terminal runs it (one wide enough for any line), within 300 s; returns the exit status, and
+// what the terminal shows in screen.
+int run_on_console(const std::string& dir, const std::string& command, std::string* screen) {
+    const std::string line = "cd '" + dir + "' && timeout 300 " + command;
+    int terminal = -1;
+    winsize wide{50, 1000, 0, 0};  // no line of a message is wrapped
+    const pid_t child = forkpty(&terminal, nullptr, nullptr, &wide);
+    if (child < 0) return -1;
+    if (child == 0) {
+        execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // Read while it runs (a full terminal would stop it), and what it left
+    // there once it has ended: a process it started may keep the terminal.
+    std::string written;
+    int status = 0;
+    bool ended = false;
+    for (;;) {
+        pollfd ready{terminal, POLLIN, 0};
+        const int events = poll(&ready, 1, ended ? 0 : 100);
+        char buffer[4096];
+        const ssize_t got = events > 0 ? read(terminal, buffer, sizeof buffer) : 0;
+        if (got > 0) {
+            written.append(buffer, static_cast<std::size_t>(got));
+            continue;
+        }
+        if (got < 0 && errno == EINTR) continue;
+        if (ended || got < 0) break;
+        ended = waitpid(child, &status, WNOHANG) == child;
+    }
+    if (!ended) waitpid(child, &status, 0);
+    close(terminal);
+    *screen = screen_text(written);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The lines of text that are not empty, sorted.
+std::vector<std::string> sorted_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    while (from < text.size()) {
+        const std::size_t end = std::min(text.find('\n', from), text.size());
+        if (end > from) lines.push_back(text.substr(from, end - from));
+        from = end + 1;
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
 }
 
 // Every regular file directly in dir, by name.
@@ -277,7 +353,7 @@ TEST_F(WindowsBuild, StarterPrintsCommandsThatRunPastedIntoTheConsole) {
     const std::regex next_line("(?:Next:|     ) (.*)   \\([^\\n]*\\)\\n");
     for (std::sregex_iterator it(out.begin(), out.end(), next_line), end; it != end; ++it) lines.push_back((*it)[1]);
     ASSERT_EQ(lines.size(), 3u) << out;
-    EXPECT_EQ(lines[0], "cursors.exe -C \"..\\" + name + "\"");
+    EXPECT_EQ(lines[0], "cursors.exe \"..\\" + name + "\"");
     EXPECT_EQ(lines[2], "cursors-sheet.exe \"..\\" + name + "\"");
     std::string build = env("CURSORS_WINDOWS_BUILD");
     std::replace(build.begin(), build.end(), '/', '\\');
@@ -297,6 +373,57 @@ TEST_F(WindowsBuild, StarterPrintsCommandsThatRunPastedIntoTheConsole) {
         << err;
     paste(lines[2]);
     EXPECT_FALSE(read_bytes(set + "/cursors-sheet.png").empty()) << out << err;
+}
+
+// The mistakes the programs name, and the options that mend them, as on
+// Linux: the same lines, statuses and files.
+TEST_F(WindowsBuild, MistakesAndTheirMendsAreLinuxs) {
+    std::string err;
+    ASSERT_EQ(run_in(dir_, std::string(CURSORS_STARTER_EXE) + " set", &err), 0) << err;
+    ASSERT_EQ(run_in(dir_ + "/set", linux_headless(CURSORS_EXE) + " --quiet", &err), 0) << err;
+    struct step {
+        const char* what;
+        const char* change;   // shell, in the copy of the set, before both runs
+        const char* where;    // where they run, below the copy
+        const char* program;
+        const char* args;
+    } steps[] = {
+        {"an editor's copy", "mv images/yellow.tga 'images/yellow copy.tga'", ".", "cursors", ""},
+        {"run in images/", "true", "images", "cursors", ""},
+        {"the sheet given images/", "true", ".", "cursors-sheet", "images"},
+        {"a static image in images/, stale frames removed, a dependency file",
+         "cp cursorred0.tga images/ && touch cursorteleport96.tga cursorteleport97.tga cursormove8.tga", ".",
+         "cursors", "--remove-stale --depfile deps.d"},
+        {"a sprite put back", "rm images/blue.tga cursorgrn0.tga", "..", "cursors-starter", "--restore blue cursorgrn0 c"},
+        {"a sprite in the way", "true", "..", "cursors-starter", "--restore blue c"},
+    };
+    int n = 0;
+    for (const step& c : steps) {
+        SCOPED_TRACE(c.what);
+        const std::string tag = std::to_string(n++);
+        std::string linux_out, linux_err, windows_out, windows_err;
+        fs::create_directories(dir_ + "/linux" + tag);
+        fs::create_directories(dir_ + "/windows" + tag);
+        const std::string on_linux = copy(dir_ + "/set", "linux" + tag + "/c");
+        const std::string on_windows = copy(dir_ + "/set", "windows" + tag + "/c");
+        ASSERT_EQ(run_in(on_linux, c.change), 0);
+        ASSERT_EQ(run_in(on_windows, c.change), 0);
+        const std::string linux_program = c.program == std::string("cursors")         ? CURSORS_EXE
+                                          : c.program == std::string("cursors-sheet") ? CURSORS_SHEET_EXE
+                                                                                       : CURSORS_STARTER_EXE;
+        const int status = run_capture(on_linux + "/" + c.where, linux_headless(linux_program) + " " + c.args,
+                                       &linux_out, &linux_err);
+        EXPECT_EQ(run_windows(on_windows + "/" + c.where, wine_headless(c.program) + " " + c.args, &windows_err,
+                              &windows_out),
+                  status);
+        EXPECT_EQ(windows_err, linux_err);
+        // The commands printed name the programs by their .exe names there.
+        const std::string windows_words = std::regex_replace(windows_out, std::regex("(cursors[-a-z]*)\\.exe"), "$1");
+        EXPECT_EQ(std::regex_replace(windows_words, std::regex("\\([0-9]+ ms\\)"), ""),
+                  std::regex_replace(linux_out, std::regex("\\([0-9]+ ms\\)"), ""));
+        EXPECT_EQ(differences(on_linux, on_windows), std::vector<std::string>{});
+        EXPECT_EQ(differences(on_linux + "/images", on_windows + "/images"), std::vector<std::string>{});
+    }
 }
 
 // The same message and status, and the earlier run's files as they were.
@@ -403,6 +530,45 @@ TEST_F(WindowsBuild, FolderNamedOutsideTheCodePageWorksAsOnLinux) {
         EXPECT_EQ(run_windows(on_windows, wine_headless(c.program) + " " + c.args, &windows_err), c.status);
         EXPECT_NE(linux_err.find(std::string(c.program) + ": " + set + "/"), std::string::npos) << linux_err;
         EXPECT_EQ(windows_err, linux_err);
+    }
+}
+
+struct console_case {
+    const char* program;
+    std::string args;
+    int status;
+};
+
+// The same folder's name in the messages on a console, where Windows' C
+// runtime passes text on in pieces: each program's lines, on stdout and
+// stderr, read as Linux's, whole.
+TEST_F(WindowsBuild, MessagesOnAConsoleNameTheFolderIntact) {
+    const std::string set = "Josée Łódź set";
+    const std::string on_linux = dir_ + "/linux";
+    const std::string on_windows = dir_ + "/windows";
+    std::string out, err;
+    for (const std::string& side : {on_linux, on_windows}) {
+        fs::create_directory(side);
+        ASSERT_EQ(run_capture(side, linux_headless(CURSORS_STARTER_EXE) + " " + in_quotes(set), &out, &err), 0) << err;
+        ASSERT_EQ(run_in(side, linux_headless(CURSORS_EXE) + " --quiet -C " + in_quotes(set), &err), 0) << err;
+        fs::remove(side + "/" + set + "/cursorpatrol3.tga");
+    }
+    const console_case cases[] = {
+        {"cursors-sheet", in_quotes(set), 3},
+        {"cursors", "-C " + in_quotes(set + "/none"), 1},
+        {"cursors-starter", in_quotes("new " + set), 0},
+    };
+    const std::map<std::string, std::string> linux_programs = {
+        {"cursors", CURSORS_EXE}, {"cursors-sheet", CURSORS_SHEET_EXE}, {"cursors-starter", CURSORS_STARTER_EXE}};
+    for (const console_case& c : cases) {
+        SCOPED_TRACE(c.program);
+        std::string linux_out, linux_err, screen;
+        EXPECT_EQ(run_capture(on_linux, linux_headless(linux_programs.at(c.program)) + " " + c.args, &linux_out,
+                              &linux_err),
+                  c.status);
+        EXPECT_NE((linux_out + linux_err).find(set + "/"), std::string::npos) << linux_out << linux_err;
+        EXPECT_EQ(run_on_console(on_windows, wine_headless(c.program) + " " + c.args, &screen), c.status);
+        EXPECT_EQ(sorted_lines(screen), sorted_lines(linux_out + linux_err));
     }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -13,9 +14,11 @@
 #include "command_line/report.h"
 #include "formats/commit_record_text.h"
 #include "formats/cursor_set.h"
+#include "formats/set_folder.h"
 #include "page/preview_page.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/path_text.h"
 #include "sheet/contact_sheet.h"
 
 namespace {
@@ -25,8 +28,7 @@ constexpr int writer_wait_ms = 5000;
 
 const char usage_line[] = "Usage: cursors-sheet [DIR] [-o FILE]... [--quiet]\n";
 
-const char help_text[] =
-    "Usage: cursors-sheet [DIR] [-o FILE]... [--quiet]\n"
+const std::string help_text = std::string(usage_line) +
     "Reads the cursor set described by DIR/cursors.gaf.txt (DIR defaults to the\n"
     "current folder), checks the description and every image it names, and\n"
     "draws the set: the contact sheet, a PNG picture with a row per cursor, its\n"
@@ -87,6 +89,17 @@ std::string outputs_named(const std::vector<std::string>& paths, std::vector<out
 
 }  // namespace
 
+namespace {
+
+// The set folder's own name, for the page's title and the sheet's heading.
+std::string folder_name(const std::string& dir) {
+    std::error_code error;
+    const std::filesystem::path real = std::filesystem::canonical(path_of(dir), error);
+    return error ? dir : text_of(real.filename());
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     show_utf8_on_console();
     const scanned_arguments given = scan_arguments(argc, argv, sheet_rules());
@@ -124,6 +137,11 @@ int main(int argc, char** argv) {
         report_problem(program, dir, unfinished);
         return exit_problem;
     }
+    if (const std::vector<std::string> held = sources_held_in(dir);
+        !held.empty() && !entry_exists(path_in(dir, "cursors.gaf.txt"))) {
+        report_problem(program, dir, images_folder_given(program, given.operands.empty() ? "" : dir, held));
+        return exit_problem;
+    }
     const description_read description = read_description(dir);
     // a malformed text is told by its line: "cursors-sheet: DIR/cursors.gaf.txt:LINE: problem"
     if (!description.problem.empty()) {
@@ -150,18 +168,20 @@ int main(int argc, char** argv) {
     for (const file_problem& problem : image_problems(dir, file, images))
         report_problem(program, problem.file, problem.problem);
     const set_view view = view_of_set(file, images, on_sheet);
+    const std::string name = folder_name(dir);
     bool written = true;
     std::vector<std::string> written_paths;
     for (const output& out : outputs) {
         std::string problem;
         show_progress(progress, [&] { return "writing " + out.path; }, true);
         if (out.what == kind::sheet) {
-            const sheet_written sheet = write_sheet(file, view, images, out.path);
+            const sheet_written sheet = write_sheet(file, view, images, out.path, name);
             end_progress(progress);
             if (!sheet.notice.empty()) report_problem(program, out.path, sheet.notice);
             problem = sheet.problem;
         } else {
-            problem = write_preview_page(file, view, images, out.path);
+            const std::vector<source_sprite> sprites = read_source_sprites(dir);
+            problem = write_preview_page(file, view, images, out.path, name, &sprites);
             end_progress(progress);
         }
         if (!problem.empty()) report_problem(program, out.path, problem);

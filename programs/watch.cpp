@@ -1,4 +1,4 @@
-#include "generator/watch.h"
+#include "programs/watch.h"
 
 #include <algorithm>
 #include <cctype>
@@ -21,6 +21,7 @@
 #include "formats/cursor_set.h"
 #include "formats/description.h"
 #include "formats/read_file.h"
+#include "page/content_hash.h"
 #include "page/live_server.h"
 #include "platform/file_system.h"
 #include "platform/folder_watch.h"
@@ -112,13 +113,12 @@ std::vector<source_look> look_at_sources(const source_names_read& names) {
 using set_fingerprint = std::vector<std::pair<std::string, std::uint64_t>>;
 
 std::uint64_t mix(std::uint64_t hash, const void* data, std::size_t size) {
-    const std::size_t bytes = std::hash<std::string_view>()(std::string_view(static_cast<const char*>(data), size));
-    return (hash ^ bytes) * 1099511628211u;
+    return content_hash(hash, std::string_view(static_cast<const char*>(data), size));
 }
 
 // The frames whose bytes are given are not read again.
 std::uint64_t gadget_fingerprint(const gaf_gadget& gadget, const frame_file_bytes& given) {
-    std::uint64_t hash = 14695981039346656037u;
+    std::uint64_t hash = content_hash_start;
     std::vector<unsigned char> bytes;
     for (const gaf_frame& frame : gadget.frames) {
         const std::string entry =
@@ -198,7 +198,23 @@ struct watch_state {
     bool problems_shown = false;       // on the live page
     std::future<void> freeing;         // of the files the last run replaced, meanwhile
     bool memory_returned = true;       // since the last run
+    live_server* page = nullptr;       // told the notices too
+    std::vector<live_notice> notices;  // of the set on show
 };
+
+// A line of the waiting, in the terminal and as the live page's notice.
+void say_waiting(const watch_state& state, const watch_options& options, const std::string& line) {
+    say(options, line);
+    if (state.page && !options.run.quiet) publish_notices(*state.page, {{"waiting", "", {}, {}, line}});
+}
+
+// The notices of a run, as the live page shows them.
+std::vector<live_notice> page_notices(const std::vector<run_notice>& notices) {
+    std::vector<live_notice> page;
+    for (const run_notice& notice : notices)
+        page.push_back({notice.kind, notice.source, notice.cursors, notice.frames, notice.text});
+    return page;
+}
 
 // The files a run replaced are freed on a second thread while the loop
 // waits for the next change (here where no thread can be started).
@@ -231,7 +247,7 @@ bool folder_comes_back(watch_state& state, const watch_options& options) {
     const fs::path path = path_of(state.folder);
     if (state.folder_there) {
         if (fs::equivalent(path, ".", error) && !error) return false;
-        say(options, state.folder + " is missing; watching for it");
+        say_waiting(state, options, state.folder + " is missing; watching for it");
         unwatch_folders(state);
         state.folder_there = false;
         return false;
@@ -254,7 +270,7 @@ bool images_come_back(watch_state& state, const watch_options& options, bool rep
     }
     if (there == state.images_there) return there && replaced;
     state.images_there = there;
-    if (!there) say(options, "images/ is missing; watching for it");
+    if (!there) say_waiting(state, options, "images/ is missing; watching for it");
     return there;
 }
 
@@ -336,6 +352,9 @@ void run_and_tell(watch_state& state, live_server& server, const watch_options& 
     const auto started = std::chrono::steady_clock::now();
     run_outcome outcome = run_cursors_with_outcome(run);
     if (outcome.stopped) return;
+    // A set that is not redrawn keeps the notices of the one on show.
+    if (outcome.status == exit_done) state.notices = page_notices(outcome.notices);
+    publish_notices(server, state.notices);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
     const std::string watching = first ? "; watching the sources (Ctrl-C ends)" : "";
     if (outcome.status != exit_done) {
@@ -389,8 +408,9 @@ int watch_cursors(const watch_options& options) {
     state.set = fingerprint_of_set();
     state.images_there = images_folder_there();
     watch_folders(state);
+    state.page = live.server.get();
     run_and_tell(state, *live.server, options, true);
-    if (!state.images_there) say(options, "images/ is missing; watching for it");
+    if (!state.images_there) say_waiting(state, options, "images/ is missing; watching for it");
     while (wait_for_sources(state, options)) run_and_tell(state, *live.server, options, false);
     stop_live_server(*live.server);
     return exit_done;

@@ -1,7 +1,8 @@
 // cursors-starter DIR: draws the project's default sprites into DIR/images/
 // and the images of the static cursors into DIR, a set for an artist to
 // start from. It never overwrites a file: where any of them exists already,
-// it names each and writes nothing.
+// it names each and writes nothing. cursors-starter --restore NAME... DIR
+// puts back the named ones alone, replacing one only with --force.
 #include <allegro.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include "formats/tga_writer.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/output_file.h"
 #include "platform/path_text.h"
 #include "platform/shell_words.h"
 
@@ -310,6 +312,16 @@ struct image {
     void (*draw)(BITMAP*);
 };
 
+// The file of frame `frame` of the static cursor named `cursor`, as the
+// set's table names it ("" for none: the starter's tests miss the file).
+std::string static_image(const std::string& cursor, std::size_t frame)
+{
+    for (const set_cursor& entry : cursor_set())
+        if (entry.name == cursor && frame < entry.fixed.size())
+            return entry.fixed[frame].filename;
+    return "";
+}
+
 const rgb yellow_dark = {100, 75, 0}, yellow_bright = {255, 225, 40};
 const rgb red_dark = {90, 0, 0}, red_bright = {255, 55, 40};
 
@@ -348,44 +360,66 @@ const image images[] = {
     {source_tga(source_attack_r2), 10, 10, [](BITMAP* b) { corner(b, 2, red_dark, red_bright); }},
     {source_tga(source_attack_r3), 10, 10, [](BITMAP* b) { corner(b, 3, red_dark, red_bright); }},
     {source_tga(source_move_arrow), 11, 9, move_arrow},
-    {"cursorgrn0.tga", 14, 20, [](BITMAP* b) { pointer(b, {0, 40, 0}, {60, 230, 60}); }},
-    {"cursorred0.tga", 14, 20, [](BITMAP* b) { pointer(b, {50, 0, 0}, {235, 45, 35}); }},
-    {"cursornormal0.tga", 14, 20, [](BITMAP* b) { pointer(b, {0, 0, 0}, {255, 255, 255}); }},
-    {"cursorselect0.tga", 21, 23, [](BITMAP* b) { select_cursor(b, 8, 9); }},
-    {"cursorselect1.tga", 21, 23, [](BITMAP* b) { select_cursor(b, 7, 8); }},
-    {"cursortoofar0.tga", 29, 29, [](BITMAP* b) { too_far(b, {205, 25, 25}); }},
-    {"cursortoofar1.tga", 29, 29, [](BITMAP* b) { too_far(b, {255, 90, 70}); }},
-    {"pathicon0.tga", 11, 11, path_icon},
+    {static_image("cursorgrn", 0), 14, 20, [](BITMAP* b) { pointer(b, {0, 40, 0}, {60, 230, 60}); }},
+    {static_image("cursorred", 0), 14, 20, [](BITMAP* b) { pointer(b, {50, 0, 0}, {235, 45, 35}); }},
+    {static_image("cursornormal", 0), 14, 20, [](BITMAP* b) { pointer(b, {0, 0, 0}, {255, 255, 255}); }},
+    {static_image("cursorselect", 0), 21, 23, [](BITMAP* b) { select_cursor(b, 8, 9); }},
+    {static_image("cursorselect", 1), 21, 23, [](BITMAP* b) { select_cursor(b, 7, 8); }},
+    {static_image("cursortoofar", 0), 29, 29, [](BITMAP* b) { too_far(b, {205, 25, 25}); }},
+    {static_image("cursortoofar", 1), 29, 29, [](BITMAP* b) { too_far(b, {255, 90, 70}); }},
+    {static_image("pathicon", 0), 11, 11, path_icon},
 };
 
-const char usage_line[] = "Usage: cursors-starter DIR\n";
+const char usage_line[] =
+    "Usage: cursors-starter DIR\n"
+    "  or:  cursors-starter --restore [--force] NAME... DIR\n";
 
-// DIR, and nothing more.
+// DIR, or with --restore the names and DIR; the number checked after.
 command_line_rules starter_rules()
 {
     command_line_rules rules;
+    rules.options = {{"--restore", ""}, {"--force", ""}};
     rules.fewest_operands = 1;
     rules.too_few_operands = "a folder is needed";
-    rules.most_operands = 1;
+    rules.most_operands = std::size(images) + 1;
     return rules;
 }
 
-const char help_text[] =
-    "Usage: cursors-starter DIR\n"
+// What the scanner leaves to the program: the number of operands, and
+// --force only with --restore.
+std::string restore_problem(const scanned_arguments& given)
+{
+    const bool restore = has_option(given, "--restore");
+    if (has_option(given, "--force") && !restore)
+        return "--force needs --restore";
+    if (!restore && given.operands.size() > 1)
+        return "unexpected argument " + given.operands[1];
+    if (restore && !given.help && !given.version && given.operands.size() < 2)
+        return "--restore needs the names of the sprites to put back, then the folder";
+    return "";
+}
+
+const std::string help_text = std::string(usage_line) +
     "Writes the project's default sprites, a set to edit and start from, into\n"
     "DIR/images/ (the 22 source images cursors reads: carre.tga, circle.tga,\n"
     "blue.tga, ...) and the images of the static cursors (cursorgrn0.tga,\n"
     "cursorselect0.tga, ...) into DIR, all 32-bit TGA with alpha. DIR is made if\n"
     "it does not exist. No file is ever overwritten: where any of them exists\n"
     "already, each is named and nothing is written.\n"
+    "With --restore it writes only the default images named, each a source's\n"
+    "name (blue, images/blue.tga) or a static cursor's image (cursornormal0.tga),\n"
+    "into the set DIR, where an edited set lacks them; one that exists already\n"
+    "(or a source's .png) is named and nothing is written, unless --force.\n"
     "\n"
     "Options:\n"
+    "  --restore   put back the default images NAME... alone\n"
+    "  --force     with --restore, replace those that exist (a source's .png goes)\n"
     "  -h, --help  print this help and exit\n"
     "  --version   print the version and exit\n"
     "  --          the end of the options: a DIR after it may start with -\n"
     "\n"
     "Exit status:\n"
-    "  0  the set is written; the next step is printed\n"
+    "  0  the set (or the images named) is written; the next step is printed\n"
     "  1  a file exists already or cannot be written (nothing is left behind)\n"
     "  2  a bad command line\n";
 
@@ -421,9 +455,21 @@ std::vector<file_problem> in_the_way(const std::string& dir)
 std::string set_in_the_way(std::size_t found) {
     const std::string all = std::to_string(std::size(images));
     if (found == std::size(images))
-        return "holds a set already; nothing written: edit it there (cursors -C on it draws it), or give a new folder";
+        return "holds a set already; nothing written: edit it there (cursors DIR draws it), or give a new folder";
     return std::to_string(found) + " of the " + all + " files of a set " + (found == 1 ? "is" : "are") +
            " there already; nothing written: move them away, or give a new folder";
+}
+
+// The image as a TGA file's bytes; false without memory for it.
+bool drawn(const image& im, std::vector<unsigned char>& tga)
+{
+    BITMAP* bmp = new_sprite(im.w, im.h);
+    if (!bmp)
+        return false;
+    im.draw(bmp);
+    encode_tga(bmp, 0, 0, im.w, im.h, tga);
+    destroy_bitmap(bmp);
+    return true;
 }
 
 // Makes DIR and DIR/images where they are missing, and draws and writes
@@ -440,13 +486,9 @@ file_problem write_into(const std::string& dir, std::vector<std::string>& made)
     }
     for (const image& im : images) {
         const std::string path = path_in(dir, im.name);
-        BITMAP* bmp = new_sprite(im.w, im.h);
-        if (!bmp)
-            return {path, "cannot create bitmap"};
-        im.draw(bmp);
         std::vector<unsigned char> tga;
-        encode_tga(bmp, 0, 0, im.w, im.h, tga);
-        destroy_bitmap(bmp);
+        if (!drawn(im, tga))
+            return {path, "cannot create bitmap"};
         made.push_back(path);
         const std::string problem = write_whole_file(path, tga.data(), tga.size());
         if (!problem.empty())
@@ -472,20 +514,125 @@ file_problem write_all(const std::string& dir)
     return failed;
 }
 
+// The image a name given to --restore means: its file as the set holds it
+// (images/blue.tga, cursornormal0.tga), with or without the folder or the
+// extension; a source may be named by its .png too.
+const image* image_named(std::string name)
+{
+    std::replace(name.begin(), name.end(), '\\', '/');
+    for (const image& im : images) {
+        const std::string file = im.name.substr(im.name.rfind('/') + 1);
+        const std::string stem = file.substr(0, file.size() - 4);
+        const bool source = file != im.name;
+        for (const std::string& alias : {file, stem, source ? "images/" + file : "", source ? "images/" + stem : "",
+                                         source ? stem + ".png" : "", source ? "images/" + stem + ".png" : ""})
+            if (!alias.empty() && name == alias)
+                return &im;
+    }
+    return nullptr;
+}
+
+// A source's other file, images/NAME.png, which cursors refuses beside the
+// .tga; "" for a static image.
+std::string png_beside(const std::string& dir, const image& im)
+{
+    if (im.name.rfind("images/", 0) != 0)
+        return "";
+    return path_in(dir, im.name.substr(0, im.name.size() - 4) + ".png");
+}
+
+// --restore NAME... DIR: the images named, or, where any is in the way
+// (unless forced), nothing.
+int restore(const std::vector<std::string>& operands, bool force)
+{
+    const std::string dir = operands.back();
+    std::vector<const image*> named;
+    for (std::size_t i = 0; i + 1 < operands.size(); ++i) {
+        const image* im = image_named(operands[i]);
+        if (!im)
+            return report_bad_command_line("cursors-starter",
+                                           "no default image is named " + operands[i] +
+                                               ": give a source (carre, circle, blue, ..., move_arrow) or a static "
+                                               "cursor's image (cursorgrn0.tga, ..., pathicon0.tga)",
+                                           usage_line);
+        if (std::find(named.begin(), named.end(), im) == named.end())
+            named.push_back(im);
+    }
+    if (!is_folder(dir)) {
+        report_problem("cursors-starter", dir,
+                       entry_exists(dir) ? "not a folder; nothing written"
+                                         : "no such folder; nothing written (the set's folder comes last: "
+                                           "cursors-starter --restore NAME... DIR)");
+        return exit_problem;
+    }
+    if (entry_exists(path_in(dir, "images")) && !is_folder(path_in(dir, "images"))) {
+        report_problem("cursors-starter", path_in(dir, "images"), "not a folder; nothing written");
+        return exit_problem;
+    }
+    std::vector<file_problem> blocking;
+    for (const image* im : named) {
+        const std::string path = path_in(dir, im->name);
+        const std::string png = png_beside(dir, *im);
+        if (entry_exists(path))
+            blocking.push_back({path, "exists already; nothing written (--force replaces it)"});
+        if (!png.empty() && entry_exists(png))
+            blocking.push_back({png, "exists already, and cursors refuses both .tga and .png; nothing written "
+                                     "(--force replaces it with the default .tga)"});
+    }
+    if (!force && !blocking.empty()) {
+        for (const file_problem& found : blocking)
+            report_problem("cursors-starter", found);
+        return exit_problem;
+    }
+    if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) {
+        report_problem("cursors-starter", "graphics library", "cannot start");
+        return exit_problem;
+    }
+    set_color_depth(32);
+    if (!is_folder(path_in(dir, "images"))) {
+        const std::string problem = make_folder(path_in(dir, "images"));
+        if (!problem.empty()) {
+            report_problem("cursors-starter", path_in(dir, "images"), problem);
+            return exit_problem;
+        }
+    }
+    std::string written;
+    for (const image* im : named) {
+        const std::string path = path_in(dir, im->name);
+        std::vector<unsigned char> tga;
+        std::string problem = drawn(*im, tga) ? write_output_file(path, tga.data(), tga.size()) : "cannot create bitmap";
+        const std::string png = png_beside(dir, *im);
+        if (problem.empty() && !png.empty() && entry_exists(png))
+            problem = remove_file(png);
+        if (!problem.empty()) {
+            report_problem("cursors-starter", path, problem);
+            return exit_problem;
+        }
+        written += (written.empty() ? "" : ", ") + path;
+    }
+    std::printf("cursors-starter: put back the default %s\nNext: %s   (draws the set again)\n", written.c_str(),
+                shell_command("cursors", {}, {dir}).c_str());
+    return exit_done;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     show_utf8_on_console();
-    const scanned_arguments given = scan_arguments(argc, argv, starter_rules());
+    scanned_arguments given = scan_arguments(argc, argv, starter_rules());
+    if (given.problem.empty())
+        given.problem = restore_problem(given);
     if (!given.problem.empty())
         return report_bad_command_line("cursors-starter", given.problem, usage_line);
     if (given.help) {
-        std::fputs(help_text, stdout);
+        std::fputs(help_text.c_str(), stdout);
         return exit_done;
     }
     if (given.version)
         return print_version("cursors-starter", CURSORS_VERSION);
+    if (has_option(given, "--restore"))
+        return restore(given.operands, has_option(given, "--force"));
     const std::string dir = given.operands[0];
     const std::vector<file_problem> blocking = in_the_way(dir);
     if (!blocking.empty() && blocking.front().problem == "exists already; nothing written")
@@ -508,8 +655,8 @@ int main(int argc, char** argv)
                 "Next: %s   (then edit the sprites in %s and run it again)\n"
                 "      %s   (draws it again on every save, with a live page to look at)\n"
                 "      %s   (its contact sheet and preview page, to look at)\n",
-                path_in(dir, "images/").c_str(), path_in(dir, "").c_str(), shell_command("cursors", {"-C", dir}).c_str(),
-                path_in(dir, "images/").c_str(), shell_command("cursors", {"--watch", "-C", dir}).c_str(),
+                path_in(dir, "images/").c_str(), path_in(dir, "").c_str(), shell_command("cursors", {}, {dir}).c_str(),
+                path_in(dir, "images/").c_str(), shell_command("cursors", {"--watch"}, {dir}).c_str(),
                 shell_command("cursors-sheet", {}, {dir}).c_str());
     return exit_done;
 }
