@@ -660,6 +660,8 @@ TEST_F(OutputWriter, MovesPutTheDescriptionLast) {
                 expected.push_back(frame.filename);
         }
     expected.push_back("cursors.gaf.txt");
+    // Once the set is in place, the record of its commit.
+    expected.push_back(last_commit_record);
     EXPECT_EQ(moved, expected);
 }
 
