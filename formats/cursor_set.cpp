@@ -1,5 +1,7 @@
 #include "formats/cursor_set.h"
 
+#include <zlib.h>
+
 const char* const source_names[source_count] = {
     "carre",     "circle",    "blue",      "red",       "yellow",        "boule6",        "boule4",    "bigblue",
     "broken0",   "broken1",   "bombes_jaunes", "bombes_rouges", "hourglass", "attack_y0", "attack_r0", "attack_y1",
@@ -7,6 +9,25 @@ const char* const source_names[source_count] = {
 };
 
 std::string source_tga(source_id id) { return std::string("images/") + source_names[id] + ".tga"; }
+
+const unsigned long default_source_crc[source_count] = {
+    0x078b1946, 0x899dada0, 0x0a40e7f9, 0x7578e9db, 0x6952458b, 0xdf04c5b3,
+    0xe957328c, 0x9a761605, 0x821d4e60, 0xda14b6d4, 0xab183e48, 0xbd6a5715,
+    0xae0a26e7, 0x11fb5d63, 0xb72191c9, 0xfe3be60b, 0x5efd56b1, 0x45a61439,
+    0xfc7ea570, 0x811214f7, 0x5562b73b, 0x4255025d,
+};
+
+unsigned long pixels_crc(int w, int h, const std::vector<std::uint32_t>& argb) {
+    std::vector<unsigned char> bytes;
+    bytes.reserve(8 + 4 * argb.size());
+    const auto put = [&bytes](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<unsigned char>(v >> (8 * i)));
+    };
+    put(static_cast<std::uint32_t>(w));
+    put(static_cast<std::uint32_t>(h));
+    for (const std::uint32_t pixel : argb) put(pixel);
+    return crc32(crc32(0L, Z_NULL, 0), bytes.data(), static_cast<uInt>(bytes.size()));
+}
 
 const std::vector<set_cursor>& cursor_set() {
     using rule = drawing_rule;

@@ -3,6 +3,7 @@
 // of them, in the order of the description. The one list of these names;
 // the generator, the sheet, the starter, the guide pictures and the tests
 // all read it.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,16 @@ extern const char* const source_names[source_count];
 
 // "images/NAME.tga"
 std::string source_tga(source_id id);
+
+// The default sprites that cursors-starter draws, each told by a CRC-32 of
+// its width, height and pixels (pixels_crc): their soft edges are drawn
+// as the set has always looked, so a source left as its default is not
+// noticed for them.
+extern const unsigned long default_source_crc[source_count];
+
+// A CRC-32 of an image: its width and height as two 32-bit numbers, then
+// each pixel 0xAARRGGBB in reading order, all little-endian.
+unsigned long pixels_crc(int w, int h, const std::vector<std::uint32_t>& argb);
 
 // How an animated cursor's frames are drawn; the generator binds each to
 // its drawing function.

@@ -5,6 +5,7 @@
 
 #include "formats/cursor_set.h"
 #include "platform/path_text.h"
+#include "platform/shell_words.h"
 
 std::vector<std::string> sources_held_in(const std::string& folder) {
     std::error_code error;
@@ -30,20 +31,11 @@ std::string folder_above(const std::string& given) {
     return slash == 0 ? folder.substr(0, 1) : folder.substr(0, slash);
 }
 
-std::string command_word(const std::string& path) {
-    const char* const plain = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_./+-,:@%";
-    if (!path.empty() && path.find_first_not_of(plain) == std::string::npos) return path;
-    if (path.find_first_of("\"$`\\!") == std::string::npos) return "\"" + path + "\"";
-    std::string quoted = "'";
-    for (const char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
 std::string images_folder_given(const std::string& program, const std::string& given,
                                 const std::vector<std::string>& held) {
     std::string named;
     for (std::size_t i = 0; i < held.size() && i < 2; ++i) named += (i == 0 ? "" : ", ") + held[i];
     if (held.size() > 2) named += ", ...";
     return "holds the source sprites itself (" + named + "): it is the images folder of a set, not the set; type " +
-           program + " " + command_word(folder_above(given)) + " (the set's folder)";
+           shell_command(program, {}, {folder_above(given)}) + " (the set's folder)";
 }

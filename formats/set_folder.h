@@ -13,11 +13,8 @@ std::vector<std::string> sources_held_in(const std::string& folder);
 // "my-set/images" "my-set", "" (the working folder) "..".
 std::string folder_above(const std::string& given);
 
-// A path as one word of a command line: as it is when it needs no quotes,
-// else in quotes.
-std::string command_word(const std::string& path);
-
 // The problem of a folder that is itself a set's images/ folder, holding
-// `held`: what it is, and the command to type instead ("cursors ..").
+// `held`: what it is, and the command to type instead ("cursors ..",
+// quoted for the platform's shell).
 std::string images_folder_given(const std::string& program, const std::string& given,
                                 const std::vector<std::string>& held);

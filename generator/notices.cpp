@@ -2,6 +2,7 @@
 
 #include <allegro.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <set>
 
@@ -133,13 +134,30 @@ long long partly_transparent_pixels(const BITMAP* image) {
     return count;
 }
 
+// Whether image is source id's default sprite, pixel for pixel.
+bool is_default_sprite(source_id id, const BITMAP* image) {
+    BITMAP* bitmap = const_cast<BITMAP*>(image);
+    const int depth = bitmap_color_depth(bitmap);
+    std::vector<std::uint32_t> argb;
+    argb.reserve(static_cast<std::size_t>(image->w) * static_cast<std::size_t>(image->h));
+    for (int y = 0; y < image->h; ++y)
+        for (int x = 0; x < image->w; ++x) {
+            const int c = getpixel(bitmap, x, y);
+            argb.push_back(static_cast<std::uint32_t>(geta_depth(depth, c)) << 24 |
+                           static_cast<std::uint32_t>(getr_depth(depth, c)) << 16 |
+                           static_cast<std::uint32_t>(getg_depth(depth, c)) << 8 |
+                           static_cast<std::uint32_t>(getb_depth(depth, c)));
+        }
+    return pixels_crc(image->w, image->h, argb) == default_source_crc[id];
+}
+
 }  // namespace
 
 void note_source(run_notices& notes, source_id id, const std::string& path, const BITMAP* image) {
     if (image->w > 128 || image->h > 128) notes.large_sources.push_back({path, image->w, image->h});
     if (cursors_laying(id).empty()) return;
     const long long soft = partly_transparent_pixels(image);
-    if (soft > 0) notes.soft_sources.push_back({id, path, soft});
+    if (soft > 0 && !is_default_sprite(id, image)) notes.soft_sources.push_back({id, path, soft});
 }
 
 void note_cut_frame(run_notices& notes, const std::string& name, int i) {

@@ -365,6 +365,11 @@
       img.style.setProperty('--sh', sprite.h);
       item.classList.add('source-changed');
       item.dataset.changed = live.version;
+      // The strip alone scrolls, to the changed source.
+      const strip = item.parentNode;
+      const left = item.offsetLeft - strip.offsetLeft;
+      if (left < strip.scrollLeft || left + item.offsetWidth > strip.scrollLeft + strip.clientWidth)
+        strip.scrollLeft = left - (strip.clientWidth - item.offsetWidth) / 2;
     });
   }
 

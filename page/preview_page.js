@@ -433,7 +433,6 @@
     if (n === 0) return;
     card.frame = ((card.frame + by) % n + n) % n;
     show(card);
-    reveal_current(card);
   }
 
   function choose(card, index) {
@@ -468,7 +467,10 @@
 
   function step(by) {
     if (page.playing) set_playing(false);
-    for (const card of page.cards) advance(card, by);
+    for (const card of page.cards) {
+      advance(card, by);
+      reveal_current(card);
+    }
   }
 
   // A card whose stage is wider than a column takes as many as it needs.

@@ -32,7 +32,7 @@ licence_of() {
 }
 inputs="$root/build-windows/link-inputs.txt"
 : > "$inputs"
-for link in "$root"/build-windows/*/CMakeFiles/{cursors,cursors-sheet,cursors-starter}.dir/link.txt; do
+for link in "$root"/build-windows/programs/CMakeFiles/{cursors,cursors-sheet,cursors-starter}.dir/link.txt; do
     dir="$(dirname "$(dirname "$(dirname "$link")")")"
     command="$(grep -- ' -o ' "$link" | sed 's| -o [^ ]*| -o '"$root"'/build-windows/trace.exe|; s| -Wl,--out-implib,[^ ]*||')"
     (cd "$dir" && eval "$command -Wl,--trace") | sed 's/^(\(.*\))[^)]*$/\1/; s/(.*//' >> "$inputs" ||

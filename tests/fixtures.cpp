@@ -184,16 +184,6 @@ std::string description_of(const std::vector<gadget_entry>& gadgets) {
     return description_text(file);
 }
 
-const std::string default_soft_pixels =
-    "cursors: images/blue.tga (52 pixels in cursorpickup), images/bigblue.tga (84 in cursorrepair), "
-    "images/broken0.tga (67 in cursorrepair), images/broken1.tga (67 in cursorrepair), images/bombes_jaunes.tga (60 "
-    "in cursorairstrike), images/bombes_rouges.tga (60 in cursorairstrike), images/attack_y0.tga (36 in cursorattack), "
-    "images/attack_r0.tga (36 in cursorattack), images/attack_y1.tga (36 in cursorattack), images/attack_r1.tga (36 in "
-    "cursorattack), images/attack_y2.tga (36 in cursorattack), images/attack_r2.tga (36 in cursorattack), "
-    "images/attack_y3.tga (36 in cursorattack), images/attack_r3.tga (36 in cursorattack), images/move_arrow.tga (53 in "
-    "cursormove and cursorpickup): partly transparent pixels, drawn opaque where these cursors lay the source by its "
-    "visible pixels; make each pixel clear or opaque\n";
-
 std::string without_soft_pixels(const std::string& err) {
     std::string kept;
     std::size_t from = 0;

@@ -91,9 +91,6 @@ struct bad_source {
 };
 extern const std::vector<bad_source> bad_sources;
 
-// The notice of the default sprites' partly transparent pixels, which the
-// cursors that lay them by their visible pixels draw opaque.
-extern const std::string default_soft_pixels;
 // stderr without the lines of that notice (the sets of most tests have them).
 std::string without_soft_pixels(const std::string& err);
 

@@ -140,3 +140,33 @@ TEST(CursorSourcesTable, AnimatedCursorsListTheirBaseAndStaticOnesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The table knows the starter's sprites, pixel for pixel: their soft edges
+// are no news, while the same sprite with one pixel changed is told.
+TEST(DefaultSprites, TheTableKnowsEachByItsPixels) {
+    temp_folder temp;
+    std::string err;
+    ASSERT_EQ(run_in(temp.path, std::string(CURSORS_STARTER_EXE) + " set", &err), 0) << err;
+    for (int id = 0; id < source_count; ++id) {
+        const tga_pixels sprite = decode_tga(read_bytes(temp.path + "/set/" + source_tga(source_id(id))), tga_kind::generated);
+        ASSERT_EQ(sprite.problem, "");
+        EXPECT_EQ(pixels_crc(sprite.w, sprite.h, sprite.argb), default_source_crc[id])
+            << source_names[id] << ": 0x" << std::hex << pixels_crc(sprite.w, sprite.h, sprite.argb);
+    }
+    std::string out;
+    ASSERT_EQ(run_capture(temp.path + "/set", headless + " --no-preview", &out, &err), 0) << err;
+    EXPECT_EQ(err.find("partly transparent"), std::string::npos) << err;
+    const std::string arrow = temp.path + "/set/" + source_tga(source_move_arrow);
+    tga_pixels edited = decode_tga(read_bytes(arrow), tga_kind::generated);
+    edited.argb[0] ^= 0x00010101;
+    write_file(arrow, tga_bytes(edited.w, edited.h, edited.argb));
+    ASSERT_EQ(run_capture(temp.path + "/set", headless + " --no-preview", &out, &err), 0) << err;
+    EXPECT_NE(err.find("cursors: images/move_arrow.tga: 53 partly transparent pixels, drawn opaque in cursormove and "
+                       "cursorpickup"),
+              std::string::npos)
+        << err;
+}
+
+}  // namespace

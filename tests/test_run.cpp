@@ -95,7 +95,7 @@ TEST_F(Run, DefaultSpritesGiveTheWholeSet) {
     std::string err;
     ASSERT_EQ(run_in(dir_, std::string(CURSORS_STARTER_EXE) + " .", &err), 0) << err;
     ASSERT_EQ(run_in(dir_, headless, &err), 0) << err;
-    EXPECT_EQ(err, "cursors: no display, preview is off\n" + default_soft_pixels);
+    EXPECT_EQ(err, "cursors: no display, preview is off\n");
     const tga_image loaded = load_tga(path("images/blue.tga"), tga_kind::generated);
     BITMAP* blue = loaded.image;
     ASSERT_NE(blue, nullptr) << loaded.problem;
@@ -131,7 +131,7 @@ TEST_F(Run, WindowedRunWritesTheSameBytes) {
     const std::string& other = other_folder.path;
     ASSERT_EQ(run_in(other, std::string(CURSORS_STARTER_EXE) + " .", &err), 0) << err;
     ASSERT_EQ(run_in(other, std::string("xvfb-run -a -n 110 -s '-screen 0 1024x768x24' ") + CURSORS_EXE, &err), 0) << err;
-    EXPECT_EQ(err, default_soft_pixels);
+    EXPECT_EQ(err, "");
     const std::vector<std::string> lines = lines_of(read_text(path("cursors.gaf.txt")));
     EXPECT_EQ(read_text(other + "/cursors.gaf.txt"), read_text(path("cursors.gaf.txt")));
     for (const std::string& name : named_files(lines))

@@ -1,6 +1,6 @@
 -- Turns the README's user part into the Windows zip's plain text: the
 -- programs by their .exe names in commands, no pictures (the zip has
--- none), a line break for each <br>, and each table as a list of its rows,
+-- none), no lines that run the project's scripts, a line break for each <br>, and each table as a list of its rows,
 -- every cell after its column's heading (a wide table does not fit a
 -- Notepad window).
 local programs = {"cursors%-starter", "cursors%-sheet", "cursors"}
@@ -25,8 +25,15 @@ function Code(code)
   return code
 end
 
+-- The project's own scripts (./scripts/...) build and install from the
+-- source tree on Debian: no command of the zip.
 function CodeBlock(block)
-  block.text = with_exe(block.text)
+  local kept = {}
+  for line in (block.text .. "\n"):gmatch("(.-)\n") do
+    if not line:match("^%s*%./scripts/") then table.insert(kept, line) end
+  end
+  if #kept == 0 then return {} end
+  block.text = with_exe(table.concat(kept, "\n"))
   return block
 end
 
@@ -60,4 +67,11 @@ function Table(tbl)
     end
   end
   return pandoc.BulletList(items)
+end
+
+-- A heading underlined, as in the text around the guide.
+function Header(header)
+  local text = pandoc.utils.stringify(header)
+  local rule = string.rep(header.level <= 2 and "-" or "~", utf8.len(text))
+  return pandoc.Para({pandoc.Str(text), pandoc.LineBreak(), pandoc.Str(rule)})
 end

@@ -187,26 +187,21 @@ describe('what the live page knows, on cursors --watch in Chromium', () => {
   });
 
   test('partly transparent pixels laid opaque: a badge on exactly the cursors that lay them', async () => {
-    // The default sprites' soft edges: on the cards of the cursors that
-    // lay those sources by their visible pixels.
-    assert.deepEqual(await badged(page, 'soft_pixels'),
-      ['cursorairstrike', 'cursorattack', 'cursorpickup', 'cursorrepair']);
-    assert.match(await page.$eval('.card[data-name="cursorattack"] .badge[data-kind="soft_pixels"]',
-      (e) => e.textContent), /^partly transparent pixels drawn opaque here: attack_y0\.tga \(36\), attack_r0\.tga \(36\), /);
-    // Bombs of clear and opaque pixels alone say nothing ...
-    for (const name of ['bombes_jaunes', 'bombes_rouges']) {
-      const { w, h } = read_tga(image(name));
-      await save_and_wait(image(name), tga_bytes(w, h, hard_pixels(w, h, name.length)), `hard ${name}`);
-    }
-    await until(async () => !(await badged(page, 'soft_pixels')).includes('cursorairstrike'), 'the badge to go');
-    // ... and a soft 40 % shadow on one of them is told, in the terminal and on its card.
+    // The default sprites' soft edges are how the set has always looked:
+    // no badge for them.
+    assert.deepEqual(await badged(page, 'soft_pixels'), []);
+    // A soft 40 % shadow on a bomb is told, in the terminal and on its card.
     const err = await save_and_wait(image('bombes_jaunes'), tga_bytes(12, 10, hard_pixels(12, 10, 9, 2)),
       'a soft shadow');
-    assert.match(err, /images\/bombes_jaunes\.tga \(40 in cursorairstrike\)/);
+    assert.match(err, /images\/bombes_jaunes\.tga: 40 partly transparent pixels, drawn opaque in cursorairstrike,/);
     await until(async () => (await badged(page, 'soft_pixels')).includes('cursorairstrike'), 'the shadow\'s badge');
     assert.equal(await page.$eval('.card[data-name="cursorairstrike"] .badge[data-kind="soft_pixels"]',
       (e) => e.textContent), 'images/bombes_jaunes.tga: 40 partly transparent pixels drawn opaque here — make each ' +
       'pixel clear or opaque');
+    // Clear and opaque pixels alone say nothing: the badge goes with the mend.
+    const { w, h } = read_tga(image('bombes_jaunes'));
+    await save_and_wait(image('bombes_jaunes'), tga_bytes(w, h, hard_pixels(w, h, 13)), 'a hard bomb');
+    await until(async () => !(await badged(page, 'soft_pixels')).includes('cursorairstrike'), 'the badge to go');
   });
 
   test('a source larger than the canvas: a badge on exactly the cut cards, gone with the mend', async () => {

@@ -416,9 +416,10 @@ TEST_F(WindowsBuild, MistakesAndTheirMendsAreLinuxs) {
         EXPECT_EQ(run_windows(on_windows + "/" + c.where, wine_headless(c.program) + " " + c.args, &windows_err,
                               &windows_out),
                   status);
-        EXPECT_EQ(windows_err, linux_err);
         // The commands printed name the programs by their .exe names there.
-        const std::string windows_words = std::regex_replace(windows_out, std::regex("(cursors[-a-z]*)\\.exe"), "$1");
+        const std::regex exe_name("(cursors[-a-z]*)\\.exe");
+        EXPECT_EQ(std::regex_replace(windows_err, exe_name, "$1"), linux_err);
+        const std::string windows_words = std::regex_replace(windows_out, exe_name, "$1");
         EXPECT_EQ(std::regex_replace(windows_words, std::regex("\\([0-9]+ ms\\)"), ""),
                   std::regex_replace(linux_out, std::regex("\\([0-9]+ ms\\)"), ""));
         EXPECT_EQ(differences(on_linux, on_windows), std::vector<std::string>{});
@@ -493,7 +494,7 @@ TEST_F(WindowsBuild, FolderNamedOutsideTheCodePageWorksAsOnLinux) {
     EXPECT_NE(linux_out.find("into " + set + "/images/"), std::string::npos) << linux_out;
     // The same words, less the commands it suggests: each quoted for its own shell.
     EXPECT_EQ(windows_out.substr(0, windows_out.find('\n')), linux_out.substr(0, linux_out.find('\n')));
-    EXPECT_NE(windows_out.find("Next: cursors.exe -C \"" + set + "\"   "), std::string::npos) << windows_out;
+    EXPECT_NE(windows_out.find("Next: cursors.exe \"" + set + "\"   "), std::string::npos) << windows_out;
     EXPECT_EQ(windows_err, linux_err);
     EXPECT_EQ(files_in(on_windows + "/" + set + "/images").size(), 22u);
     EXPECT_EQ(differences(on_linux + "/" + set + "/images", on_windows + "/" + set + "/images"),
@@ -568,7 +569,12 @@ TEST_F(WindowsBuild, MessagesOnAConsoleNameTheFolderIntact) {
                   c.status);
         EXPECT_NE((linux_out + linux_err).find(set + "/"), std::string::npos) << linux_out << linux_err;
         EXPECT_EQ(run_on_console(on_windows, wine_headless(c.program) + " " + c.args, &screen), c.status);
-        EXPECT_EQ(sorted_lines(screen), sorted_lines(linux_out + linux_err));
+        // The commands printed are the console's: .exe names, the folder in
+        // double quotes where a POSIX shell has single ones.
+        const std::string as_on_linux =
+            std::regex_replace(std::regex_replace(screen, std::regex("(cursors[-a-z]*)\\.exe"), "$1"), std::regex("\""),
+                               "'");
+        EXPECT_EQ(sorted_lines(as_on_linux), sorted_lines(linux_out + linux_err));
     }
 }
 
