@@ -10,7 +10,9 @@
 //       floor.pack. Alternates a run and the three floors N times in each
 //       case and prints the medians and the ratios of the run to each floor;
 //       with more than one case also the cost of each frame beyond the first
-//       case's.
+//       case's. Before each of them (untimed) its folder is emptied of
+//       what it writes: run/ of its outputs (named in CASE/outputs), its
+//       record and staging folder, the floors' folders of everything.
 //   bench-compare start-up N DIR COMMAND...
 //       Alternates the commands (each one program with its arguments, split
 //       at spaces) N times in DIR and prints their medians.
@@ -22,7 +24,8 @@
 //       their medians under their NAMEs, each as a ratio to the first's.
 //       Before every run of a command (timed or not) its PREPARE, a shell
 //       line ("" for none), runs in its DIR, untimed: it sets the folder
-//       up for that run.
+//       up for that run. A NAME starting "its floor" is the floor of the
+//       command before it: the run's ratio to it is printed too.
 //
 // Children start without DISPLAY and with stdout and stderr on /dev/null.
 // Three unrecorded rounds go first to warm the caches.
@@ -187,14 +190,18 @@ void print_timing(const char* label, const timing& t) {
 int compare_floor(int rounds, const std::string& cursors, const std::string& floor_exe,
                   const std::vector<std::string>& cases) {
     std::vector<command> commands;
+    const std::string empty_run = "xargs rm -f < ../outputs && rm -rf .cursors-last-commit .cursors-staging";
+    const std::string empty_floor = "find . -mindepth 1 -delete";
     for (const std::string& c : cases) {
-        commands.push_back({c + "/run", {cursors}, ""});
-        commands.push_back({c + "/floor", {floor_exe, "write", c + "/floor.pack"}, ""});
-        commands.push_back({c + "/staged", {floor_exe, "staged", c + "/floor.pack"}, ""});
-        commands.push_back({c + "/staged-early", {floor_exe, "staged-early", c + "/floor.pack"}, ""});
+        commands.push_back({c + "/run", {cursors}, empty_run});
+        commands.push_back({c + "/floor", {floor_exe, "write", c + "/floor.pack"}, empty_floor});
+        commands.push_back({c + "/staged", {floor_exe, "staged", c + "/floor.pack"}, empty_floor});
+        commands.push_back({c + "/staged-early", {floor_exe, "staged-early", c + "/floor.pack"}, empty_floor});
     }
     const std::vector<std::vector<timing>> times = alternate(commands, rounds);
-    std::printf("%d runs each, alternating; medians of wall time, spawn to exit, and of CPU time\n", rounds);
+    std::printf("%d runs each into an emptied folder, alternating; medians of wall time, spawn to exit, and of CPU "
+                "time\n",
+                rounds);
     timing first_run {}, first_floor {}, first_staged {};
     std::uint32_t first_frames = 0;
     for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -257,7 +264,11 @@ int compare_prepared(int rounds, const std::vector<std::string>& rest) {
     const double first = median(times[0]).wall;
     for (std::size_t i = 0; i < commands.size(); ++i) {
         const timing t = median(times[i]);
-        std::printf("%7.2f ms (cpu %6.2f)  %5.3f of the first  %s\n", t.wall, t.cpu, t.wall / first, names[i].c_str());
+        std::printf("%7.2f ms (cpu %6.2f)  %5.3f of the first  %s", t.wall, t.cpu, t.wall / first, names[i].c_str());
+        // A floor follows the run it is the floor of.
+        if (i > 0 && names[i].rfind("its floor", 0) == 0)
+            std::printf(": the run %.2f times its floor", median(times[i - 1]).wall / t.wall);
+        std::printf("\n");
     }
     return 0;
 }

@@ -15,6 +15,15 @@
 //   bench-floor moves PACK N       N times the staged floor with early
 //                                  write-back, timing only its renames: the
 //                                  window of a run's final moves
+//   bench-floor look PACK          the floor of a rerun on unchanged sources:
+//                                  reads the record of the last commit and
+//                                  every file of images/, and looks at each
+//                                  output with one lstat
+//   bench-floor changed PACK PREFIX...  that look, then the staged floor of
+//                                  only the pack's files whose names start
+//                                  with a PREFIX (cursors.gaf.txt for the
+//                                  description): the floor of a rerun that
+//                                  rewrites those
 //
 // In place, the description is opened first and written line by line,
 // flushed after each line, and each frame file is created and written whole
@@ -24,6 +33,7 @@
 // same order and the staging folder is removed, as a run commits. The images
 // of the static cursors are not written by a run, so they are not packed.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -52,7 +62,8 @@ const std::set<std::string> static_images = {
 
 int usage() {
     std::cerr << "usage: bench-floor pack OUTDIR PACK | bench-floor write PACK | bench-floor staged PACK\n"
-                 "       bench-floor staged-early PACK | bench-floor moves PACK N\n";
+                 "       bench-floor staged-early PACK | bench-floor moves PACK N | bench-floor look PACK\n"
+                 "       bench-floor changed PACK PREFIX...\n";
     return 2;
 }
 
@@ -300,6 +311,55 @@ int time_moves(const std::string& pack_path, int rounds) {
     return 0;
 }
 
+// The look of a rerun: the record, the sources, an lstat of every output.
+bool look(const pack_view& pack) {
+    std::string data;
+    read_whole(".cursors-last-commit", data);
+    DIR* images = opendir("images");
+    if (!images) return false;
+    for (dirent* e = readdir(images); e; e = readdir(images))
+        if (e->d_name[0] != '.' && !read_whole(std::string("images/") + e->d_name, data)) return false;
+    closedir(images);
+    struct stat st {};
+    for (std::size_t at = 16; at < pack.size;) {
+        const pack_record record = next_record(pack, at);
+        if (!record.name.empty() && lstat(record.name.c_str(), &st) != 0) return false;
+    }
+    return lstat("cursors.gaf.txt", &st) == 0;
+}
+
+bool starts_with_one_of(const std::string& name, const std::vector<std::string>& prefixes) {
+    for (const std::string& prefix : prefixes)
+        if (name.rfind(prefix, 0) == 0) return true;
+    return false;
+}
+
+int look_and_write(const std::string& pack_path, const std::vector<std::string>& prefixes) {
+    pack_view pack;
+    if (!load_pack(pack_path, pack) || !look(pack)) return 1;
+    if (prefixes.empty()) return 0;
+    if (mkdir(staging, 0777) != 0) return 1;
+    std::vector<std::string> names;
+    std::string description;
+    bool ok = true;
+    for (std::size_t at = 16; at < pack.size && ok;) {
+        const pack_record record = next_record(pack, at);
+        if (record.name.empty()) {
+            description.append(record.data, record.size).push_back('\n');
+        } else if (starts_with_one_of(record.name, prefixes)) {
+            ok = write_plain(std::string(staging) + "/" + record.name, record.data, record.size);
+            names.push_back(record.name);
+        }
+    }
+    if (ok && starts_with_one_of("cursors.gaf.txt", prefixes)) {
+        names.push_back("cursors.gaf.txt");
+        ok = write_plain(std::string(staging) + "/" + names.back(), description.data(), description.size());
+    }
+    if (ok && move_all(names)) return 0;
+    std::perror("bench-floor");
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -309,5 +369,7 @@ int main(int argc, char** argv) {
     if (mode == "staged" && argc == 3) return write_staged(argv[2], false);
     if (mode == "staged-early" && argc == 3) return write_staged(argv[2], true);
     if (mode == "moves" && argc == 4) return time_moves(argv[2], std::atoi(argv[3]));
+    if (mode == "look" && argc == 3) return look_and_write(argv[2], {});
+    if (mode == "changed" && argc > 3) return look_and_write(argv[2], std::vector<std::string>(argv + 3, argv + argc));
     return usage();
 }

@@ -8,9 +8,9 @@
 //  - the server's share alone: from a publish of the same set by
 //    live-page-test-server (a stand-in of a watching run) to the page;
 //  - the resident memory (VmRSS) of the watching process after its first
-//    run, after its first rerun, after half the reruns and after RERUNS;
-//    the status is 1 when it grew by more than 1 kB a rerun over the
-//    second half (a page or two of the allocator's comes and goes).
+//    run, after its first rerun, after 20, after half the reruns and after
+//    RERUNS; the status is 1 when it grew by more than 1 kB a rerun after
+//    the first 20 (a page or two of the allocator's comes and goes).
 // Usage: node live_page_latency.mjs CURSORS STARTER SERVER ROUNDS RERUNS
 // Run from tests/browser's folder, for its npm packages.
 import fs from 'node:fs';
@@ -138,6 +138,7 @@ const chromium = await helpers.launch();
   // gives memory back then), so that no rerun or stream is half done.
   const rss = [];
   const parts = [];
+  const settled_after = 20;
   const settled_rss = async () => {
     await new Promise((resolve) => setTimeout(resolve, 400));
     rss.push(vm_rss_kb(watch.pid));
@@ -150,15 +151,17 @@ const chromium = await helpers.launch();
     await helpers.until(() => rerun_count(watch.out()) > i, `rerun ${i + 1}`);
     await page.waitForFunction((v) => Number(document.body.dataset.liveVersion) > v,
       { polling: 'mutation', timeout: 60000 }, version);
-    if (i === 0 || i + 1 === Math.floor(reruns / 2) || i + 1 === reruns) await settled_rss();
+    if (i === 0 || i + 1 === settled_after || i + 1 === Math.floor(reruns / 2) || i + 1 === reruns) await settled_rss();
   }
   console.log(`VmRSS of the watching process: ${rss[0]} kB after the first run, ${rss[1]} kB after the first ` +
-    `rerun, ${rss[2]} kB after ${Math.floor(reruns / 2)} reruns, ${rss[3]} kB after ${reruns}`);
+    `rerun, ${rss[2]} kB after ${settled_after}, ${rss[3]} kB after ${Math.floor(reruns / 2)} reruns, ` +
+    `${rss[4]} kB after ${reruns}`);
   console.log(`  of which: ${parts.join('; ')} kB`);
   await watch.stop();
-  const half = reruns - Math.floor(reruns / 2);
-  if (rss[3] - rss[2] > half) {
-    console.log(`the watching process grew by ${rss[3] - rss[2]} kB over the last ${half} reruns`);
+  const after = reruns - settled_after;
+  if (rss[4] - rss[2] > after) {
+    console.log(`the watching process grew by ${rss[4] - rss[2]} kB over the ${after} reruns after the first ` +
+      `${settled_after}`);
     process.exitCode = 1;
   }
 }

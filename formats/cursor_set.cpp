@@ -81,3 +81,4 @@ int frame_count(const set_cursor& cursor, int blue_rows) {
 
 const char* const staging_folder = ".cursors-staging";
 const char* const commit_record = "commit";
+const char* const last_commit_record = ".cursors-last-commit";

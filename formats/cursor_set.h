@@ -127,3 +127,6 @@ int frame_count(const set_cursor& cursor, int blue_rows);
 // hold parts of two sets until the next run finishes them.
 extern const char* const staging_folder;
 extern const char* const commit_record;
+// The record of the last commit, beside them (formats/last_commit.h): what
+// the next run need not draw again.
+extern const char* const last_commit_record;

@@ -167,8 +167,9 @@ png_source_image load_png_bytes(const std::vector<unsigned char>& data) {
     return {bmp, "", beyond};
 }
 
-png_source_image load_checked_png(const std::string& path) {
-    std::vector<unsigned char> data;
+png_source_image load_checked_png(const std::string& path, std::vector<unsigned char>* read) {
+    std::vector<unsigned char> own;
+    std::vector<unsigned char>& data = read ? *read : own;
     const std::string side = std::to_string(max_image_side);
     const std::string problem = read_regular_file(
         path, max_file_size, "file too large for a PNG image of at most " + side + " x " + side + " pixels", data);

@@ -18,5 +18,6 @@ struct png_source_image {
 // is not inflated, and its notice says so.
 png_source_image load_png_bytes(const std::vector<unsigned char>& data);
 
-// Reads a PNG file of a size that fits such an image and decodes it.
-png_source_image load_checked_png(const std::string& path);
+// Reads a PNG file of a size that fits such an image and decodes it; with
+// read, the file's bytes are left there (none when it could not be read).
+png_source_image load_checked_png(const std::string& path, std::vector<unsigned char>* read = nullptr);

@@ -197,8 +197,9 @@ tga_image tga_bitmap(const std::vector<unsigned char>& data, tga_kind kind) {
     return {bmp, ""};
 }
 
-tga_image load_tga(const std::string& path, tga_kind kind) {
-    std::vector<unsigned char> data;
+tga_image load_tga(const std::string& path, tga_kind kind, std::vector<unsigned char>* read) {
+    std::vector<unsigned char> own;
+    std::vector<unsigned char>& data = read ? *read : own;
     const std::string side = std::to_string(max_image_side);
     const std::string problem = read_regular_file(
         path, max_file_size, "file too large for a TGA image of at most " + side + " x " + side + " pixels", data);

@@ -51,4 +51,6 @@ tga_image tga_bitmap(const std::vector<unsigned char>& data, tga_kind kind);
 
 // Reads the regular file at path, if its size fits an image of at most
 // max_image_side pixels each way, and decodes it into a new 32-bit bitmap.
-tga_image load_tga(const std::string& path, tga_kind kind);
+// With read, the file's bytes are left there (none when it could not be
+// read).
+tga_image load_tga(const std::string& path, tga_kind kind, std::vector<unsigned char>* read = nullptr);

@@ -17,6 +17,7 @@ struct target_read {
     std::atomic<int> state{untouched};
     bool regular = false;  // a regular file of at most max_read_ahead bytes, all in bytes
     std::vector<unsigned char> bytes;
+    entry_stamp stamp;
 };
 
 struct targets_ahead {
@@ -38,7 +39,7 @@ void read_ahead(targets_ahead& ahead) {
         target_read& target = ahead.targets[i];
         int expected = untouched;
         if (!target.state.compare_exchange_strong(expected, reading)) continue;
-        target.regular = read_regular_entry(ahead.names[i], max_read_ahead, target.bytes);
+        target.regular = read_regular_entry(ahead.names[i], max_read_ahead, target.bytes, &target.stamp);
         target.state.store(read_whole, std::memory_order_release);
     }
 }
@@ -48,17 +49,18 @@ bool same_bytes(const std::vector<unsigned char>& bytes, const void* data, std::
 }
 
 // Whether name's target holds these bytes, from what was read ahead when it
-// is the name that comes next.
-bool target_holds(staging& files, const std::string& name, const void* data, std::size_t size) {
+// is the name that comes next; its stamp in stamp when it does.
+bool target_holds(staging& files, const std::string& name, const void* data, std::size_t size, entry_stamp& stamp) {
     targets_ahead* ahead = files.ahead.get();
     if (!ahead || files.next_ahead >= ahead->names.size() || ahead->names[files.next_ahead] != name ||
         size > max_read_ahead)
-        return regular_file_holds(name, data, size);
+        return regular_file_holds(name, data, size, &stamp);
     target_read& target = ahead->targets[files.next_ahead++];
     int expected = untouched;
-    if (target.state.compare_exchange_strong(expected, taken)) return regular_file_holds(name, data, size);
+    if (target.state.compare_exchange_strong(expected, taken)) return regular_file_holds(name, data, size, &stamp);
     while (target.state.load(std::memory_order_acquire) != read_whole) std::this_thread::yield();
     const bool same = target.regular && same_bytes(target.bytes, data, size);
+    stamp = target.stamp;
     std::vector<unsigned char>().swap(target.bytes);
     return same;
 }
@@ -97,12 +99,13 @@ file_problem make_staging_folder(staging& files) {
 // permissions and links with it.
 file_problem stage(staging& files, const std::string& name, const void* data, std::size_t size,
                   const std::string& fault) {
-    if (target_holds(files, name, data, size)) return {};
+    entry_stamp& stamp = files.stamps[name];
+    if (target_holds(files, name, data, size, stamp)) return {};
     if (!files.open) {
         const file_problem unmade = make_staging_folder(files);
         if (failed(unmade)) return unmade;
     }
-    const std::string problem = write_new_file(staged_path(name), data, size);
+    const std::string problem = write_new_file(staged_path(name), data, size, &stamp);
     if (!problem.empty()) return {name, fault + problem};
     files.staged.push_back(name);
     return {};
@@ -221,6 +224,13 @@ file_problem stage_description(staging& files, const std::string& text) {
     return stage(files, description_name, text.data(), text.size(), "cannot be written: ");
 }
 
+bool stage_working_file(staging& files, const std::string& name, const std::string& text) {
+    if (!files.open && failed(make_staging_folder(files))) return false;
+    return write_new_file(staged_path(name), text.data(), text.size()).empty();
+}
+
+bool place_working_file(const std::string& name) { return replace_file(staged_path(name), name).empty(); }
+
 namespace {
 
 // Puts the earlier files back after a move failed; where that cannot be
@@ -264,6 +274,9 @@ file_problem commit_output(staging& files) {
 }
 
 file_problem remove_staging_folder(held_files& held) {
+    // The record of the moves is the run's own small file: freed at once, it
+    // leaves only the earlier files, if any, to be held.
+    remove_file(staged_path(commit_record));
     const std::string problem = remove_tree_holding(staging_folder, held);
     if (!problem.empty()) return {staging_folder, "cannot be removed: " + problem};
     return {};

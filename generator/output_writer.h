@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +45,9 @@ struct staging {
     commit_plan plan;   // the record of the moves, once written
     std::unique_ptr<targets_ahead, targets_ahead_deleter> ahead;
     std::size_t next_ahead = 0;  // the next of ahead's names to be staged
+    // The stamp of each file staged or left as it was, by its target's
+    // name: what the target is once the commit is done (a rename keeps it).
+    std::map<std::string, entry_stamp> stamps;
 };
 
 // What was found of an earlier run's commit and done with it first.
@@ -85,6 +89,13 @@ void wait_until_read_ahead(const staging& files, const std::string& name);
 // (made for the first file staged), unless its target already holds it.
 file_problem stage_frame(staging& files, const std::string& name, const std::vector<unsigned char>& bytes);
 file_problem stage_description(staging& files, const std::string& text);
+
+// Writes one of the set folder's own working files (not an output: never
+// compared, nor moved with the outputs) whole into the staging folder, made
+// when needed; false when it cannot. place_working_file renames it into
+// place once the commit is done.
+bool stage_working_file(staging& files, const std::string& name, const std::string& text);
+bool place_working_file(const std::string& name);
 
 // Checks every target of the staged files and moves them into place in the
 // order they were staged; with none staged, does nothing.

@@ -7,6 +7,7 @@
 #include <functional>
 #include <future>
 #include <iostream>
+#include <map>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "command_line/exit_status.h"
+#include "command_line/progress_line.h"
 #include "command_line/report.h"
 #include "formats/cursor_set.h"
 #include "formats/description.h"
@@ -21,8 +23,10 @@
 #include "generator/frame_pipeline.h"
 #include "generator/notices.h"
 #include "generator/output_writer.h"
+#include "generator/redraw.h"
 #include "generator/source_image.h"
 #include "generator/stale_frames.h"
+#include "platform/console.h"
 #include "platform/display.h"
 #include "platform/stop_signals.h"
 
@@ -46,10 +50,24 @@ struct run_state {
     std::future<std::vector<std::string>> folder_listed;  // for the notices, listed while the run draws
     frame_file_bytes kept;  // with keep_set
     std::unordered_map<std::size_t, std::vector<std::shared_ptr<const std::vector<unsigned char>>>> kept_by_hash;
+    found_record last;  // the record of the folder's last commit
+    redraw_plan plan;
+    bool as_it_was = false;  // every source and output as recorded: nothing drawn, nothing written
+    bool record_staged = false;  // the record of this commit, in the staging folder
+    // The set an earlier run of this process kept, when the folder's record
+    // is still the one that run left: the undrawn cursors' frames as they are.
+    const committed_set* earlier_set = nullptr;
+    progress_line progress;
+    int to_draw = 0;  // frames of the cursors drawn
+    int drawn = 0;
 };
 
-// Keeps a frame file's bytes, one buffer for files alike.
-void keep_frame(run_state& run, const std::string& name, const std::vector<unsigned char>& bytes) {
+const char* const version = CURSORS_VERSION;
+
+// Keeps a frame file's bytes, one buffer for files alike; held, when
+// given, is a buffer of those bytes already made.
+void keep_frame(run_state& run, const std::string& name, const std::vector<unsigned char>& bytes,
+                std::shared_ptr<const std::vector<unsigned char>> held = nullptr) {
     const std::size_t hash =
         std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     auto& same_hash = run.kept_by_hash[hash];
@@ -58,7 +76,7 @@ void keep_frame(run_state& run, const std::string& name, const std::vector<unsig
             run.kept[name] = earlier;
             return;
         }
-    same_hash.push_back(std::make_shared<const std::vector<unsigned char>>(bytes));
+    same_hash.push_back(held ? std::move(held) : std::make_shared<const std::vector<unsigned char>>(bytes));
     run.kept[name] = same_hash.back();
 }
 
@@ -117,12 +135,16 @@ void show_frame(BITMAP* canvas) {
 
 int blue_rows(const run_state& run) { return run.sources.image[source_blue]->h; }
 
-// The frame files of the animated cursors, in the order they are drawn.
-std::vector<std::string> frame_names(int rows) {
+std::string frame_name(const set_cursor& cursor, int i) { return cursor.name + std::to_string(i) + ".tga"; }
+
+// The frame files of the cursors drawn, in the order they are drawn.
+std::vector<std::string> frame_names(int rows, const redraw_plan& plan) {
     std::vector<std::string> names;
-    for (const set_cursor& cursor : cursor_set())
-        if (cursor.rule != drawing_rule::none)
-            for (int i = 0; i < frame_count(cursor, rows); ++i) names.push_back(cursor.name + std::to_string(i) + ".tga");
+    for (std::size_t c = 0; c < cursor_set().size(); ++c) {
+        const set_cursor& cursor = cursor_set()[c];
+        if (cursor.rule != drawing_rule::none && plan.draw[c])
+            for (int i = 0; i < frame_count(cursor, rows); ++i) names.push_back(frame_name(cursor, i));
+    }
     return names;
 }
 
@@ -133,6 +155,11 @@ file_problem run_animated(run_state& run, int number, const set_cursor& cursor) 
     run.frames += frames;
     run.description.gadgets.push_back({number, cursor.name, {}});
     for (int i = 0; i < frames && !stop_asked(run); ++i) {
+        show_progress(run.progress, [&] {
+            return std::string("drawing ") + cursor.name + ", " + std::to_string(run.drawn) + " of " +
+                   std::to_string(run.to_draw) + " frames";
+        });
+        ++run.drawn;
         start_frame(run.canvas, base);
         draw(run.canvas, run.sources, i);
         if (run.preview) show_frame(run.canvas);
@@ -144,11 +171,66 @@ file_problem run_animated(run_state& run, int number, const set_cursor& cursor) 
     return {};
 }
 
+// A cursor not drawn again: its frames and their blocks as recorded, its
+// files as they are.
+void take_recorded(run_state& run, int number, const set_cursor& cursor, std::size_t index) {
+    const std::vector<recorded_frame>& frames = run.last.record.cursors[index];
+    run.frames += static_cast<int>(frames.size());
+    gaf_gadget taken{number, cursor.name, {}};
+    std::vector<unsigned char> bytes;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const int n = static_cast<int>(i);
+        taken.frames.push_back({n, frames[i].x_pos, frames[i].y_pos, frame_name(cursor, n)});
+        const std::string& name = taken.frames.back().filename;
+        if (frames[i].cut) note_cut_frame(run.notes, cursor.name, n);
+        run.files.stamps[name] = frames[i].stamp;
+        if (!run.keep_set) continue;
+        const auto kept = run.earlier_set ? run.earlier_set->frames.find(name) : frame_file_bytes::const_iterator{};
+        if (run.earlier_set && kept != run.earlier_set->frames.end())
+            keep_frame(run, name, *kept->second, kept->second);
+        else if (read_regular_entry(name, 1 << 20, bytes))
+            keep_frame(run, name, bytes);
+    }
+    run.description.gadgets.push_back(taken);
+}
+
 void run_static(run_state& run, int number, const set_cursor& cursor) {
     gaf_gadget written{number, cursor.name, {}};
     for (int i = 0; i < cursor.frames; ++i)
         written.frames.push_back({i, cursor.fixed[i].x_pos, cursor.fixed[i].y_pos, cursor.fixed[i].filename});
     run.description.gadgets.push_back(written);
+}
+
+// The record of the commit to be made: the sources read, and every frame's
+// block and its file's stamp.
+last_commit record_of_commit(const run_state& run) {
+    last_commit record;
+    const entry_stamp folder = stamp_of_entry(".");
+    record.folder.device = folder.device;
+    record.folder.id = folder.id;
+    record.sources.assign(run.sources.digest, run.sources.digest + source_count);
+    std::map<std::string, std::vector<bool>> cut;
+    for (const auto& [name, frames] : run.notes.cut_frames)
+        for (const int i : frames) {
+            std::vector<bool>& of = cut[name];
+            if (static_cast<std::size_t>(i) >= of.size()) of.resize(i + 1);
+            of[i] = true;
+        }
+    for (const gaf_gadget& gadget : run.description.gadgets) {
+        record.cursors.emplace_back();
+        if (cursor_set()[record.cursors.size() - 1].rule == drawing_rule::none) continue;
+        const std::vector<bool>& cut_of = cut[gadget.name];
+        for (const gaf_frame& frame : gadget.frames) {
+            const auto stamp = run.files.stamps.find(frame.filename);
+            record.cursors.back().push_back(
+                {frame.x_pos, frame.y_pos,
+                 static_cast<std::size_t>(frame.number) < cut_of.size() && cut_of[frame.number],
+                 stamp == run.files.stamps.end() ? entry_stamp{} : stamp->second});
+        }
+    }
+    const auto description = run.files.stamps.find("cursors.gaf.txt");
+    if (description != run.files.stamps.end()) record.description = description->second;
+    return record;
 }
 
 // Every output file that changed is staged and moved into place at the
@@ -174,25 +256,46 @@ std::vector<file_problem> generate(run_state& run, const run_options& options) {
     list_folder_ahead(run);
     file_problem problem = start_library(run, options);
     if (failed(problem)) return {problem};
-    const std::vector<file_problem> bad_sources = load_source_images(run.sources, run.notes);
+    const std::vector<file_problem> bad_sources = load_source_images(run.sources, run.notes, [&run](int read) {
+        show_progress(run.progress, [read] {
+            return "reading the sources, " + std::to_string(read) + " of " + std::to_string(source_count);
+        });
+    });
     if (!bad_sources.empty()) return bad_sources;
     run.canvas = create_bitmap(128, 128);
     if (!run.canvas) return {{"canvas", "cannot create the 128 x 128 bitmap"}};
     run.files.blue_rows = blue_rows(run);
-    read_targets_ahead(run.files, frame_names(blue_rows(run)));
+    // The window shows every frame.
+    if (!run.preview) run.last = read_last_commit_record(version);
+    run.plan = plan_redraw(run.last, run.sources, blue_rows(run));
+    if (options.earlier && run.last.usable && same_stamp(run.last.stamp, options.earlier_record))
+        run.earlier_set = options.earlier;
+    run.as_it_was = draws_nothing(run.plan);
+    if (!run.as_it_was) read_targets_ahead(run.files, frame_names(blue_rows(run), run.plan));
+    for (std::size_t c = 0; c < cursor_set().size(); ++c)
+        if (cursor_set()[c].rule != drawing_rule::none && run.plan.draw[c])
+            run.to_draw += frame_count(cursor_set()[c], blue_rows(run));
     int number = 1;
-    for (const set_cursor& cursor : cursor_set()) {
+    for (std::size_t c = 0; c < cursor_set().size(); ++c) {
+        const set_cursor& cursor = cursor_set()[c];
         if (stop_asked(run)) return {};
         if (cursor.rule == drawing_rule::none)
             run_static(run, number, cursor);
+        else if (!run.plan.draw[c])
+            take_recorded(run, number, cursor, c);
         else
             problem = run_animated(run, number, cursor);
         if (failed(problem)) return {problem};
         ++number;
     }
+    if (run.as_it_was) return {};
     problem = stage_description(run.files, description_text(run.description));
     if (failed(problem)) return {problem};
     run.written = static_cast<int>(run.files.staged.size());
+    // The record of this commit, staged with its files and put in place
+    // once they are.
+    const std::string record = last_commit_record_text(record_of_commit(run), version);
+    run.record_staged = !record.empty() && stage_working_file(run.files, last_commit_record, record);
     if (stop_asked(run)) return {};
     // From here on a stop waits until every file is in place.
     problem = commit_output(run.files);
@@ -256,7 +359,9 @@ run_outcome run_cursors_with_outcome(const run_options& options) {
     run_state run;
     run.notes.quiet = options.quiet;
     run.keep_set = options.keep_set;
+    run.progress = start_progress("cursors", options.quiet, stderr_is_terminal());
     const std::vector<file_problem> problems = generate(run, options);
+    end_progress(run.progress);
     if (run.stopped_by) return stopped_run(run, options);
     if (!problems.empty() && options.watching && run.lock.held_by == folder_lock::writer) {
         end_run(run);
@@ -279,8 +384,11 @@ run_outcome run_cursors_with_outcome(const run_options& options) {
         outcome.set.description = std::move(run.description);
         outcome.set.frames = std::move(run.kept);
     }
+    if (!run.as_it_was && !(run.record_staged && place_working_file(last_commit_record)))
+        remove_file(last_commit_record);
+    if (run.keep_set) outcome.record = run.as_it_was ? run.last.stamp : stamp_of_entry(last_commit_record);
     held_files replaced;
-    const file_problem leftover = remove_staging_folder(replaced);
+    const file_problem leftover = run.as_it_was ? file_problem{} : remove_staging_folder(replaced);
     // A plain run ends soon: the replaced files are freed apart from it.
     if (options.watching)
         outcome.to_free = std::move(replaced);

@@ -16,6 +16,12 @@ struct run_options {
     bool again = false;       // a later run of --watch: the display notice is not repeated
     bool keep_set = false;    // the outcome keeps the set written (for the live page)
     bool remove_stale = false;  // --remove-stale: the frames of an earlier, larger set go once the set is written
+    // With keep_set: the set an earlier run of this process kept, and the
+    // stamp of the record of the last commit it left. While that record is
+    // still the folder's, the frames of the cursors not drawn again are
+    // taken from that set instead of read from disk.
+    const committed_set* earlier = nullptr;
+    entry_stamp earlier_record{};
 };
 
 // How a run ended: its exit status and the problem lines it printed
@@ -29,6 +35,7 @@ struct run_outcome {
     std::vector<std::string> sources_read{};  // the source files read, once the set is written
     // With keep_set, once the set is written: the set as committed.
     committed_set set{};
+    entry_stamp record{};  // of the record of the last commit the run left, when it left one
     // In a run of --watch: the earlier files the run replaced, their names
     // gone, left for the watch to free (close_held_files) after telling.
     held_files to_free{};

@@ -22,6 +22,7 @@ struct source_image {
     std::string file;
     std::string problem;
     std::string notice;  // of an image that loaded
+    std::vector<unsigned char> bytes;  // read from file
 };
 
 // Whether name starts with start but for the case of ASCII letters.
@@ -88,13 +89,13 @@ source_image load_source_image(const std::string& stem) {
     } else if (tga_found.absent) {
         // Found, or not to be looked up for another reason, which reading it names.
         source.file = png;
-        const png_source_image loaded = load_checked_png(png);
+        const png_source_image loaded = load_checked_png(png, &source.bytes);
         source.image = loaded.image;
         source.problem = loaded.problem;
         source.notice = loaded.notice;
     } else {
         source.file = tga;
-        const tga_image loaded = load_tga(tga, tga_kind::generated);
+        const tga_image loaded = load_tga(tga, tga_kind::generated, &source.bytes);
         source.image = loaded.image;
         source.problem = loaded.problem;
     }
@@ -120,11 +121,13 @@ file_problem keep_derived(BITMAP*& derived, BITMAP* made, const char* name) {
 }  // namespace
 
 
-std::vector<file_problem> load_source_images(source_images& sources, run_notices& notes) {
+std::vector<file_problem> load_source_images(source_images& sources, run_notices& notes,
+                                             const std::function<void(int read)>& each) {
     const file_problem folder = images_folder_problem();
     if (failed(folder)) return {folder};
     std::vector<file_problem> problems;
     for (int id = 0; id < source_count; ++id) {
+        if (each) each(id);
         const source_image loaded = load_source_image(std::string("images/") + source_names[id]);
         BITMAP* image = loaded.image;
         sources.image[id] = image;
@@ -133,6 +136,7 @@ std::vector<file_problem> load_source_images(source_images& sources, run_notices
             continue;
         }
         if (!loaded.notice.empty()) notes.source_notes.emplace_back(loaded.file, loaded.notice);
+        sources.digest[id] = digest_of(loaded.file, loaded.bytes);
         sources.files.push_back(loaded.file);
         note_source(notes, static_cast<source_id>(id), loaded.file, image);
         file_problem derived;

@@ -8,6 +8,8 @@
 
 #include <cstdio>
 #include <initializer_list>
+#else
+#include <unistd.h>
 #endif
 
 void show_utf8_on_console() {
@@ -25,5 +27,13 @@ void show_utf8_on_console() {
         _setmode(_fileno(stream), _O_BINARY);
         setvbuf(stream, nullptr, _IOFBF, 1 << 16);
     }
+#endif
+}
+
+bool stderr_is_terminal() {
+#ifdef _WIN32
+    return _isatty(2) != 0;
+#else
+    return isatty(2) == 1;
 #endif
 }

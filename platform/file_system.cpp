@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <signal.h>
+#include <spawn.h>
 #include <limits.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -74,11 +76,36 @@ int open_regular_entry(const std::string& path, struct stat& st) {
     return -1;
 }
 
+entry_stamp stamp_of(const struct stat& st) {
+    entry_stamp stamp;
+    stamp.regular = S_ISREG(st.st_mode);
+    static const uid_t user = geteuid();
+    stamp.owned = st.st_uid == user;
+    stamp.size = static_cast<unsigned long long>(st.st_size);
+    stamp.modified = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    stamp.device = static_cast<unsigned long long>(st.st_dev);
+    stamp.id = static_cast<unsigned long long>(st.st_ino);
+    stamp.mode = static_cast<unsigned long long>(st.st_mode);
+    return stamp;
+}
+
+void put_stamp(int fd, entry_stamp* stamp) {
+    if (!stamp) return;
+    struct stat st {};
+    *stamp = fstat(fd, &st) == 0 ? stamp_of(st) : entry_stamp{};
+}
+
 }  // namespace
+
+entry_stamp stamp_of_entry(const std::string& path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) return {};
+    return stamp_of(st);
+}
 
 namespace {
 
-std::string write_opened(const std::string& path, int flags, const void* data, std::size_t size) {
+std::string write_opened(const std::string& path, int flags, const void* data, std::size_t size, entry_stamp* stamp) {
     const int fd = open(path.c_str(), flags | O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return std::strerror(errno);
     const int error = write_all(fd, data, size);
@@ -86,18 +113,19 @@ std::string write_opened(const std::string& path, int flags, const void* data, s
         close(fd);
         return error == write_stalled ? "nothing could be written" : std::strerror(error);
     }
+    put_stamp(fd, stamp);
     close_in_background(fd, path);
     return "";
 }
 
 }  // namespace
 
-std::string write_whole_file(const std::string& path, const void* data, std::size_t size) {
-    return write_opened(path, O_TRUNC, data, size);
+std::string write_whole_file(const std::string& path, const void* data, std::size_t size, entry_stamp* stamp) {
+    return write_opened(path, O_TRUNC, data, size, stamp);
 }
 
-std::string write_new_file(const std::string& path, const void* data, std::size_t size) {
-    return write_opened(path, O_EXCL | O_NOFOLLOW, data, size);
+std::string write_new_file(const std::string& path, const void* data, std::size_t size, entry_stamp* stamp) {
+    return write_opened(path, O_EXCL | O_NOFOLLOW, data, size, stamp);
 }
 
 file_problem close_written_files() { return wait_for_background_closes(); }
@@ -164,10 +192,11 @@ std::string link_file(const std::string& from, const std::string& to) {
     return result(linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0));
 }
 
-bool regular_file_holds(const std::string& path, const void* data, std::size_t size) {
+bool regular_file_holds(const std::string& path, const void* data, std::size_t size, entry_stamp* stamp) {
     struct stat st {};
     const int fd = open_regular_entry(path, st);
     if (fd < 0) return false;
+    if (stamp) *stamp = stamp_of(st);
     const bool same = static_cast<unsigned long long>(st.st_size) == size &&
                       reads_as(fd, static_cast<const unsigned char*>(data), size);
     close(fd);
@@ -199,58 +228,48 @@ void hold_files_in(const std::string& folder, std::vector<int>& held, int depth)
     closedir(d);
 }
 
-// In the freeing child: closes every descriptor but those kept (sorted).
-void close_all_but(const std::vector<int>& kept) {
-    unsigned int from = 0;
-    for (const int fd : kept) {
-        const unsigned int at = static_cast<unsigned int>(fd);
-        if (at > from && close_range(from, at - 1, 0) != 0)
-            for (unsigned int other = from; other < at; ++other) close(static_cast<int>(other));
-        from = at + 1;
-    }
-    if (close_range(from, ~0u, 0) != 0)
-        for (unsigned int other = from; other < 4096; ++other) close(static_cast<int>(other));
-}
-
 void close_all(const std::vector<int>& fds) {
     for (const int fd : fds) close(fd);
 }
 
 // Hands the held files to a child process, which closes them, freeing them,
-// once the caller has closed its own descriptors of them. The caller goes on
-// once the child has closed every other descriptor it was given (the
-// folder's lock among them). Only async-signal-safe calls in the child.
+// once the caller has closed its own descriptors of them. The child is a
+// shell that waits for the end of a pipe the caller closes last, started by
+// posix_spawn: the system's vfork-like start copies nothing of this
+// process, so its cost does not grow with it. The held files are its only
+// descriptors but the pipe and /dev/null (every other one, the folder's lock
+// among them, closes at its exec); the caller goes on once it has started.
 void close_apart(const std::vector<int>& held) {
-    int ready[2], done[2];
-    if (held.empty() || pipe2(ready, O_CLOEXEC) != 0) {
-        close_all(held);
-        return;
-    }
+    if (held.empty()) return;
+    int done[2];
     if (pipe2(done, O_CLOEXEC) != 0) {
-        close_all({ready[0], ready[1]});
         close_all(held);
         return;
     }
-    std::vector<int> kept = held;
-    kept.push_back(ready[1]);
-    kept.push_back(done[0]);
-    std::sort(kept.begin(), kept.end());
-    const pid_t child = fork();
-    if (child == 0) {
-        close_all_but(kept);
-        const char byte = 1;
-        if (write(ready[1], &byte, 1) < 0) _exit(1);
-        close(ready[1]);
-        char ignored;
-        while (read(done[0], &ignored, 1) < 0 && errno == EINTR) {
-        }
-        _exit(0);
-    }
-    close_all({ready[1], done[0]});
-    char byte;
-    while (child > 0 && read(ready[0], &byte, 1) < 0 && errno == EINTR) {
-    }
-    close(ready[0]);
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+    // Handed over unchanged where the numbers allow: a dup2 onto itself
+    // clears close-on-exec.
+    for (const int fd : held)
+        if (fd > 2) posix_spawn_file_actions_adddup2(&actions, fd, fd);
+    posix_spawn_file_actions_adddup2(&actions, done[0], 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    // The child takes no signal this program holds for itself.
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    char shell[] = "sh", dash_c[] = "-c", wait_for_end[] = "read -r line; exit 0";
+    char* argv[] = {shell, dash_c, wait_for_end, nullptr};
+    char* no_environment[] = {nullptr};
+    pid_t child = 0;
+    posix_spawn(&child, "/bin/sh", &actions, &attributes, argv, no_environment);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    close(done[0]);
     close_all(held);
     close(done[1]);
 }
@@ -274,11 +293,13 @@ void close_held_files_apart(held_files& held) {
     held.handles.clear();
 }
 
-bool read_regular_entry(const std::string& path, std::size_t max_size, std::vector<unsigned char>& bytes) {
+bool read_regular_entry(const std::string& path, std::size_t max_size, std::vector<unsigned char>& bytes,
+                        entry_stamp* stamp) {
     bytes.clear();
     struct stat st {};
     const int fd = open_regular_entry(path, st);
     if (fd < 0) return false;
+    if (stamp) *stamp = stamp_of(st);
     bool whole = static_cast<unsigned long long>(st.st_size) <= max_size;
     if (whole) bytes.resize(static_cast<std::size_t>(st.st_size));
     for (std::size_t done = 0; whole && done < bytes.size();) {

@@ -12,14 +12,38 @@
 // numbers as its calls do. Files are written as bytes, unchanged (binary on
 // every platform).
 
+// What the system says of a file's entry, to tell later whether the entry
+// is still that very file as it was: a regular file's size, modification
+// time, where it lives (the device and inode; on Windows the volume and the
+// file ID) and its mode bits (on Windows its attributes). A rename keeps all
+// of them; a write changes the time, a replacement the file ID.
+struct entry_stamp {
+    bool regular = false;  // a regular file (not a link, a folder or a pipe); nothing else is stamped
+    bool owned = false;    // the user's own (always so on Windows)
+    unsigned long long size = 0;
+    long long modified = 0;  // in nanoseconds (POSIX) or 100-nanosecond ticks (Windows) since the system's epoch
+    unsigned long long device = 0;
+    unsigned long long id = 0;
+    unsigned long long mode = 0;
+};
+
+// Whether two stamps tell the same regular file as it was: every field alike.
+bool same_stamp(const entry_stamp& a, const entry_stamp& b);
+
+// The stamp of the entry at path itself (a link is not followed: it gives
+// no stamp); a folder gives its device and ID alone (regular stays false).
+entry_stamp stamp_of_entry(const std::string& path);
+
 // Creates or truncates path (new files get the usual 0666 less the umask)
 // and writes size bytes of data to it, checking every call. The file may be
-// closed later: see close_written_files.
-std::string write_whole_file(const std::string& path, const void* data, std::size_t size);
+// closed later: see close_written_files. With stamp, the written file's
+// stamp is put there (taken from the open file).
+std::string write_whole_file(const std::string& path, const void* data, std::size_t size,
+                             entry_stamp* stamp = nullptr);
 
 // write_whole_file for a file that must be new: nothing may be at path, not
 // even a link (which is never followed); the file is made by this call.
-std::string write_new_file(const std::string& path, const void* data, std::size_t size);
+std::string write_new_file(const std::string& path, const void* data, std::size_t size, entry_stamp* stamp = nullptr);
 
 // Waits until every file write_whole_file or write_new_file wrote is closed.
 // None when all closed cleanly, else the first that did not: its path and
@@ -68,15 +92,18 @@ std::string link_file(const std::string& from, const std::string& to);
 // folder or a pipe) holding exactly the size bytes of data. Its size is
 // compared first, then its bytes, read without waiting on anything that is
 // not a plain file; a file that cannot be read counts as not holding them.
-bool regular_file_holds(const std::string& path, const void* data, std::size_t size);
+// With stamp, the stamp of the file opened is put there.
+bool regular_file_holds(const std::string& path, const void* data, std::size_t size, entry_stamp* stamp = nullptr);
 
 // The bytes of the entry at path, read as regular_file_holds reads them, for
 // comparing later: true and its bytes when it is a regular file of at most
 // max_size bytes read whole; false when it holds no bytes of at most
 // max_size (nothing there, a link, a folder, a pipe, a larger file, one that
 // cannot be read). regular_file_holds(path, data, size) with size at most
-// max_size is then true exactly when this gives data's bytes.
-bool read_regular_entry(const std::string& path, std::size_t max_size, std::vector<unsigned char>& bytes);
+// max_size is then true exactly when this gives data's bytes. With stamp,
+// the stamp of the file opened is put there.
+bool read_regular_entry(const std::string& path, std::size_t max_size, std::vector<unsigned char>& bytes,
+                        entry_stamp* stamp = nullptr);
 
 // Whether anything, even a dangling symbolic link, is at path.
 bool entry_exists(const std::string& path);

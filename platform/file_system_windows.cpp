@@ -85,30 +85,63 @@ std::string remove_folder(const std::wstring& folder) {
     return problem.empty() ? result(RemoveDirectoryW(folder.c_str())) : problem;
 }
 
+// The stamp of an open file: its volume and file ID stand for the device
+// and the inode, its last write time for the modification time, its
+// attributes for the mode.
+entry_stamp stamp_of_handle(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(file, &info)) return {};
+    entry_stamp stamp;
+    stamp.regular = !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+    stamp.owned = true;
+    stamp.size = static_cast<unsigned long long>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
+    stamp.modified = static_cast<long long>(static_cast<unsigned long long>(info.ftLastWriteTime.dwHighDateTime) << 32 |
+                                            info.ftLastWriteTime.dwLowDateTime);
+    stamp.device = info.dwVolumeSerialNumber;
+    stamp.id = static_cast<unsigned long long>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+    stamp.mode = info.dwFileAttributes;
+    return stamp;
+}
+
 }  // namespace
+
+entry_stamp stamp_of_entry(const std::string& path) {
+    const HANDLE file = CreateFileW(wide(path).c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return {};
+    entry_stamp stamp = stamp_of_handle(file);
+    // A link gives no stamp; a folder its volume and ID alone.
+    if ((stamp.mode & FILE_ATTRIBUTE_REPARSE_POINT) || GetFileType(file) != FILE_TYPE_DISK) stamp = {};
+    CloseHandle(file);
+    return stamp;
+}
 
 namespace {
 
-std::string write_opened(const std::string& path, int flags, const void* data, std::size_t size) {
+// The last write time is read once the file is closed: the file system
+// may set it as the handle closes.
+std::string write_opened(const std::string& path, int flags, const void* data, std::size_t size, entry_stamp* stamp) {
     const int fd = _wopen(wide(path).c_str(), flags | _O_WRONLY | _O_CREAT | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
     if (fd < 0) return std::strerror(errno);
     const int error = write_all(fd, data, size);
     std::string problem;
     if (error) problem = error == write_stalled ? "nothing could be written" : std::strerror(error);
     if (_close(fd) != 0 && problem.empty()) problem = std::strerror(errno);
+    if (stamp) *stamp = problem.empty() ? stamp_of_entry(path) : entry_stamp{};
     return problem;
 }
 
 }  // namespace
 
-std::string write_whole_file(const std::string& path, const void* data, std::size_t size) {
-    return write_opened(path, _O_TRUNC, data, size);
+std::string write_whole_file(const std::string& path, const void* data, std::size_t size, entry_stamp* stamp) {
+    return write_opened(path, _O_TRUNC, data, size, stamp);
 }
 
 // _O_EXCL opens with CREATE_NEW: anything at the name, a link or a junction
 // too, makes it fail.
-std::string write_new_file(const std::string& path, const void* data, std::size_t size) {
-    return write_opened(path, _O_EXCL, data, size);
+std::string write_new_file(const std::string& path, const void* data, std::size_t size, entry_stamp* stamp) {
+    return write_opened(path, _O_EXCL, data, size, stamp);
 }
 
 // Files are closed as they are written.
@@ -215,10 +248,11 @@ HANDLE open_regular_entry(const std::string& path, unsigned long long& size) {
 
 }  // namespace
 
-bool regular_file_holds(const std::string& path, const void* data, std::size_t size) {
+bool regular_file_holds(const std::string& path, const void* data, std::size_t size, entry_stamp* stamp) {
     unsigned long long found_size = 0;
     const HANDLE file = open_regular_entry(path, found_size);
     if (file == INVALID_HANDLE_VALUE) return false;
+    if (stamp) *stamp = stamp_of_handle(file);
     const unsigned char* expected = static_cast<const unsigned char*>(data);
     unsigned char chunk[1 << 14];
     bool same = found_size == size;
@@ -239,11 +273,13 @@ held_files::~held_files() = default;
 void close_held_files(held_files& held) { held.handles.clear(); }
 void close_held_files_apart(held_files& held) { held.handles.clear(); }
 
-bool read_regular_entry(const std::string& path, std::size_t max_size, std::vector<unsigned char>& bytes) {
+bool read_regular_entry(const std::string& path, std::size_t max_size, std::vector<unsigned char>& bytes,
+                        entry_stamp* stamp) {
     bytes.clear();
     unsigned long long size = 0;
     const HANDLE file = open_regular_entry(path, size);
     if (file == INVALID_HANDLE_VALUE) return false;
+    if (stamp) *stamp = stamp_of_handle(file);
     bool whole = size <= max_size;
     if (whole) bytes.resize(static_cast<std::size_t>(size));
     for (std::size_t done = 0; whole && done < bytes.size();) {

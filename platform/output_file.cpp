@@ -25,3 +25,8 @@ std::string write_output_file(const std::string& path, const void* data, std::si
     unlink(temporary.c_str());
     return error ? problem : "cannot be written: " + problem;
 }
+
+bool same_stamp(const entry_stamp& a, const entry_stamp& b) {
+    return a.regular == b.regular && a.owned == b.owned && a.size == b.size && a.modified == b.modified &&
+           a.device == b.device && a.id == b.id && a.mode == b.mode;
+}

@@ -10,6 +10,7 @@
 
 #include "command_line/arguments.h"
 #include "command_line/exit_status.h"
+#include "command_line/progress_line.h"
 #include "command_line/report.h"
 #include "formats/cursor_set.h"
 #include "formats/set_folder.h"
@@ -117,6 +118,13 @@ int main(int argc, char** argv) {
     }
     set_color_depth(32);
     const char* const program = "cursors-sheet";
+    // A large set's reading and drawing tell how far they are.
+    progress_line progress = start_progress(program, has_option(given, "--quiet"), stderr_is_terminal());
+    const auto telling = [&progress](const char* what) {
+        return [&progress, what](std::size_t done, std::size_t all) {
+            show_progress(progress, [&] { return what + std::to_string(done) + " of " + std::to_string(all); });
+        };
+    };
     // Read under the folder's shared lock, held to the end, so that no run
     // rewrites it meanwhile.
     finished_set set = read_finished_set(dir);
@@ -142,7 +150,8 @@ int main(int argc, char** argv) {
     // frame when no sheet holds the set.
     const std::vector<frame_selection> on_sheet = sheet_frames(file, view_of_set(file, images));
     const bool page = std::any_of(outputs.begin(), outputs.end(), [](const output& o) { return o.what == kind::page; });
-    load_images(dir, file, page ? every_frame(file) : on_sheet, images);
+    load_images(dir, file, page ? every_frame(file) : on_sheet, images, telling("reading frame "));
+    end_progress(progress);
     for (const file_problem& problem : image_problems(dir, file, images))
         report_problem(program, problem.file, problem.problem);
     const set_view view = view_of_set(file, images, on_sheet);
@@ -151,13 +160,16 @@ int main(int argc, char** argv) {
     std::vector<std::string> written_paths;
     for (const output& out : outputs) {
         std::string problem;
+        show_progress(progress, [&] { return "writing " + out.path; }, true);
         if (out.what == kind::sheet) {
             const sheet_written sheet = write_sheet(file, view, images, out.path, name);
+            end_progress(progress);
             if (!sheet.notice.empty()) report_problem(program, out.path, sheet.notice);
             problem = sheet.problem;
         } else {
             const std::vector<source_sprite> sprites = read_source_sprites(dir);
             problem = write_preview_page(file, view, images, out.path, name, &sprites);
+            end_progress(progress);
         }
         if (!problem.empty()) report_problem(program, out.path, problem);
         if (problem.empty()) written_paths.push_back(out.path);

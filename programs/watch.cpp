@@ -235,6 +235,8 @@ struct watch_state {
     std::vector<std::string> links_told;    // sources whose targets are read but not watched, told once
     std::vector<file_look> looks;           // of paths, as they were when the last run started (polling)
     set_fingerprint set;                    // the set on disk after the last good run
+    committed_set committed;                // that set, as the last good run kept it
+    entry_stamp committed_record;           // the record of the last commit that run left
     bool problems_shown = false;            // on the live page
     std::future<void> freeing;              // of the files the last run replaced, meanwhile
     bool memory_returned = true;            // since the last run
@@ -540,6 +542,8 @@ run_end run_and_tell(watch_state& state, live_server& server, const watch_option
     run.watching = true;
     run.again = !first;
     run.keep_set = true;
+    run.earlier = &state.committed;
+    run.earlier_record = state.committed_record;
     if (state.freeing.valid()) state.freeing.get();
     state.last_run = std::move(state.pending);
     state.last_run.last = clock_type::now();
@@ -564,6 +568,8 @@ run_end run_and_tell(watch_state& state, live_server& server, const watch_option
     }
     // The page first: what changed is only for the line below.
     publish_set(server, ".", &outcome.set);
+    state.committed = outcome.set;
+    state.committed_record = outcome.record;
     if (state.problems_shown) publish_problems(server, {});
     state.problems_shown = false;
     const set_fingerprint written = fingerprint_of(outcome.set.description, outcome.set.frames);

@@ -109,11 +109,24 @@ std::string path_in(const std::string& dir, const std::string& name) {
     return d == "/" ? d + name : d + "/" + name;
 }
 
-frame_images read_frame_sizes(const std::string& dir, const gaf_file& file) {
+namespace {
+
+std::size_t frames_in(const gaf_file& file) {
+    std::size_t frames = 0;
+    for (const gaf_gadget& cursor : file.gadgets) frames += cursor.frames.size();
+    return frames;
+}
+
+}  // namespace
+
+frame_images read_frame_sizes(const std::string& dir, const gaf_file& file, const frames_done& each) {
     frame_images images;
     std::set<std::string> seen;
+    const std::size_t all = frames_in(file);
+    std::size_t done = 0;
     for (const gaf_gadget& cursor : file.gadgets)
         for (const gaf_frame& frame : cursor.frames) {
+            if (each) each(done++, all);
             if (!seen.insert(frame.filename).second) continue;
             image_size size{};
             if (read_header_size(path_in(dir, frame.filename), size)) images.sizes.emplace(frame.filename, size);
@@ -122,14 +135,17 @@ frame_images read_frame_sizes(const std::string& dir, const gaf_file& file) {
 }
 
 void load_images(const std::string& dir, const gaf_file& file, const std::vector<frame_selection>& shown,
-                 frame_images& images) {
+                 frame_images& images, const frames_done& each) {
     const std::set<std::string> hand_made = static_files(file);
+    const std::size_t all = frames_in(file);
+    std::size_t done = 0;
     images_by_pixels seen;
     for (const auto& [name, image] : images.loaded) seen[pixels_hash(image.get())].push_back(image);
     for (std::size_t g = 0; g < file.gadgets.size(); ++g) {
         const gaf_gadget& cursor = file.gadgets[g];
         for (std::size_t i = 0; i < cursor.frames.size(); ++i) {
             const std::string& name = cursor.frames[i].filename;
+            if (each) each(done++, all);
             if (images.loaded.count(name) || images.problems.count(name)) continue;
             const bool wanted = g < shown.size() && frame_shown(shown[g], i);
             if (wanted || !images.sizes.count(name)) load_one(dir, name, hand_made.count(name) > 0, images, seen);

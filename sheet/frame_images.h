@@ -1,4 +1,6 @@
 #pragma once
+#include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -42,14 +44,16 @@ struct frame_images {
 // size of each whose header gives 1 to max_image_side pixels each way. Reads no pixels
 // and reports nothing: a file without a size is looked at in full by
 // load_images.
-frame_images read_frame_sizes(const std::string& dir, const gaf_file& file);
+// each is told how many of the frames are done, and of how many.
+using frames_done = std::function<void(std::size_t done, std::size_t all)>;
+frame_images read_frame_sizes(const std::string& dir, const gaf_file& file, const frames_done& each = {});
 
 // Checks and loads the images of the frames shown (one selection per
 // cursor; a cursor past the end shows none), and every file read_frame_sizes
 // found no size for, to learn what is wrong with it. A file whose frames are
 // all left out is not read again.
 void load_images(const std::string& dir, const gaf_file& file, const std::vector<frame_selection>& shown,
-                 frame_images& images);
+                 frame_images& images, const frames_done& each = {});
 
 // The image loaded for the file name, or none.
 BITMAP* image_of(const frame_images& images, const std::string& name);

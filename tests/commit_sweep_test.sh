@@ -29,10 +29,12 @@ fail() {
     exit 1
 }
 
-# The folder's files but the staging folder and the sheet's outputs, as one
-# listing of paths and hashes.
+# The folder's files but the staging folder, the record of the last commit
+# (it names inodes and times, not the set's bytes) and the sheet's outputs,
+# as one listing of paths and hashes.
 outputs() {
-    (cd "$1" && find . -path ./.cursors-staging -prune -o -type f -print | grep -v -e cursors-sheet.png -e cursors-preview.html |
+    (cd "$1" && find . -path ./.cursors-staging -prune -o -path ./.cursors-last-commit -prune -o -type f -print |
+        grep -v -e cursors-sheet.png -e cursors-preview.html |
         LC_ALL=C sort | xargs -d '\n' sha256sum)
 }
 sources() { (cd "$set_folder" && sha256sum images/* cursorgrn0.tga cursorselect0.tga pathicon0.tga cursornormal0.tga); }

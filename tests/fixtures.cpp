@@ -150,6 +150,7 @@ std::map<std::string, std::vector<unsigned char>> folder_contents(const std::str
     std::map<std::string, std::vector<unsigned char>> contents;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
         const std::string name = entry.path().lexically_relative(dir).string();
+        if (name == last_commit_record) continue;
         if (entry.is_directory())
             contents[name + "/"] = {};
         else

@@ -78,7 +78,8 @@ int run_capture(const std::string& dir, const std::string& command, std::string*
 testing::AssertionResult holds_the_pinned_bytes(const std::string& dir);
 
 // Every file under dir, by its path below dir, with its bytes (folders as
-// "path/" without bytes).
+// "path/" without bytes), but for the record of the last commit in dir
+// itself: it names the files' inodes and times, not the set's bytes.
 std::map<std::string, std::vector<unsigned char>> folder_contents(const std::string& dir);
 
 // A source spoiled by a shell command run in the set's folder, and the line

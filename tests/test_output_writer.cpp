@@ -63,9 +63,12 @@ void snapshot_into(const std::string& dir, const std::string& prefix, std::map<s
     closedir(d);
 }
 
+// The record of the last commit names inodes and times, which differ from
+// folder to folder: it is no part of the set.
 std::map<std::string, std::string> snapshot(const std::string& dir) {
     std::map<std::string, std::string> entries;
     snapshot_into(dir, "", entries);
+    entries.erase(last_commit_record);
     return entries;
 }
 
@@ -674,6 +677,8 @@ TEST_F(OutputWriter, MovesPutTheDescriptionLast) {
                 expected.push_back(frame.filename);
         }
     expected.push_back("cursors.gaf.txt");
+    // Once the set is in place, the record of its commit.
+    expected.push_back(last_commit_record);
     EXPECT_EQ(moved, expected);
 }
 
@@ -724,22 +729,31 @@ TEST_F(OutputWriter, LeftoverStagingFolderIsClearedByTheNextRun) {
 
 // A run on unchanged sources leaves every output as it is: no file is
 // rewritten, linked or made, not even the staging folder; read-only outputs
-// and hard links do not stop it.
+// and hard links do not stop it. The first rerun finds outputs whose modes
+// and times are not as recorded and only renews the record of the last
+// commit; the second touches nothing at all.
 TEST_F(OutputWriter, RunOnUnchangedSourcesTouchesNoFile) {
     std::string err;
     ASSERT_EQ(run_in(dir_, std::string(CURSORS_STARTER_EXE) + " .", &err), 0) << err;
     ASSERT_EQ(run_in(dir_, headless, &err), 0) << err;
+    // The outputs' times an hour back: the renewed record is later than
+    // them by more than any tick of the file system's clock.
     ASSERT_EQ(shell(dir_, "chmod 0444 cursorpatrol3.tga cursors.gaf.txt && chmod 0604 cursorload1.tga && "
-                          "ln cursormove0.tga second-name-of-move0"), 0);
-    const auto before = identities(dir_);
-    struct stat folder_before {};
-    ASSERT_EQ(stat(dir_.c_str(), &folder_before), 0);
+                          "ln cursormove0.tga second-name-of-move0 && touch -d '-1 hour' cursor*.tga cursors.gaf.txt"),
+              0);
+    auto before = identities(dir_);
     std::string out;
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE("rerun " + std::to_string(run + 1));
+        struct stat folder_before {};
+        ASSERT_EQ(stat(dir_.c_str(), &folder_before), 0);
         ASSERT_EQ(run_capture(dir_, headless, &out, &err), 0) << err;
         EXPECT_EQ(without_soft_pixels(err), notice);
-        EXPECT_EQ(touched(before, identities(dir_)), std::vector<std::string>{});
+        const auto after = identities(dir_);
+        EXPECT_EQ(touched(before, after), run == 0 ? std::vector<std::string>{last_commit_record}
+                                                   : std::vector<std::string>{});
+        before = after;
+        if (run == 0) continue;
         struct stat folder_after {};
         ASSERT_EQ(stat(dir_.c_str(), &folder_after), 0);
         EXPECT_EQ(folder_after.st_mtim.tv_sec, folder_before.st_mtim.tv_sec);
@@ -784,7 +798,9 @@ TEST_F(OutputWriter, ChangedSpriteRewritesExactlyTheOutputsThatChange) {
         std::string out;
         ASSERT_EQ(run_capture(dir_, headless, &out, &err), 0) << err;
         EXPECT_EQ(without_soft_pixels(err), notice);
-        EXPECT_EQ(touched(before, identities(dir_)), changed);
+        std::vector<std::string> written = changed;
+        written.insert(written.begin(), last_commit_record);
+        EXPECT_EQ(touched(before, identities(dir_)), written);
         EXPECT_EQ(differing_outputs(dir_, outside_), std::vector<std::string>{});
         EXPECT_FALSE(file_exists(path(staging_folder)));
         std::cout << c.what << ": " << changed.size() << " outputs rewritten\n";

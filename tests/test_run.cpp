@@ -232,24 +232,46 @@ TEST_F(RunInProcess, EachRunWritesWhatASeparateRunWrites) {
 // A run of the watch keeps the set it committed: its description and the
 // bytes of every frame of the animated cursors are those on disk, whether
 // the run wrote them or found them there, and the live page's set made from
-// them is the one read back from the folder.
+// them is the one read back from the folder. Each run is given the set the
+// run before it kept in that folder, which it takes its undrawn frames from
+// only while the record of the last commit is still the one that run left.
 TEST_F(RunInProcess, KeptSetIsTheSetOnDisk) {
     ASSERT_NE(getcwd(cwd_, sizeof cwd_), nullptr);
     std::string err;
     ASSERT_EQ(run_in(dir_, std::string(CURSORS_STARTER_EXE) + " default", &err), 0) << err;
     write_fixture_set(path("odd"), 9, 7);
     run_options options{true, true, true, false, true};
-    // Into an empty folder, on unchanged sources, after a change of one source.
-    const std::vector<std::pair<std::string, std::string>> runs = {
-        {"default", ""}, {"default", ""}, {"odd", ""}, {"odd", "cp images/move_arrow.tga images/carre.tga"}};
-    for (const auto& [set, change] : runs) {
+    // Into an empty folder, on unchanged sources, after a change of one
+    // source, and after a run of another process; only the change replaces
+    // files, which are left to be freed.
+    struct kept_run {
+        std::string set, change;
+        bool replaces;
+    };
+    const std::vector<kept_run> runs = {
+        {"default", "", false},
+        {"default", "", false},
+        {"odd", "", false},
+        {"odd", "cp images/move_arrow.tga images/carre.tga", true},
+        // The other run's outputs made older than its record (by a second
+        // run of its own), so that this run draws nothing.
+        {"odd",
+         "cp images/circle.tga images/move_arrow.tga && " + headless + " 2> /dev/null && touch -d '-1 hour' " +
+             "cursor*.tga cursors.gaf.txt && " + headless + " 2> /dev/null",
+         false},
+    };
+    std::map<std::string, run_outcome> earlier;
+    for (const auto& [set, change, replaces] : runs) {
         SCOPED_TRACE(set + " " + change);
         if (!change.empty()) {
             ASSERT_EQ(run_in(path(set), change), 0);
         }
         ASSERT_EQ(chdir(path(set).c_str()), 0);
-        const run_outcome outcome = run_cursors_with_outcome(options);
+        options.earlier = earlier.count(set) ? &earlier[set].set : nullptr;
+        options.earlier_record = earlier.count(set) ? earlier[set].record : entry_stamp{};
+        run_outcome outcome = run_cursors_with_outcome(options);
         ASSERT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.to_free.handles.empty(), !replaces);
         EXPECT_EQ(description_text(outcome.set.description), read_text("cursors.gaf.txt"));
         ASSERT_EQ(outcome.set.frames.size(), static_cast<std::size_t>(outcome.frames));
         for (const auto& [name, bytes] : outcome.set.frames) {
@@ -263,6 +285,8 @@ TEST_F(RunInProcess, KeptSetIsTheSetOnDisk) {
         EXPECT_EQ(kept.set->gadgets, afresh.set->gadgets);
         EXPECT_TRUE(kept.set->images == afresh.set->images);
         EXPECT_EQ(kept.set->hashes, afresh.set->hashes);
+        close_held_files(outcome.to_free);
+        earlier[set] = std::move(outcome);
     }
 }
 

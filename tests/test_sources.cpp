@@ -84,6 +84,7 @@ std::map<std::string, std::vector<unsigned char>> folder_state(const std::string
     for (const fs::directory_entry& e : fs::recursive_directory_iterator(dir)) {
         const std::string name = fs::relative(e.path(), dir).string();
         if (skip_images && name.rfind("images", 0) == 0) continue;
+        if (name == last_commit_record) continue;  // inodes and times, no part of the set
         state[name] = e.is_regular_file() ? read_bytes(e.path().string()) : std::vector<unsigned char>{'/'};
     }
     return state;

@@ -14,6 +14,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -641,6 +642,36 @@ TEST_F(WindowsBuild, SecondRunStopsWhileOneHoldsTheLock) {
     EXPECT_EQ(differences(dir_ + "/linux", folder), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(folder + "/.cursors-staging"));
     EXPECT_FALSE(fs::exists(folder + "/.cursors-lock"));
+}
+
+// The record of the last commit, with Windows' file times and IDs: a run on
+// an unchanged set leaves even the record as it is, and after a changed
+// sprite and a removed frame the set is the Linux build's.
+TEST_F(WindowsBuild, RecordOfTheLastCommitGivesTheLinuxBytes) {
+    std::string err;
+    ASSERT_EQ(run_in(dir_, std::string(CURSORS_STARTER_EXE) + " linux", &err), 0) << err;
+    const std::string folder = copy(dir_ + "/linux", "windows");
+    ASSERT_EQ(run_windows(folder, wine_headless("cursors"), &err), 0) << err;
+    // The outputs an hour older than the record the next run makes.
+    ASSERT_EQ(run_in(folder, "touch -d '-1 hour' cursor*.tga cursors.gaf.txt"), 0);
+    ASSERT_EQ(run_windows(folder, wine_headless("cursors"), &err), 0) << err;
+    const std::string record = folder + "/" + last_commit_record;
+    struct stat before {};
+    ASSERT_EQ(lstat(record.c_str(), &before), 0);
+    std::string out;
+    ASSERT_EQ(run_windows(folder, wine_headless("cursors"), &err, &out), 0) << err;
+    EXPECT_NE(out.find("every file as it was"), std::string::npos) << out;
+    struct stat after {};
+    ASSERT_EQ(lstat(record.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the record was written again";
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec) << "the record was written again";
+    for (const std::string& set : {dir_ + "/linux", folder})
+        ASSERT_EQ(run_in(set, "cp images/circle.tga images/move_arrow.tga"), 0);
+    ASSERT_EQ(run_in(folder, "rm cursorrepair5.tga"), 0);
+    ASSERT_EQ(run_in(dir_ + "/linux", linux_headless(CURSORS_EXE), &err), 0) << err;
+    ASSERT_EQ(run_windows(folder, wine_headless("cursors"), &err, &out), 0) << err;
+    EXPECT_NE(out.find("34 of 287 files written"), std::string::npos) << out;
+    EXPECT_EQ(differences(dir_ + "/linux", folder), std::vector<std::string>{});
 }
 
 // --watch: a sprite saved through a rename starts a rerun, whose frames are
