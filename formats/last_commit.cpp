@@ -14,29 +14,23 @@ const char* const record_head = "cursors last commit, format 1, version ";
 // pixels each way and the hotspot its centre.
 constexpr int hotspot_reach = 64;
 
-std::uint32_t crc_of(const void* data, std::size_t size) {
-    uLong crc = crc32(0L, Z_NULL, 0);
+// One of zlib's checks (crc32, adler32) of data, in pieces its length type
+// holds.
+std::uint32_t zlib_check(uLong (*step)(uLong, const Bytef*, uInt), const void* data, std::size_t size) {
+    uLong check = step(0L, Z_NULL, 0);
     const unsigned char* at = static_cast<const unsigned char*>(data);
     while (size > 0) {
         const uInt chunk = size > (1u << 30) ? (1u << 30) : static_cast<uInt>(size);
-        crc = crc32(crc, at, chunk);
+        check = step(check, at, chunk);
         at += chunk;
         size -= chunk;
     }
-    return static_cast<std::uint32_t>(crc);
+    return static_cast<std::uint32_t>(check);
 }
 
-std::uint32_t adler_of(const void* data, std::size_t size) {
-    uLong adler = adler32(0L, Z_NULL, 0);
-    const unsigned char* at = static_cast<const unsigned char*>(data);
-    while (size > 0) {
-        const uInt chunk = size > (1u << 30) ? (1u << 30) : static_cast<uInt>(size);
-        adler = adler32(adler, at, chunk);
-        at += chunk;
-        size -= chunk;
-    }
-    return static_cast<std::uint32_t>(adler);
-}
+std::uint32_t crc_of(const void* data, std::size_t size) { return zlib_check(crc32, data, size); }
+
+std::uint32_t adler_of(const void* data, std::size_t size) { return zlib_check(adler32, data, size); }
 
 void put_stamp(std::ostringstream& out, const entry_stamp& stamp) {
     out << stamp.size << ' ' << stamp.modified << ' ' << stamp.device << ' ' << stamp.id << ' ' << stamp.mode << ' '
