@@ -355,6 +355,18 @@ export async function start_watch(dir, args = []) {
   };
 }
 
+// cursors --watch in dir on a free port, and its live page opened in browser
+// once the first run is drawn, its script errors gathered into errors:
+// { watch, page }. Fails when the watch does not start.
+export async function watch_and_open(browser, dir, errors) {
+  const watch = await start_watch(dir, ['--port', String(await free_port())]);
+  if (!watch.port) throw new Error(`cursors --watch did not start: ${watch.problem}`);
+  await until(() => watch.out().includes('(Ctrl-C ends)'), 'the first run', 120000);
+  const { page } = await open_live_page(browser, watch.url);
+  page.on('pageerror', (e) => errors.push(String(e)));
+  return { watch, page };
+}
+
 // Saves bytes as file, as an editor does: written beside it and renamed over
 // it ('rename'), or written into the file itself.
 export function save_file(file, bytes, how) {

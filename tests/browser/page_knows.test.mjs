@@ -11,7 +11,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { spawnSync } from 'node:child_process';
 import {
-  decoded_image, free_port, gadget_box, read_description, launch, open_live_page, open_page, pixel_of, read_tga, run, save_file, set_control,
+  decoded_image, free_port, watch_and_open, gadget_box, read_description, launch, open_live_page, open_page, pixel_of, read_tga, run, save_file, set_control,
   sheet_exe, start_watch, starter_exe, temp_dir, tga_bytes, until,
 } from './helpers.mjs';
 
@@ -153,11 +153,7 @@ describe('what the live page knows, on cursors --watch in Chromium', () => {
     dir = path.join(temp_dir('knows'), 'Desert set');
     fs.mkdirSync(dir);
     assert.equal(run(dir, starter_exe(), ['.']).status, 0);
-    watch = await start_watch(dir, ['--port', String(await free_port())]);
-    assert.ok(watch.port, watch.problem);
-    await until(() => watch.out().includes('(Ctrl-C ends)'), 'the first run', 120000);
-    ({ page } = await open_live_page(chromium.browser, watch.url));
-    page.on('pageerror', (e) => errors.push(String(e)));
+    ({ watch, page } = await watch_and_open(chromium.browser, dir, errors));
   });
   after(async () => {
     if (watch && watch.stop) await watch.stop();

@@ -9,7 +9,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
-  decoded_image, free_port, launch, open_live_page, pixel_of, read_description, read_tga, run, start_watch,
+  decoded_image, watch_and_open, launch, open_live_page, pixel_of, read_description, read_tga, run, start_watch,
   save_file, set_control, starter_exe, temp_dir, tga_bytes, until,
 } from './helpers.mjs';
 
@@ -64,11 +64,7 @@ describe('live page of cursors --watch in Chromium', () => {
   before(async () => {
     chromium = await launch();
     dir = starter_set('watch');
-    watch = await start_watch(dir, ['--port', String(await free_port())]);
-    assert.ok(watch.port, watch.problem);
-    await until(() => watch.out().includes('(Ctrl-C ends)'), 'the first run', 120000);
-    ({ page } = await open_live_page(chromium.browser, watch.url));
-    page.on('pageerror', (e) => errors.push(String(e)));
+    ({ watch, page } = await watch_and_open(chromium.browser, dir, errors));
   });
   after(async () => {
     if (watch && watch.stop) await watch.stop();
