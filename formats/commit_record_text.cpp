@@ -64,46 +64,47 @@ std::string commit_record_text(const commit_plan& plan) {
     return text + "sum " + digest(text) + "\n";
 }
 
-std::string parse_commit_record(const std::string& text, commit_plan& plan) {
-    plan = {};
+commit_plan_read parse_commit_record(const std::string& text) {
+    commit_plan_read read;
     const std::string not_one = "not the record of a commit";
-    if (!starts_with(text, head)) return not_one;
+    if (!starts_with(text, head)) return {{}, not_one};
     const std::size_t sum_at = text.rfind("sum ", text.size() >= 5 ? text.size() - 5 : 0);
     if (text.empty() || text.back() != '\n' || sum_at == std::string::npos || (sum_at > 0 && text[sum_at - 1] != '\n'))
-        return not_one + " (cut short)";
+        return {{}, not_one + " (cut short)"};
     if (text.compare(sum_at, std::string::npos, "sum " + digest(text.substr(0, sum_at)) + "\n") != 0)
-        return not_one + " (its digest does not match its lines)";
+        return {{}, not_one + " (its digest does not match its lines)"};
     std::size_t at = sizeof head - 1;
     std::string line;
-    if (!take_line(text, at, line) || !starts_with(line, "folder ")) return not_one;
-    plan.folder = line.substr(7);
+    if (!take_line(text, at, line) || !starts_with(line, "folder ")) return {{}, not_one};
+    read.plan.folder = line.substr(7);
     if (!take_line(text, at, line) || !starts_with(line, "blue rows ") ||
-        !whole_number(line.substr(10), max_image_side, plan.blue_rows))
-        return not_one;
-    if (!take_line(text, at, line)) return not_one;
+        !whole_number(line.substr(10), max_image_side, read.plan.blue_rows))
+        return {{}, not_one};
+    if (!take_line(text, at, line)) return {{}, not_one};
     if (line == "do forward")
-        plan.state = commit_state::forward;
+        read.plan.state = commit_state::forward;
     else if (line == "do back")
-        plan.state = commit_state::back;
+        read.plan.state = commit_state::back;
     else if (line == "do done")
-        plan.state = commit_state::done;
+        read.plan.state = commit_state::done;
     else
-        return not_one;
+        return {{}, not_one};
     while (at < sum_at && take_line(text, at, line)) {
         const std::size_t space = line.find(' ');
-        if (space == std::string::npos || space + 1 >= line.size()) return not_one;
+        if (space == std::string::npos || space + 1 >= line.size()) return {{}, not_one};
         const std::string word = line.substr(0, space);
         if (word == "kept")
-            plan.earlier.push_back(earlier_file::kept);
+            read.plan.earlier.push_back(earlier_file::kept);
         else if (word == "none")
-            plan.earlier.push_back(earlier_file::none);
+            read.plan.earlier.push_back(earlier_file::none);
         else if (word == "lost")
-            plan.earlier.push_back(earlier_file::not_kept);
+            read.plan.earlier.push_back(earlier_file::not_kept);
         else
-            return not_one;
-        plan.names.push_back(line.substr(space + 1));
+            return {{}, not_one};
+        read.plan.names.push_back(line.substr(space + 1));
     }
-    return at == sum_at ? "" : not_one;
+    if (at != sum_at) return {{}, not_one};
+    return read;
 }
 
 std::string commit_left_unfinished(const std::string& folder) {
@@ -118,11 +119,11 @@ std::string commit_left_unfinished(const std::string& folder) {
         return "cannot tell whether a run of cursors left its moves unfinished: " + std::string(staging_folder) +
                " cannot be looked into (" + cannot_look + "); run cursors there as its owner";
     if (!entry_exists(path)) return "";
-    std::vector<unsigned char> data;
-    commit_plan plan;
-    if (!read_regular_file(path, max_commit_record_bytes, "too large", data).empty() ||
-        !parse_commit_record(std::string(data.begin(), data.end()), plan).empty())
-        return unfinished;
+    const whole_file data = read_regular_file(path, max_commit_record_bytes, "too large");
+    if (!data.problem.empty()) return unfinished;
+    const commit_plan_read read = parse_commit_record(std::string(data.bytes.begin(), data.bytes.end()));
+    if (!read.problem.empty()) return unfinished;
+    const commit_plan& plan = read.plan;
     if (plan.state == commit_state::done) return "";
     if (plan.state == commit_state::back) return unfinished;
     for (const std::string& name : plan.names)

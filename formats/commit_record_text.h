@@ -30,9 +30,13 @@ struct commit_plan {
 
 std::string commit_record_text(const commit_plan& plan);
 
-// The plan of a record's text; "" when it is one whole record, else what is
-// wrong with it.
-std::string parse_commit_record(const std::string& text, commit_plan& plan);
+// The plan of a record's text when it is one whole record, else what is
+// wrong with it and no plan.
+struct commit_plan_read {
+    commit_plan plan;
+    std::string problem;
+};
+commit_plan_read parse_commit_record(const std::string& text);
 
 // The most bytes a record may have: the names of the largest set.
 constexpr long long max_commit_record_bytes = 4 << 20;

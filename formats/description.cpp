@@ -8,22 +8,29 @@ namespace {
 
 constexpr std::size_t shown_chars = 60;
 
-struct format_error {
-    std::size_t line;
-    std::string message;
-};
-
+// The first problem found sticks: from then on no line is taken and no
+// later problem kept, so a step may run on with what it was given and the
+// loops stop at their next turn.
 struct line_cursor {
     std::string_view text;
     std::size_t pos = 0;
     std::size_t number = 0;  // the line last taken
+    std::size_t problem_line = 0;
+    std::string problem;
 };
 
-bool at_end(const line_cursor& c) { return c.pos >= c.text.size(); }
+bool failed(const line_cursor& c) { return !c.problem.empty(); }
 
-// Takes the next line without its line feed; false at the end of the text.
+void fail_at(line_cursor& c, std::size_t line, const std::string& problem) {
+    if (failed(c)) return;
+    c.problem_line = line;
+    c.problem = problem;
+}
+
+// Takes the next line without its line feed; false at the end of the text,
+// or once there is a problem.
 bool take_line(line_cursor& c, std::string_view& line) {
-    if (at_end(c)) return false;
+    if (failed(c) || c.pos >= c.text.size()) return false;
     std::size_t end = c.text.find('\n', c.pos);
     if (end == std::string_view::npos) end = c.text.size();
     line = c.text.substr(c.pos, end - c.pos);
@@ -59,9 +66,9 @@ std::string quoted(std::string_view s) {
     return q + "\"";
 }
 
-[[noreturn]] void fail_found(const line_cursor& c, bool have, std::string_view line, const std::string& expected) {
-    if (have) throw format_error{c.number, "expected " + expected + ", found " + quoted(line)};
-    throw format_error{c.number + 1, "expected " + expected + ", found the end of the file"};
+void fail_found(line_cursor& c, bool have, std::string_view line, const std::string& expected) {
+    if (have) return fail_at(c, c.number, "expected " + expected + ", found " + quoted(line));
+    fail_at(c, c.number + 1, "expected " + expected + ", found the end of the file");
 }
 
 // Takes the next line, which must be exactly want; note explains a count.
@@ -101,18 +108,19 @@ std::string_view take_value(line_cursor& c, const std::string& indent, const std
     std::string_view line;
     const bool have = take_line(c, line);
     const std::string head = indent + key + "=";
-    if (!have || line.size() < head.size() + 1 || line.substr(0, head.size()) != head || line.back() != ';')
+    if (!have || line.size() < head.size() + 1 || line.substr(0, head.size()) != head || line.back() != ';') {
         fail_found(c, have, line, quoted(head + placeholder + ";"));
+        return {};
+    }
     return line.substr(head.size(), line.size() - head.size() - 1);
 }
 
-[[noreturn]] void fail_value(const line_cursor& c, const std::string& key, const std::string& what,
-                             const std::string& note = "") {
-    throw format_error{c.number, "expected " + what + " after \"" + key + "=\"" + note};
+void fail_value(line_cursor& c, const std::string& key, const std::string& what, const std::string& note = "") {
+    fail_at(c, c.number, "expected " + what + " after \"" + key + "=\"" + note);
 }
 
 // A name within max_gaf_name_length characters.
-void check_length(const line_cursor& c, std::string_view value, const std::string& key, const std::string& what) {
+void check_length(line_cursor& c, std::string_view value, const std::string& key, const std::string& what) {
     if (value.size() > max_gaf_name_length)
         fail_value(c, key, what + " of at most " + std::to_string(max_gaf_name_length) + " characters");
 }
@@ -206,7 +214,7 @@ gaf_gadget take_gadget(line_cursor& c, int n, int entries, int& frames_before) {
             : take_count(c, "    ", "frames", "frame count", max_gaf_frames_per_gadget);
     frames_before += frames;
     gaf_gadget gadget{n, take_name(c, "    "), {}};
-    for (int i = 0; i < frames; ++i) gadget.frames.push_back(take_frame(c, i, frames));
+    for (int i = 0; i < frames && !failed(c); ++i) gadget.frames.push_back(take_frame(c, i, frames));
     std::string_view closing;
     const bool closed = take_line(c, closing);
     if (!closed || closing != "}")
@@ -222,28 +230,23 @@ void read_all(line_cursor& c, gaf_file& out) {
     const int entries = take_count(c, "    ", "entries", "gadget count", max_gaf_gadgets);
     expect_line(c, "}");
     int frames = 0;
-    for (int n = 1; n <= entries; ++n) out.gadgets.push_back(take_gadget(c, n, entries, frames));
+    for (int n = 1; n <= entries && !failed(c); ++n) out.gadgets.push_back(take_gadget(c, n, entries, frames));
     std::string_view line;
     if (take_line(c, line))
         fail_found(c, true, line, "the end of the file" + announced("header", "entries", entries));
     if (!c.text.empty() && c.text.back() != '\n')
-        throw format_error{c.number, "expected a line feed at the end of the line"};
+        fail_at(c, c.number, "expected a line feed at the end of the line");
 }
 
 }  // namespace
 
-bool read_gaf(const std::string& text, gaf_file& out, gaf_error& error) {
-    out = gaf_file{};
-    error = gaf_error{};
-    line_cursor c{text};
-    try {
-        read_all(c, out);
-        return true;
-    } catch (const format_error& e) {
-        error = gaf_error{e.line, e.message};
-        out = gaf_file{};
-        return false;
-    }
+gaf_read read_gaf(const std::string& text) {
+    line_cursor c;
+    c.text = text;
+    gaf_read read;
+    read_all(c, read.file);
+    if (failed(c)) return {{}, c.problem_line, c.problem};
+    return read;
 }
 
 std::string description_text(const gaf_file& file) {

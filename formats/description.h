@@ -25,12 +25,6 @@ struct gaf_file {
     std::vector<gaf_gadget> gadgets;
 };
 
-// Where the text breaks the format: its line (from 1) and what was expected.
-struct gaf_error {
-    std::size_t line = 0;
-    std::string message;
-};
-
 // The text of a description, exactly as the reader takes it: the header
 // naming the archive and the number of gadgets, then every gadget with its
 // frame blocks, whole lines ending in a single LF.
@@ -49,6 +43,11 @@ constexpr std::size_t max_gaf_name_length = 255;  // a cursor's name, a file's n
 
 // Reads the whole text of a cursor description file, accepting exactly the
 // layout the generator writes (indentation, sections, braces, key=value;
-// lines), checking the counts it announces and the caps above. Returns false and fills error
-// at the first line that breaks it. Safe for arbitrary bytes.
-bool read_gaf(const std::string& text, gaf_file& out, gaf_error& error);
+// lines), checking the counts it announces and the caps above. Safe for
+// arbitrary bytes.
+struct gaf_read {
+    gaf_file file;         // empty when there is a problem
+    std::size_t line = 0;  // the first line that breaks the format, from 1
+    std::string problem;   // what was expected there; "" when it is whole
+};
+gaf_read read_gaf(const std::string& text);

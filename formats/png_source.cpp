@@ -149,13 +149,13 @@ bool decode(png_job& job, const std::vector<unsigned char>& data) {
 png_source_image load_png_bytes(const std::vector<unsigned char>& data) {
     const char* format = image_format_of(data);
     if (!format || std::strcmp(format, "PNG") != 0)
-        return {nullptr, format ? std::string("a ") + format + " image, not PNG data" : "not a PNG image", ""};
+        return {nullptr, format ? std::string("a ") + format + " image, not PNG data" : "not a PNG image", "", {}};
     png_job job{};
-    if (!decode(job, data)) return {nullptr, job.problem, ""};
+    if (!decode(job, data)) return {nullptr, job.problem, "", {}};
     BITMAP* bmp = create_bitmap_ex(32, job.width, job.height);
     if (!bmp)
         return {nullptr, "cannot create a " + std::to_string(job.width) + " x " + std::to_string(job.height) + " bitmap",
-                ""};
+                "", {}};
     const unsigned char* s = job.samples.data();
     for (int y = 0; y < job.height; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(bmp->line[y]);
@@ -164,14 +164,15 @@ png_source_image load_png_bytes(const std::vector<unsigned char>& data) {
     const std::string beyond = job.data_beyond ? "its image data goes on past the " + std::to_string(job.height) +
                                                      " rows its header gives; the rest is not read"
                                                : "";
-    return {bmp, "", beyond};
+    return {bmp, "", beyond, {}};
 }
 
-png_source_image load_checked_png(const std::string& path, std::vector<unsigned char>* read) {
-    std::vector<unsigned char> own;
-    std::vector<unsigned char>& data = read ? *read : own;
+png_source_image load_checked_png(const std::string& path) {
     const std::string side = std::to_string(max_image_side);
-    const std::string problem = read_regular_file(
-        path, max_file_size, "file too large for a PNG image of at most " + side + " x " + side + " pixels", data);
-    return problem.empty() ? load_png_bytes(data) : png_source_image{nullptr, problem, ""};
+    whole_file read = read_regular_file(path, max_file_size,
+                                        "file too large for a PNG image of at most " + side + " x " + side + " pixels");
+    if (!read.problem.empty()) return {nullptr, read.problem, "", {}};
+    png_source_image loaded = load_png_bytes(read.bytes);
+    loaded.bytes = std::move(read.bytes);
+    return loaded;
 }

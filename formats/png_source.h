@@ -8,6 +8,7 @@ struct png_source_image {
     BITMAP* image = nullptr;  // the caller's to destroy
     std::string problem;      // what is wrong, when there is no image
     std::string notice;       // what was left aside in an image that loaded, or ""
+    std::vector<unsigned char> bytes;  // the file's bytes as read, from load_checked_png
 };
 
 // Decodes bytes of a PNG file with transparency (RGBA, grey with alpha, or
@@ -18,6 +19,6 @@ struct png_source_image {
 // is not inflated, and its notice says so.
 png_source_image load_png_bytes(const std::vector<unsigned char>& data);
 
-// Reads a PNG file of a size that fits such an image and decodes it; with
-// read, the file's bytes are left there (none when it could not be read).
-png_source_image load_checked_png(const std::string& path, std::vector<unsigned char>* read = nullptr);
+// Reads a PNG file of a size that fits such an image and decodes it,
+// keeping the bytes read (none when it could not be read).
+png_source_image load_checked_png(const std::string& path);

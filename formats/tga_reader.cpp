@@ -185,24 +185,24 @@ tga_pixels decode_tga(const std::vector<unsigned char>& data, tga_kind kind) {
 
 tga_image tga_bitmap(const std::vector<unsigned char>& data, tga_kind kind) {
     const tga_pixels pixels = decode_tga(data, kind);
-    if (!pixels.problem.empty()) return {nullptr, pixels.problem};
+    if (!pixels.problem.empty()) return {nullptr, pixels.problem, {}};
     BITMAP* bmp = create_bitmap_ex(32, pixels.w, pixels.h);
-    if (!bmp) return {nullptr, "cannot create the bitmap"};
+    if (!bmp) return {nullptr, "cannot create the bitmap", {}};
     const std::uint32_t* p = pixels.argb.data();
     for (int y = 0; y < pixels.h; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(bmp->line[y]);
         for (int x = 0; x < pixels.w; ++x, ++p)
             row[x] = static_cast<std::uint32_t>(makeacol32((*p >> 16) & 255, (*p >> 8) & 255, *p & 255, *p >> 24));
     }
-    return {bmp, ""};
+    return {bmp, "", {}};
 }
 
-tga_image load_tga(const std::string& path, tga_kind kind, std::vector<unsigned char>* read) {
-    std::vector<unsigned char> own;
-    std::vector<unsigned char>& data = read ? *read : own;
+tga_image load_tga(const std::string& path, tga_kind kind) {
     const std::string side = std::to_string(max_image_side);
-    const std::string problem = read_regular_file(
-        path, max_file_size, "file too large for a TGA image of at most " + side + " x " + side + " pixels", data);
-    if (!problem.empty()) return {nullptr, problem};
-    return tga_bitmap(data, kind);
+    whole_file read = read_regular_file(path, max_file_size,
+                                        "file too large for a TGA image of at most " + side + " x " + side + " pixels");
+    if (!read.problem.empty()) return {nullptr, read.problem, {}};
+    tga_image loaded = tga_bitmap(read.bytes, kind);
+    loaded.bytes = std::move(read.bytes);
+    return loaded;
 }

@@ -36,6 +36,7 @@ struct tga_pixels {
 struct tga_image {
     BITMAP* image = nullptr;
     std::string problem;
+    std::vector<unsigned char> bytes;  // the file's bytes as read, from load_tga
 };
 
 // Checks and decodes bytes of a TGA file of the given kind, 1 to
@@ -50,7 +51,6 @@ tga_pixels decode_tga(const std::vector<unsigned char>& data, tga_kind kind);
 tga_image tga_bitmap(const std::vector<unsigned char>& data, tga_kind kind);
 
 // Reads the regular file at path, if its size fits an image of at most
-// max_image_side pixels each way, and decodes it into a new 32-bit bitmap.
-// With read, the file's bytes are left there (none when it could not be
-// read).
-tga_image load_tga(const std::string& path, tga_kind kind, std::vector<unsigned char>* read = nullptr);
+// max_image_side pixels each way, and decodes it into a new 32-bit bitmap,
+// keeping the bytes read (none when it could not be read).
+tga_image load_tga(const std::string& path, tga_kind kind);

@@ -9,12 +9,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    gaf_file gaf;
-    gaf_error error;
-    if (!read_gaf(text, gaf, error)) {
-        if (error.line == 0 || error.message.empty()) std::abort();
+    const gaf_read read = read_gaf(text);
+    if (!read.problem.empty()) {
+        if (read.line == 0 || !read.file.gadgets.empty() || !read.file.archive.empty()) std::abort();
         return 0;
     }
+    const gaf_file& gaf = read.file;
     if (gaf.archive == "cursors.gaf" && gaf.gadgets.size() == 22 && description_text(gaf) != text) std::abort();
     return 0;
 }

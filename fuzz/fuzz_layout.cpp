@@ -88,8 +88,9 @@ bool built_set(byte_source& in, gaf_file& file) {
             built.gadgets.back().frames.push_back({i, x, y, pool_file(in.next() % file_pool)});
         }
     }
-    gaf_error error;
-    return read_gaf(description_text(built), file, error);
+    gaf_read read = read_gaf(description_text(built));
+    file = std::move(read.file);
+    return read.problem.empty();
 }
 
 // The files the set names, made in memory from the bytes that remain, or
@@ -207,8 +208,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     byte_source in{data, size};
     gaf_file file;
     if (size > 0 && data[0] == 't') {
-        gaf_error error;
-        if (!read_gaf(std::string(reinterpret_cast<const char*>(data) + 1, size - 1), file, error)) return 0;
+        gaf_read read = read_gaf(std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
+        if (!read.problem.empty()) return 0;
+        file = std::move(read.file);
         in.at = size;
     } else {
         in.next();

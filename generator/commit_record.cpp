@@ -136,13 +136,14 @@ recorded_commit read_commit_record(const std::string& staging) {
         record.refused = refusal(path, found);
         return record;
     }
-    std::vector<unsigned char> data;
-    std::string problem = read_regular_file(path, max_commit_record_bytes, "too large for the record of a commit", data);
-    if (problem.empty()) problem = parse_commit_record(std::string(data.begin(), data.end()), record.plan);
-    if (!problem.empty()) {
-        record.refused = refusal(path, problem);
+    const whole_file data = read_regular_file(path, max_commit_record_bytes, "too large for the record of a commit");
+    commit_plan_read read = data.problem.empty() ? parse_commit_record(std::string(data.bytes.begin(), data.bytes.end()))
+                                                 : commit_plan_read{{}, data.problem};
+    if (!read.problem.empty()) {
+        record.refused = refusal(path, read.problem);
         return record;
     }
+    record.plan = std::move(read.plan);
     record.refused = check_record(staging, record.plan);
     return record;
 }

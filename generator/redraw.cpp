@@ -38,11 +38,10 @@ const char* const description_name = "cursors.gaf.txt";
 // that the set did not have.
 bool description_holds_recorded_blocks(const last_commit& record, const std::vector<bool>& draw) {
     std::vector<unsigned char> bytes;
-    gaf_file file;
-    gaf_error error;
-    if (!read_regular_entry(description_name, std::size_t{1} << 24, bytes) ||
-        !read_gaf(std::string(bytes.begin(), bytes.end()), file, error) || file.gadgets.size() != cursor_set().size())
-        return false;
+    if (!read_regular_entry(description_name, std::size_t{1} << 24, bytes)) return false;
+    const gaf_read read = read_gaf(std::string(bytes.begin(), bytes.end()));
+    const gaf_file& file = read.file;
+    if (!read.problem.empty() || file.gadgets.size() != cursor_set().size()) return false;
     for (std::size_t c = 0; c < cursor_set().size(); ++c) {
         const set_cursor& cursor = cursor_set()[c];
         if (cursor.rule == drawing_rule::none || draw[c]) continue;

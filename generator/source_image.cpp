@@ -89,15 +89,17 @@ source_image load_source_image(const std::string& stem) {
     } else if (tga_found.absent) {
         // Found, or not to be looked up for another reason, which reading it names.
         source.file = png;
-        const png_source_image loaded = load_checked_png(png, &source.bytes);
+        png_source_image loaded = load_checked_png(png);
         source.image = loaded.image;
         source.problem = loaded.problem;
         source.notice = loaded.notice;
+        source.bytes = std::move(loaded.bytes);
     } else {
         source.file = tga;
-        const tga_image loaded = load_tga(tga, tga_kind::generated, &source.bytes);
+        tga_image loaded = load_tga(tga, tga_kind::generated);
         source.image = loaded.image;
         source.problem = loaded.problem;
+        source.bytes = std::move(loaded.bytes);
     }
     return source;
 }

@@ -23,6 +23,7 @@
 #include "formats/read_file.h"
 #include "page/content_hash.h"
 #include "page/live_server.h"
+#include "sheet/finished_set.h"
 #include "platform/file_system.h"
 #include "platform/folder_watch.h"
 #include "platform/memory_hint.h"
@@ -121,7 +122,6 @@ std::uint64_t mix(std::uint64_t hash, const void* data, std::size_t size) {
 // The frames whose bytes are given are not read again.
 std::uint64_t gadget_fingerprint(const gaf_gadget& gadget, const frame_file_bytes& given) {
     std::uint64_t hash = content_hash_start;
-    std::vector<unsigned char> bytes;
     for (const gaf_frame& frame : gadget.frames) {
         const std::string entry =
             std::to_string(frame.x_pos) + " " + std::to_string(frame.y_pos) + " " + frame.filename + "\n";
@@ -129,8 +129,9 @@ std::uint64_t gadget_fingerprint(const gaf_gadget& gadget, const frame_file_byte
         const auto kept = given.find(frame.filename);
         if (kept != given.end())
             hash = mix(hash, kept->second->data(), kept->second->size());
-        else if (read_regular_file(frame.filename, largest_file, "too large", bytes).empty())
-            hash = mix(hash, bytes.data(), bytes.size());
+        else if (const whole_file read = read_regular_file(frame.filename, largest_file, "too large");
+                 read.problem.empty())
+            hash = mix(hash, read.bytes.data(), read.bytes.size());
     }
     return hash;
 }
@@ -141,19 +142,12 @@ set_fingerprint fingerprint_of(const gaf_file& file, const frame_file_bytes& giv
     return cursors;
 }
 
-// Read under the folder's shared lock, as cursors-sheet reads it; empty
-// when there is no whole description, or another run is writing it (the
-// first run waits for that one).
+// Read as cursors-sheet reads the set; empty when it cannot be read whole,
+// or another run is writing it (the first run waits for that one).
 set_fingerprint fingerprint_of_set() {
-    folder_lock lock = lock_folder_for_reading(".", 0);
-    set_fingerprint cursors;
-    std::vector<unsigned char> bytes;
-    gaf_file file;
-    gaf_error error;
-    if (lock.handle != -1 && read_regular_file("cursors.gaf.txt", largest_file, "too large", bytes).empty() &&
-        read_gaf(std::string(bytes.begin(), bytes.end()), file, error))
-        cursors = fingerprint_of(file, {});
-    release_folder_lock(lock);
+    finished_set set = read_finished_set(".", nullptr, 0);
+    const set_fingerprint cursors = failed(set.problem) ? set_fingerprint{} : fingerprint_of(set.file, {});
+    release_folder_lock(set.lock);
     return cursors;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "formats/commit_record_text.h"
@@ -12,18 +13,21 @@ namespace {
 
 constexpr long long max_description_bytes = 64LL << 20;
 
+struct description_read {
+    gaf_file file;
+    file_problem problem;
+};
+
 // folder/cursors.gaf.txt, read with the strict reader.
-file_problem read_description(const std::string& folder, gaf_file& file) {
+description_read read_description(const std::string& folder) {
     const std::string path = path_in(folder, "cursors.gaf.txt");
-    std::vector<unsigned char> data;
-    std::string problem =
-        read_regular_file(path, max_description_bytes, "larger than 64 MiB, not a cursor description", data);
-    if (problem == std::strerror(ENOENT)) problem += " (run cursors there first: it draws the set and writes this)";
-    if (!problem.empty()) return {path, problem};
-    gaf_error error;
-    if (!read_gaf(std::string(data.begin(), data.end()), file, error))
-        return {path + (error.line > 0 ? ":" + std::to_string(error.line) : ""), error.message};
-    return {};
+    whole_file data = read_regular_file(path, max_description_bytes, "larger than 64 MiB, not a cursor description");
+    if (data.problem == std::strerror(ENOENT))
+        data.problem += " (run cursors there first: it draws the set and writes this)";
+    if (!data.problem.empty()) return {{}, {path, data.problem}};
+    gaf_read read = read_gaf(std::string(data.bytes.begin(), data.bytes.end()));
+    if (!read.problem.empty()) return {{}, {path + ":" + std::to_string(read.line), read.problem}};
+    return {std::move(read.file), {}};
 }
 
 // The description without the frames whose bytes are given: the files left
@@ -53,22 +57,25 @@ frame_images frame_sizes(const std::string& folder, const gaf_file& file, const 
 
 }  // namespace
 
-finished_set read_finished_set(const std::string& folder, const committed_set* committed) {
+finished_set read_finished_set(const std::string& folder, const committed_set* committed, int wait_ms) {
     finished_set set;
-    set.lock = lock_folder_for_reading(folder, writer_wait_ms);
+    set.lock = lock_folder_for_reading(folder, wait_ms);
     if (set.lock.held_by == folder_lock::writer) {
         set.problem = {folder, "a run of cursors is still writing into this folder after " +
-                                   seconds_text(writer_wait_ms) + "; try again when it is done"};
+                                   seconds_text(wait_ms) + "; try again when it is done"};
         return set;
     }
     if (const std::string unfinished = commit_left_unfinished(folder); !unfinished.empty()) {
         set.problem = {folder, unfinished};
         return set;
     }
-    if (committed)
+    if (committed) {
         set.file = committed->description;
-    else
-        set.problem = read_description(folder, set.file);
+    } else {
+        description_read read = read_description(folder);
+        set.file = std::move(read.file);
+        set.problem = read.problem;
+    }
     if (failed(set.problem)) return set;
     set.images = frame_sizes(folder, set.file, committed ? &committed->frames : nullptr);
     return set;

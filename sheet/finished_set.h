@@ -22,10 +22,11 @@ struct finished_set {
 };
 
 // Takes folder's lock shared (a run that is writing it is waited for up to
-// writer_wait_ms; a folder that cannot be locked, one of someone else's or
+// wait_ms; a folder that cannot be locked, one of someone else's or
 // a missing one, is read as it is, and the reading tells what is wrong),
 // refuses a folder where a run's commit is unfinished, reads the
 // description with the strict reader and every frame file's header. With
 // committed, the set a run has just committed there: its description and
 // the frames whose bytes it holds are taken from it, not read back.
-finished_set read_finished_set(const std::string& folder, const committed_set* committed = nullptr);
+finished_set read_finished_set(const std::string& folder, const committed_set* committed = nullptr,
+                               int wait_ms = writer_wait_ms);

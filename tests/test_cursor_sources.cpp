@@ -32,9 +32,9 @@ struct cursor_output {
 };
 
 std::map<std::string, cursor_output> outputs_of(const std::string& dir) {
-    gaf_file file;
-    gaf_error error;
-    EXPECT_TRUE(read_gaf(read_text(dir + "/cursors.gaf.txt"), file, error)) << error.line << ": " << error.message;
+    const gaf_read got = read_gaf(read_text(dir + "/cursors.gaf.txt"));
+    const gaf_file& file = got.file;
+    EXPECT_TRUE(got.problem.empty()) << got.line << ": " << got.problem;
     std::map<std::string, cursor_output> outputs;
     for (const gaf_gadget& gadget : file.gadgets) {
         cursor_output& output = outputs[gadget.name];

@@ -170,11 +170,11 @@ const std::vector<malformed_case> malformed_cases = {
 TEST(GafReader, RejectsEachMalformedLineWithItsNumberAndWhatWasExpected) {
     for (const malformed_case& c : malformed_cases) {
         SCOPED_TRACE("line " + std::to_string(c.line) + " as \"" + c.replacement + "\"");
-        gaf_file file;
-        gaf_error error;
-        EXPECT_FALSE(read_gaf(with_line(c.line, c.replacement, c.remove), file, error));
-        EXPECT_EQ(error.line, c.error_line);
-        EXPECT_EQ(error.message, c.message);
+        const gaf_read got = read_gaf(with_line(c.line, c.replacement, c.remove));
+        const gaf_file& file = got.file;
+        EXPECT_FALSE(got.problem.empty());
+        EXPECT_EQ(got.line, c.error_line);
+        EXPECT_EQ(got.problem, c.message);
         EXPECT_TRUE(file.gadgets.empty());
     }
 }
@@ -182,9 +182,9 @@ TEST(GafReader, RejectsEachMalformedLineWithItsNumberAndWhatWasExpected) {
 TEST(GafReader, TakesNamesThatOnlyLookLikeDevices) {
     for (const char* name : {"com0.tga", "console.tga", "lpt10.tga", "auxiliary.tga", "a.b.tga", "-x_y+z~.tga"}) {
         SCOPED_TRACE(name);
-        gaf_file file;
-        gaf_error error;
-        EXPECT_TRUE(read_gaf(with_line(14, std::string("        filename=") + name + ";"), file, error)) << error.message;
+        const gaf_read got = read_gaf(with_line(14, std::string("        filename=") + name + ";"));
+        const gaf_file& file = got.file;
+        EXPECT_TRUE(got.problem.empty()) << got.problem;
         ASSERT_EQ(file.gadgets.size(), 2u);
         EXPECT_EQ(file.gadgets[0].frames[0].filename, name);
     }
@@ -208,25 +208,22 @@ TEST(GafReader, RejectsTextThatEndsEarlyOrWithoutItsLastLineFeed) {
     };
     for (const ending& e : endings) {
         SCOPED_TRACE(e.text.size());
-        gaf_file file;
-        gaf_error error;
-        EXPECT_FALSE(read_gaf(e.text, file, error));
-        EXPECT_EQ(error.line, e.line);
-        EXPECT_EQ(error.message, e.message);
+        const gaf_read got = read_gaf(e.text);
+        EXPECT_EQ(got.line, e.line);
+        EXPECT_EQ(got.problem, e.message);
+        EXPECT_TRUE(got.file.gadgets.empty() && got.file.archive.empty());
     }
     std::string crlf;
     for (const std::string& line : valid_lines) crlf += line + "\r\n";
-    gaf_file file;
-    gaf_error error;
-    EXPECT_FALSE(read_gaf(crlf, file, error));
-    EXPECT_EQ(error.line, 1u);
-    EXPECT_EQ(error.message, "expected \"[gadget0]\", found \"[gadget0]\\r\"");
+    const gaf_read got = read_gaf(crlf);
+    EXPECT_EQ(got.line, 1u);
+    EXPECT_EQ(got.problem, "expected \"[gadget0]\", found \"[gadget0]\\r\"");
 }
 
 TEST(GafReader, ReadsEveryValueOfAValidText) {
-    gaf_file file;
-    gaf_error error;
-    ASSERT_TRUE(read_gaf(valid_text(), file, error)) << error.line << ": " << error.message;
+    const gaf_read got = read_gaf(valid_text());
+    const gaf_file& file = got.file;
+    ASSERT_TRUE(got.problem.empty()) << got.line << ": " << got.problem;
     EXPECT_EQ(file.archive, "cursors.gaf");
     ASSERT_EQ(file.gadgets.size(), 2u);
     const gaf_gadget& select = file.gadgets[0];
@@ -251,9 +248,10 @@ TEST(GafReader, ReadsEveryValueOfAValidText) {
 
     const std::string empty_set = "[gadget0]\n{\n    filename=x.gaf;\n    entries=1;\n}\n"
                                   "[gadget1]\n{\n    frames=0;\n    name=none;\n}\n";
-    ASSERT_TRUE(read_gaf(empty_set, file, error)) << error.line << ": " << error.message;
-    ASSERT_EQ(file.gadgets.size(), 1u);
-    EXPECT_TRUE(file.gadgets[0].frames.empty());
+    const gaf_read empty = read_gaf(empty_set);
+    ASSERT_TRUE(empty.problem.empty()) << empty.line << ": " << empty.problem;
+    ASSERT_EQ(empty.file.gadgets.size(), 1u);
+    EXPECT_TRUE(empty.file.gadgets[0].frames.empty());
 }
 
 // A set of gadgets with these frame counts, names of name_length
@@ -313,12 +311,12 @@ TEST(GafReader, TakesTheMostADescriptionMayHoldAndNoMore) {
     for (const cap_case& c : cases) {
         SCOPED_TRACE("case " + std::to_string(&c - cases.data()));
         const gaf_file written = set_of(c.frames, c.name_length, c.file_length);
-        gaf_file file;
-        gaf_error error;
-        const bool read = read_gaf(description_text(written), file, error);
-        EXPECT_EQ(read, c.error_line == 0) << error.line << ": " << error.message;
-        EXPECT_EQ(error.line, c.error_line);
-        EXPECT_EQ(error.message, c.message);
+        const gaf_read got = read_gaf(description_text(written));
+        const gaf_file& file = got.file;
+        const bool read = got.problem.empty();
+        EXPECT_EQ(read, c.error_line == 0) << got.line << ": " << got.problem;
+        EXPECT_EQ(got.line, c.error_line);
+        EXPECT_EQ(got.problem, c.message);
         EXPECT_EQ(file.gadgets.size(), read ? c.frames.size() : 0u);
         if (read) {
             EXPECT_EQ(description_text(file), description_text(written));
@@ -350,9 +348,9 @@ TEST(GafReader, ReadsWhatTheDescriptionWritersWrite) {
         }
         const std::string text = description_text(written);
 
-        gaf_file file;
-        gaf_error error;
-        ASSERT_TRUE(read_gaf(text, file, error)) << error.line << ": " << error.message;
+        const gaf_read got = read_gaf(text);
+        const gaf_file& file = got.file;
+        ASSERT_TRUE(got.problem.empty()) << got.line << ": " << got.problem;
         ASSERT_EQ(file.gadgets.size(), 22u);
         for (std::size_t g = 0; g < 22; ++g) {
             const set_cursor& entry = cursor_set()[g];
@@ -401,12 +399,11 @@ TEST(GafReader, SurvivesDamagedText) {
         }
         std::size_t lines = 0;
         for (char ch : damaged) lines += ch == '\n';
-        gaf_file file;
-        gaf_error error;
-        if (read_gaf(damaged, file, error)) continue;
-        ASSERT_GE(error.line, 1u);
-        ASSERT_LE(error.line, lines + 2);
-        ASSERT_EQ(error.message.rfind("expected ", 0), 0u) << error.message;
+        const gaf_read got = read_gaf(damaged);
+        if (got.problem.empty()) continue;
+        ASSERT_GE(got.line, 1u);
+        ASSERT_LE(got.line, lines + 2);
+        ASSERT_EQ(got.problem.rfind("expected ", 0), 0u) << got.problem;
     }
 }
 

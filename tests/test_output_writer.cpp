@@ -664,9 +664,9 @@ TEST_F(OutputWriter, MovesPutTheDescriptionLast) {
     EXPECT_EQ(run_in(dir_, headless, &err), 0) << err;
     const std::vector<std::string> moved = names_moved_in(watch);
     close(watch);
-    gaf_file file;
-    gaf_error error;
-    ASSERT_TRUE(read_gaf(read_text(path("cursors.gaf.txt")), file, error)) << error.message;
+    const gaf_read got = read_gaf(read_text(path("cursors.gaf.txt")));
+    const gaf_file& file = got.file;
+    ASSERT_TRUE(got.problem.empty()) << got.problem;
     std::vector<std::string> expected;
     for (const gaf_gadget& cursor : file.gadgets)
         for (const gaf_frame& frame : cursor.frames) {

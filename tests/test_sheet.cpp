@@ -80,8 +80,9 @@ protected:
 
     // The description and layout as the sheet program reads and lays them out.
     void read_layout() {
-        gaf_error error;
-        ASSERT_TRUE(read_gaf(read_text(dir + "/cursors.gaf.txt"), file, error)) << error.message;
+        gaf_read got = read_gaf(read_text(dir + "/cursors.gaf.txt"));
+        ASSERT_TRUE(got.problem.empty()) << got.line << ": " << got.problem;
+        file = std::move(got.file);
         images = read_frame_sizes(dir, file);
         load_images(dir, file, every_frame(file), images);
         layout = layout_sheet(file, view_of_set(file, images));
@@ -489,8 +490,9 @@ TEST_F(SheetTest, LeavesOutMiddleFramesItCannotHoldAndNeverDecodesThem) {
     write_file(dir + "/cursors.gaf.txt", description_of({{"one", {{1, 1, "real.tga"}}}, many}));
     const std::vector<std::uint32_t> real = unique_pixels(3, 2, 0x6a5b4c);
     write_file(dir + "/real.tga", tga_bytes(3, 2, real));
-    gaf_error error;
-    ASSERT_TRUE(read_gaf(read_text(dir + "/cursors.gaf.txt"), file, error)) << error.message;
+    gaf_read got = read_gaf(read_text(dir + "/cursors.gaf.txt"));
+    ASSERT_TRUE(got.problem.empty()) << got.line << ": " << got.problem;
+    file = std::move(got.file);
     const sheet_layout planned = layout_sheet(file, view_of_set(file, read_frame_sizes(dir, file)));
     ASSERT_TRUE(planned.fits);
     ASSERT_EQ(planned.rows.size(), 2u);
