@@ -241,7 +241,7 @@ bool write_plain(const std::string& path, const char* data, std::size_t size) {
 }
 
 bool write_early(const std::string& path, const char* data, std::size_t size) {
-    return write_whole_file(path, data, size).empty();
+    return write_whole_file(path, data, size).problem.empty();
 }
 
 bool all_closed() {

@@ -186,15 +186,15 @@ std::string last_commit_text(const last_commit& record, const std::string& versi
     return body + "end " + hex(crc_of(body.data(), body.size())) + "\n";
 }
 
-bool read_last_commit(const std::string& text, const std::string& version, last_commit& out) {
-    out = {};
+std::optional<last_commit> read_last_commit(const std::string& text, const std::string& version) {
+    last_commit record;
     const std::size_t end = text.rfind("end ");
     std::uint32_t check = 0;
     std::vector<std::string> lines;
     const bool whole = end != std::string::npos && (end == 0 || text[end - 1] == '\n') &&
                        text.size() == end + 13 && text.back() == '\n' && read_hex(text.substr(end + 4, 8), check) &&
                        crc_of(text.data(), end) == check && lines_of(text.substr(0, end), lines) &&
-                       read_body(lines, version, out);
-    if (!whole) out = {};
-    return whole;
+                       read_body(lines, version, record);
+    if (!whole) return std::nullopt;
+    return record;
 }

@@ -8,6 +8,7 @@
 // Both sides of the format are here: a text in lines, made by this
 // program's version alone, ending in a check of all before it.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,6 @@ std::string last_commit_text(const last_commit& record, const std::string& versi
 // Reads a record's text made by the given version, accepting only what
 // last_commit_text makes: the sources and cursors of the set table in its
 // order, under their own names, each number whole and in its range (a
-// hotspot within the 128 x 128 canvas), and the check at its end. False
-// for anything else, out then holding nothing to use.
-bool read_last_commit(const std::string& text, const std::string& version, last_commit& out);
+// hotspot within the 128 x 128 canvas), and the check at its end; none for
+// anything else.
+std::optional<last_commit> read_last_commit(const std::string& text, const std::string& version);

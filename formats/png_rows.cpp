@@ -112,10 +112,9 @@ void put_big_endian(std::vector<unsigned char>& out, uLong value) {
 
 }  // namespace
 
-std::string deflate_png_rows(int height, std::size_t row_bytes, const std::function<void(int, unsigned char*)>& pack,
-                             bool threads, std::vector<unsigned char>& stream) {
-    stream.clear();
-    if (height < 1 || row_bytes < 1 || row_bytes + 1 > 0xffffffffu) return "bad image size";
+deflated_rows deflate_png_rows(int height, std::size_t row_bytes, const std::function<void(int, unsigned char*)>& pack,
+                               bool threads) {
+    if (height < 1 || row_bytes < 1 || row_bytes + 1 > 0xffffffffu) return {{}, "bad image size"};
     const int band_rows = static_cast<int>(std::clamp<std::size_t>(band_bytes / row_bytes, 1, height));
     std::vector<band> bands;
     for (int first = 0; first < height; first += std::min(band_rows, height - first))
@@ -136,9 +135,11 @@ std::string deflate_png_rows(int height, std::size_t row_bytes, const std::funct
 
     std::size_t total = 6;
     for (const band& b : bands) {
-        if (!b.problem.empty()) return b.problem;
+        if (!b.problem.empty()) return {{}, b.problem};
         total += b.bytes.size();
     }
+    deflated_rows rows;
+    std::vector<unsigned char>& stream = rows.stream;
     stream.reserve(total);
     stream.push_back(0x78);  // deflate, 32 KiB window
     stream.push_back(0x01);  // fastest; header check bits
@@ -148,5 +149,5 @@ std::string deflate_png_rows(int height, std::size_t row_bytes, const std::funct
         adler = adler32_combine(adler, b.adler, static_cast<z_off_t>(b.length));
     }
     put_big_endian(stream, adler);
-    return "";
+    return rows;
 }

@@ -12,7 +12,11 @@
 // bytes depend on the image alone, never on the number of cores.
 //
 // pack(y, row) must fill row with the row_bytes samples of row y; with
-// threads it is called from several threads at once. Returns "" or what
-// went wrong, leaving stream empty then.
-std::string deflate_png_rows(int height, std::size_t row_bytes, const std::function<void(int, unsigned char*)>& pack,
-                             bool threads, std::vector<unsigned char>& stream);
+// threads it is called from several threads at once. Gives the stream, or
+// what went wrong and none.
+struct deflated_rows {
+    std::vector<unsigned char> stream;
+    std::string problem;
+};
+deflated_rows deflate_png_rows(int height, std::size_t row_bytes, const std::function<void(int, unsigned char*)>& pack,
+                               bool threads);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "platform/output_file.h"
 
@@ -136,8 +137,10 @@ png_encoded encode_png(BITMAP* bmp, bool with_alpha) {
     std::vector<unsigned char> image_data;
     std::vector<unsigned char> bytes;
     try {
-        problem = deflate_png_rows(bmp->h, static_cast<std::size_t>(bmp->w) * (with_alpha ? 4 : 3), pack,
-                                   is_memory_bitmap(bmp), image_data);
+        deflated_rows rows =
+            deflate_png_rows(bmp->h, static_cast<std::size_t>(bmp->w) * (with_alpha ? 4 : 3), pack, is_memory_bitmap(bmp));
+        problem = std::move(rows.problem);
+        image_data = std::move(rows.stream);
         bytes.reserve(image_data.size() + 1024);
     } catch (const std::bad_alloc&) {
         problem = "out of memory";

@@ -60,7 +60,7 @@ std::string write_record(const std::string& staging, const commit_plan& plan) {
     const std::string written = in(staging, std::string(commit_record) + ".new");
     // One a killed run left: its name goes (a link there is not followed).
     std::string problem = entry_exists(written) ? remove_file(written) : "";
-    if (problem.empty()) problem = write_new_file(written, text.data(), text.size());
+    if (problem.empty()) problem = write_new_file(written, text.data(), text.size()).problem;
     if (problem.empty()) problem = close_written_files().problem;
     if (problem.empty()) problem = replace_file(written, in(staging, commit_record));
     return problem;

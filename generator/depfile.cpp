@@ -55,7 +55,7 @@ std::string depfile_text(const std::string& folder, const std::vector<std::strin
 file_problem write_depfile(const std::string& given, const std::string& path, const std::string& folder,
                            const std::vector<std::string>& sources) {
     const std::string text = depfile_text(folder, sources);
-    if (regular_file_holds(path, text.data(), text.size())) return {};
+    if (regular_file_holds(path, text.data(), text.size()).holds) return {};
     return {given, write_output_file(path, text.data(), text.size())};
 }
 

@@ -15,9 +15,7 @@ enum target_state : int { untouched, reading, read_whole, taken };
 
 struct target_read {
     std::atomic<int> state{untouched};
-    bool regular = false;  // a regular file of at most max_read_ahead bytes, all in bytes
-    std::vector<unsigned char> bytes;
-    entry_stamp stamp;
+    entry_bytes entry;  // whole when a regular file of at most max_read_ahead bytes
 };
 
 struct targets_ahead {
@@ -39,7 +37,7 @@ void read_ahead(targets_ahead& ahead) {
         target_read& target = ahead.targets[i];
         int expected = untouched;
         if (!target.state.compare_exchange_strong(expected, reading)) continue;
-        target.regular = read_regular_entry(ahead.names[i], max_read_ahead, target.bytes, &target.stamp);
+        target.entry = read_regular_entry(ahead.names[i], max_read_ahead);
         target.state.store(read_whole, std::memory_order_release);
     }
 }
@@ -49,20 +47,19 @@ bool same_bytes(const std::vector<unsigned char>& bytes, const void* data, std::
 }
 
 // Whether name's target holds these bytes, from what was read ahead when it
-// is the name that comes next; its stamp in stamp when it does.
-bool target_holds(staging& files, const std::string& name, const void* data, std::size_t size, entry_stamp& stamp) {
+// is the name that comes next, with its stamp.
+entry_match target_holds(staging& files, const std::string& name, const void* data, std::size_t size) {
     targets_ahead* ahead = files.ahead.get();
     if (!ahead || files.next_ahead >= ahead->names.size() || ahead->names[files.next_ahead] != name ||
         size > max_read_ahead)
-        return regular_file_holds(name, data, size, &stamp);
+        return regular_file_holds(name, data, size);
     target_read& target = ahead->targets[files.next_ahead++];
     int expected = untouched;
-    if (target.state.compare_exchange_strong(expected, taken)) return regular_file_holds(name, data, size, &stamp);
+    if (target.state.compare_exchange_strong(expected, taken)) return regular_file_holds(name, data, size);
     while (target.state.load(std::memory_order_acquire) != read_whole) std::this_thread::yield();
-    const bool same = target.regular && same_bytes(target.bytes, data, size);
-    stamp = target.stamp;
-    std::vector<unsigned char>().swap(target.bytes);
-    return same;
+    const entry_match match{target.entry.whole && same_bytes(target.entry.bytes, data, size), target.entry.stamp};
+    std::vector<unsigned char>().swap(target.entry.bytes);
+    return match;
 }
 
 std::string staged_path(const std::string& name) { return std::string(staging_folder) + "/" + name; }
@@ -100,13 +97,16 @@ file_problem make_staging_folder(staging& files) {
 file_problem stage(staging& files, const std::string& name, const void* data, std::size_t size,
                   const std::string& fault) {
     entry_stamp& stamp = files.stamps[name];
-    if (target_holds(files, name, data, size, stamp)) return {};
+    const entry_match target = target_holds(files, name, data, size);
+    stamp = target.stamp;
+    if (target.holds) return {};
     if (!files.open) {
         const file_problem unmade = make_staging_folder(files);
         if (failed(unmade)) return unmade;
     }
-    const std::string problem = write_new_file(staged_path(name), data, size, &stamp);
-    if (!problem.empty()) return {name, fault + problem};
+    const file_written written = write_new_file(staged_path(name), data, size);
+    stamp = written.stamp;
+    if (!written.problem.empty()) return {name, fault + written.problem};
     files.staged.push_back(name);
     return {};
 }
@@ -226,7 +226,7 @@ file_problem stage_description(staging& files, const std::string& text) {
 
 bool stage_working_file(staging& files, const std::string& name, const std::string& text) {
     if (!files.open && failed(make_staging_folder(files))) return false;
-    return write_new_file(staged_path(name), text.data(), text.size()).empty();
+    return write_new_file(staged_path(name), text.data(), text.size()).problem.empty();
 }
 
 bool place_working_file(const std::string& name) { return replace_file(staged_path(name), name).empty(); }

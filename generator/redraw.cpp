@@ -1,6 +1,8 @@
 #include "generator/redraw.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include "formats/description.h"
 #include "platform/file_system.h"
@@ -37,9 +39,9 @@ const char* const description_name = "cursors.gaf.txt";
 // description on disk holds the same: a record cannot put a hotspot there
 // that the set did not have.
 bool description_holds_recorded_blocks(const last_commit& record, const std::vector<bool>& draw) {
-    std::vector<unsigned char> bytes;
-    if (!read_regular_entry(description_name, std::size_t{1} << 24, bytes)) return false;
-    const gaf_read read = read_gaf(std::string(bytes.begin(), bytes.end()));
+    const entry_bytes entry = read_regular_entry(description_name, std::size_t{1} << 24);
+    if (!entry.whole) return false;
+    const gaf_read read = read_gaf(std::string(entry.bytes.begin(), entry.bytes.end()));
     const gaf_file& file = read.file;
     if (!read.problem.empty() || file.gadgets.size() != cursor_set().size()) return false;
     for (std::size_t c = 0; c < cursor_set().size(); ++c) {
@@ -60,14 +62,15 @@ bool description_holds_recorded_blocks(const last_commit& record, const std::vec
 
 found_record read_last_commit_record(const std::string& version) {
     found_record found;
-    std::vector<unsigned char> bytes;
-    entry_stamp stamp;
-    if (!read_regular_entry(last_commit_record, max_record_size, bytes, &stamp) || !stamp.owned) return found;
+    const entry_bytes entry = read_regular_entry(last_commit_record, max_record_size);
+    const entry_stamp& stamp = entry.stamp;
+    if (!entry.whole || !stamp.owned) return found;
     const entry_stamp folder = stamp_of_entry(".");
-    if (!read_last_commit(std::string(bytes.begin(), bytes.end()), version, found.record) ||
-        found.record.folder.device != folder.device || found.record.folder.id != folder.id ||
+    std::optional<last_commit> record = read_last_commit(std::string(entry.bytes.begin(), entry.bytes.end()), version);
+    if (!record || record->folder.device != folder.device || record->folder.id != folder.id ||
         stamp.device != folder.device)
         return {};
+    found.record = std::move(*record);
     found.usable = true;
     found.written = stamp.modified;
     found.stamp = stamp;

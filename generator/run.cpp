@@ -177,7 +177,6 @@ void take_recorded(run_state& run, int number, const set_cursor& cursor, std::si
     const std::vector<recorded_frame>& frames = run.last.record.cursors[index];
     run.frames += static_cast<int>(frames.size());
     gaf_gadget taken{number, cursor.name, {}};
-    std::vector<unsigned char> bytes;
     for (std::size_t i = 0; i < frames.size(); ++i) {
         const int n = static_cast<int>(i);
         taken.frames.push_back({n, frames[i].x_pos, frames[i].y_pos, frame_name(cursor, n)});
@@ -188,8 +187,8 @@ void take_recorded(run_state& run, int number, const set_cursor& cursor, std::si
         const auto kept = run.earlier_set ? run.earlier_set->frames.find(name) : frame_file_bytes::const_iterator{};
         if (run.earlier_set && kept != run.earlier_set->frames.end())
             keep_frame(run, name, *kept->second, kept->second);
-        else if (read_regular_entry(name, 1 << 20, bytes))
-            keep_frame(run, name, bytes);
+        else if (const entry_bytes entry = read_regular_entry(name, 1 << 20); entry.whole)
+            keep_frame(run, name, entry.bytes);
     }
     run.description.gadgets.push_back(taken);
 }

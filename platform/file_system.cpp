@@ -89,10 +89,9 @@ entry_stamp stamp_of(const struct stat& st) {
     return stamp;
 }
 
-void put_stamp(int fd, entry_stamp* stamp) {
-    if (!stamp) return;
+entry_stamp stamp_of_open(int fd) {
     struct stat st {};
-    *stamp = fstat(fd, &st) == 0 ? stamp_of(st) : entry_stamp{};
+    return fstat(fd, &st) == 0 ? stamp_of(st) : entry_stamp{};
 }
 
 }  // namespace
@@ -105,27 +104,27 @@ entry_stamp stamp_of_entry(const std::string& path) {
 
 namespace {
 
-std::string write_opened(const std::string& path, int flags, const void* data, std::size_t size, entry_stamp* stamp) {
+file_written write_opened(const std::string& path, int flags, const void* data, std::size_t size) {
     const int fd = open(path.c_str(), flags | O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return std::strerror(errno);
+    if (fd < 0) return {std::strerror(errno), {}};
     const int error = write_all(fd, data, size);
     if (error) {
         close(fd);
-        return error == write_stalled ? "nothing could be written" : std::strerror(error);
+        return {error == write_stalled ? "nothing could be written" : std::strerror(error), {}};
     }
-    put_stamp(fd, stamp);
+    const entry_stamp stamp = stamp_of_open(fd);
     close_in_background(fd, path);
-    return "";
+    return {"", stamp};
 }
 
 }  // namespace
 
-std::string write_whole_file(const std::string& path, const void* data, std::size_t size, entry_stamp* stamp) {
-    return write_opened(path, O_TRUNC, data, size, stamp);
+file_written write_whole_file(const std::string& path, const void* data, std::size_t size) {
+    return write_opened(path, O_TRUNC, data, size);
 }
 
-std::string write_new_file(const std::string& path, const void* data, std::size_t size, entry_stamp* stamp) {
-    return write_opened(path, O_EXCL | O_NOFOLLOW, data, size, stamp);
+file_written write_new_file(const std::string& path, const void* data, std::size_t size) {
+    return write_opened(path, O_EXCL | O_NOFOLLOW, data, size);
 }
 
 file_problem close_written_files() { return wait_for_background_closes(); }
@@ -192,15 +191,15 @@ std::string link_file(const std::string& from, const std::string& to) {
     return result(linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0));
 }
 
-bool regular_file_holds(const std::string& path, const void* data, std::size_t size, entry_stamp* stamp) {
+entry_match regular_file_holds(const std::string& path, const void* data, std::size_t size) {
     struct stat st {};
     const int fd = open_regular_entry(path, st);
-    if (fd < 0) return false;
-    if (stamp) *stamp = stamp_of(st);
-    const bool same = static_cast<unsigned long long>(st.st_size) == size &&
-                      reads_as(fd, static_cast<const unsigned char*>(data), size);
+    if (fd < 0) return {};
+    entry_match match{false, stamp_of(st)};
+    match.holds = static_cast<unsigned long long>(st.st_size) == size &&
+                  reads_as(fd, static_cast<const unsigned char*>(data), size);
     close(fd);
-    return same;
+    return match;
 }
 
 namespace {
@@ -293,24 +292,22 @@ void close_held_files_apart(held_files& held) {
     held.handles.clear();
 }
 
-bool read_regular_entry(const std::string& path, std::size_t max_size, std::vector<unsigned char>& bytes,
-                        entry_stamp* stamp) {
-    bytes.clear();
+entry_bytes read_regular_entry(const std::string& path, std::size_t max_size) {
     struct stat st {};
     const int fd = open_regular_entry(path, st);
-    if (fd < 0) return false;
-    if (stamp) *stamp = stamp_of(st);
-    bool whole = static_cast<unsigned long long>(st.st_size) <= max_size;
-    if (whole) bytes.resize(static_cast<std::size_t>(st.st_size));
-    for (std::size_t done = 0; whole && done < bytes.size();) {
+    if (fd < 0) return {};
+    entry_bytes entry{static_cast<unsigned long long>(st.st_size) <= max_size, {}, stamp_of(st)};
+    std::vector<unsigned char>& bytes = entry.bytes;
+    if (entry.whole) bytes.resize(static_cast<std::size_t>(st.st_size));
+    for (std::size_t done = 0; entry.whole && done < bytes.size();) {
         const ssize_t got = read(fd, bytes.data() + done, bytes.size() - done);
         if (got < 0 && errno == EINTR) continue;
-        whole = got > 0;
-        if (whole) done += static_cast<std::size_t>(got);
+        entry.whole = got > 0;
+        if (entry.whole) done += static_cast<std::size_t>(got);
     }
     close(fd);
-    if (!whole) bytes.clear();
-    return whole;
+    if (!entry.whole) bytes.clear();
+    return entry;
 }
 
 bool entry_exists(const std::string& path) {
@@ -541,13 +538,13 @@ int write_all(int fd, const void* data, std::size_t size) {
     return 0;
 }
 
-int create_temporary(const std::string& path, std::string& temporary) {
-    temporary = path + ".tmp-XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) return -1;
+temporary_file create_temporary(const std::string& path) {
+    temporary_file made{-1, path + ".tmp-XXXXXX", 0};
+    made.fd = mkstemp(made.path.data());
+    if (made.fd < 0) return {-1, "", errno};
     // mkstemp makes the file for its owner alone
     const mode_t mask = umask(0);
     umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    return fd;
+    fchmod(made.fd, 0666 & ~mask);
+    return made;
 }

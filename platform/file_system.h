@@ -35,15 +35,18 @@ bool same_stamp(const entry_stamp& a, const entry_stamp& b);
 entry_stamp stamp_of_entry(const std::string& path);
 
 // Creates or truncates path (new files get the usual 0666 less the umask)
-// and writes size bytes of data to it, checking every call. The file may be
-// closed later: see close_written_files. With stamp, the written file's
-// stamp is put there (taken from the open file).
-std::string write_whole_file(const std::string& path, const void* data, std::size_t size,
-                             entry_stamp* stamp = nullptr);
+// and writes size bytes of data to it, checking every call: "" and the
+// written file's stamp (taken from the open file), or what went wrong. The
+// file may be closed later: see close_written_files.
+struct file_written {
+    std::string problem;
+    entry_stamp stamp;
+};
+file_written write_whole_file(const std::string& path, const void* data, std::size_t size);
 
 // write_whole_file for a file that must be new: nothing may be at path, not
 // even a link (which is never followed); the file is made by this call.
-std::string write_new_file(const std::string& path, const void* data, std::size_t size, entry_stamp* stamp = nullptr);
+file_written write_new_file(const std::string& path, const void* data, std::size_t size);
 
 // Waits until every file write_whole_file or write_new_file wrote is closed.
 // None when all closed cleanly, else the first that did not: its path and
@@ -92,18 +95,26 @@ std::string link_file(const std::string& from, const std::string& to);
 // folder or a pipe) holding exactly the size bytes of data. Its size is
 // compared first, then its bytes, read without waiting on anything that is
 // not a plain file; a file that cannot be read counts as not holding them.
-// With stamp, the stamp of the file opened is put there.
-bool regular_file_holds(const std::string& path, const void* data, std::size_t size, entry_stamp* stamp = nullptr);
+// With it comes the stamp of the file opened.
+struct entry_match {
+    bool holds = false;
+    entry_stamp stamp;
+};
+entry_match regular_file_holds(const std::string& path, const void* data, std::size_t size);
 
 // The bytes of the entry at path, read as regular_file_holds reads them, for
-// comparing later: true and its bytes when it is a regular file of at most
-// max_size bytes read whole; false when it holds no bytes of at most
-// max_size (nothing there, a link, a folder, a pipe, a larger file, one that
-// cannot be read). regular_file_holds(path, data, size) with size at most
-// max_size is then true exactly when this gives data's bytes. With stamp,
-// the stamp of the file opened is put there.
-bool read_regular_entry(const std::string& path, std::size_t max_size, std::vector<unsigned char>& bytes,
-                        entry_stamp* stamp = nullptr);
+// comparing later: whole and its bytes when it is a regular file of at most
+// max_size bytes read whole; not whole and no bytes when it holds no bytes
+// of at most max_size (nothing there, a link, a folder, a pipe, a larger
+// file, one that cannot be read). regular_file_holds(path, data, size) with
+// size at most max_size then holds exactly when this gives data's bytes.
+// With them comes the stamp of the file opened.
+struct entry_bytes {
+    bool whole = false;
+    std::vector<unsigned char> bytes;
+    entry_stamp stamp;
+};
+entry_bytes read_regular_entry(const std::string& path, std::size_t max_size);
 
 // Whether anything, even a dangling symbolic link, is at path.
 bool entry_exists(const std::string& path);
@@ -213,7 +224,12 @@ std::string working_folder();
 constexpr int write_stalled = -1;
 int write_all(int fd, const void* data, std::size_t size);
 
-// Creates a new file path.tmp-XXXXXX (the Xs made unique, the name left in
-// temporary) open for writing, with the mode a plain create would give.
-// Returns its descriptor, or -1 with errno set.
-int create_temporary(const std::string& path, std::string& temporary);
+// Creates a new file path.tmp-XXXXXX (the Xs made unique) open for
+// writing, with the mode a plain create would give: its descriptor and
+// name, or -1 and the error number.
+struct temporary_file {
+    int fd = -1;
+    std::string path;
+    int error = 0;
+};
+temporary_file create_temporary(const std::string& path);

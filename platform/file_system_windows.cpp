@@ -121,27 +121,27 @@ namespace {
 
 // The last write time is read once the file is closed: the file system
 // may set it as the handle closes.
-std::string write_opened(const std::string& path, int flags, const void* data, std::size_t size, entry_stamp* stamp) {
+file_written write_opened(const std::string& path, int flags, const void* data, std::size_t size) {
     const int fd = _wopen(wide(path).c_str(), flags | _O_WRONLY | _O_CREAT | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
-    if (fd < 0) return std::strerror(errno);
+    if (fd < 0) return {std::strerror(errno), {}};
     const int error = write_all(fd, data, size);
     std::string problem;
     if (error) problem = error == write_stalled ? "nothing could be written" : std::strerror(error);
     if (_close(fd) != 0 && problem.empty()) problem = std::strerror(errno);
-    if (stamp) *stamp = problem.empty() ? stamp_of_entry(path) : entry_stamp{};
-    return problem;
+    if (!problem.empty()) return {problem, {}};
+    return {"", stamp_of_entry(path)};
 }
 
 }  // namespace
 
-std::string write_whole_file(const std::string& path, const void* data, std::size_t size, entry_stamp* stamp) {
-    return write_opened(path, _O_TRUNC, data, size, stamp);
+file_written write_whole_file(const std::string& path, const void* data, std::size_t size) {
+    return write_opened(path, _O_TRUNC, data, size);
 }
 
 // _O_EXCL opens with CREATE_NEW: anything at the name, a link or a junction
 // too, makes it fail.
-std::string write_new_file(const std::string& path, const void* data, std::size_t size, entry_stamp* stamp) {
-    return write_opened(path, _O_EXCL, data, size, stamp);
+file_written write_new_file(const std::string& path, const void* data, std::size_t size) {
+    return write_opened(path, _O_EXCL, data, size);
 }
 
 // Files are closed as they are written.
@@ -248,11 +248,11 @@ HANDLE open_regular_entry(const std::string& path, unsigned long long& size) {
 
 }  // namespace
 
-bool regular_file_holds(const std::string& path, const void* data, std::size_t size, entry_stamp* stamp) {
+entry_match regular_file_holds(const std::string& path, const void* data, std::size_t size) {
     unsigned long long found_size = 0;
     const HANDLE file = open_regular_entry(path, found_size);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    if (stamp) *stamp = stamp_of_handle(file);
+    if (file == INVALID_HANDLE_VALUE) return {};
+    const entry_stamp stamp = stamp_of_handle(file);
     const unsigned char* expected = static_cast<const unsigned char*>(data);
     unsigned char chunk[1 << 14];
     bool same = found_size == size;
@@ -263,7 +263,7 @@ bool regular_file_holds(const std::string& path, const void* data, std::size_t s
         done += got;
     }
     CloseHandle(file);
-    return same;
+    return {same, stamp};
 }
 
 // Windows frees a file when its last handle closes, as POSIX does, but a
@@ -273,24 +273,22 @@ held_files::~held_files() = default;
 void close_held_files(held_files& held) { held.handles.clear(); }
 void close_held_files_apart(held_files& held) { held.handles.clear(); }
 
-bool read_regular_entry(const std::string& path, std::size_t max_size, std::vector<unsigned char>& bytes,
-                        entry_stamp* stamp) {
-    bytes.clear();
+entry_bytes read_regular_entry(const std::string& path, std::size_t max_size) {
     unsigned long long size = 0;
     const HANDLE file = open_regular_entry(path, size);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    if (stamp) *stamp = stamp_of_handle(file);
-    bool whole = size <= max_size;
-    if (whole) bytes.resize(static_cast<std::size_t>(size));
-    for (std::size_t done = 0; whole && done < bytes.size();) {
+    if (file == INVALID_HANDLE_VALUE) return {};
+    entry_bytes entry{size <= max_size, {}, stamp_of_handle(file)};
+    std::vector<unsigned char>& bytes = entry.bytes;
+    if (entry.whole) bytes.resize(static_cast<std::size_t>(size));
+    for (std::size_t done = 0; entry.whole && done < bytes.size();) {
         DWORD got = 0;
         const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 20));
-        whole = ReadFile(file, bytes.data() + done, wanted, &got, nullptr) && got > 0;
+        entry.whole = ReadFile(file, bytes.data() + done, wanted, &got, nullptr) && got > 0;
         done += got;
     }
     CloseHandle(file);
-    if (!whole) bytes.clear();
-    return whole;
+    if (!entry.whole) bytes.clear();
+    return entry;
 }
 
 bool entry_exists(const std::string& path) {
@@ -508,7 +506,9 @@ int write_all(int fd, const void* data, std::size_t size) {
 
 // Windows files have no mode bits: mkstemp's file is as a plain create makes
 // it. Its narrow call reads the name in the process's code page, UTF-8.
-int create_temporary(const std::string& path, std::string& temporary) {
-    temporary = path + ".tmp-XXXXXX";
-    return mkstemp(temporary.data());
+temporary_file create_temporary(const std::string& path) {
+    temporary_file made{-1, path + ".tmp-XXXXXX", 0};
+    made.fd = mkstemp(made.path.data());
+    if (made.fd < 0) return {-1, "", errno};
+    return made;
 }

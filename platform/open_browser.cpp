@@ -24,10 +24,9 @@ std::shared_ptr<browser_opening> ended_opening(const std::string& problem) {
 
 }  // namespace
 
-bool opening_ended(const browser_opening& opening, std::string& problem) {
+opening_state opening_ended(const browser_opening& opening) {
     const std::lock_guard<std::mutex> hold(opening.lock);
-    problem = opening.problem;
-    return opening.done;
+    return {opening.done, opening.problem};
 }
 
 #ifdef _WIN32

@@ -9,7 +9,11 @@
 struct browser_opening;
 std::shared_ptr<browser_opening> open_in_browser(const std::string& address);
 
-// Whether the opener has ended (or never started), and if so, in problem,
-// why the page is not shown: no desktop, no program to ask, an opener that
-// ended with an error; "" when it went well.
-bool opening_ended(const browser_opening& opening, std::string& problem);
+// Whether the opener has ended (or never started), and if so why the page
+// is not shown: no desktop, no program to ask, an opener that ended with an
+// error; "" when it went well.
+struct opening_state {
+    bool ended = false;
+    std::string problem;
+};
+opening_state opening_ended(const browser_opening& opening);

@@ -14,9 +14,10 @@ std::string cannot_write(int error) { return std::string("cannot be written: ") 
 }  // namespace
 
 std::string write_output_file(const std::string& path, const void* data, std::size_t size) {
-    std::string temporary;
-    const int fd = create_temporary(path, temporary);
-    if (fd < 0) return cannot_write(errno);
+    const temporary_file made = create_temporary(path);
+    if (made.fd < 0) return cannot_write(made.error);
+    const int fd = made.fd;
+    const std::string& temporary = made.path;
     const int written = write_all(fd, data, size);
     int error = written == write_stalled ? ENOSPC : written;
     if (close(fd) != 0 && !error) error = errno;

@@ -490,7 +490,7 @@ file_problem write_into(const std::string& dir, std::vector<std::string>& made)
         if (!drawn(im, tga))
             return {path, "cannot create bitmap"};
         made.push_back(path);
-        const std::string problem = write_whole_file(path, tga.data(), tga.size());
+        const std::string problem = write_whole_file(path, tga.data(), tga.size()).problem;
         if (!problem.empty())
             return {path, "cannot be written: " + problem};
     }

@@ -390,12 +390,13 @@ void poll_sources(watch_state& state) {
 // With --open: an opener that failed is told once, with the address to
 // open by hand.
 void tell_opening(watch_state& state, const watch_options& options) {
-    std::string problem;
-    if (!state.opening || !opening_ended(*state.opening, problem)) return;
+    if (!state.opening) return;
+    const opening_state opening = opening_ended(*state.opening);
+    if (!opening.ended) return;
     state.opening.reset();
-    if (!problem.empty() && !options.run.quiet)
+    if (!opening.problem.empty() && !options.run.quiet)
         report_problem("cursors", "",
-                       "the live page is not opened in a browser: " + problem + "; open " + state.address +
+                       "the live page is not opened in a browser: " + opening.problem + "; open " + state.address +
                            " by hand");
 }
 

@@ -38,7 +38,7 @@ TEST(BackgroundClose, WrittenFilesAreWholeAndNoneStaysOpen) {
     int most_open = 0;
     for (int i = 0; i < files; ++i) {
         const std::vector<unsigned char> bytes = file_bytes(i);
-        ASSERT_EQ(write_whole_file(dir + "/" + std::to_string(i), bytes.data(), bytes.size()), "");
+        ASSERT_EQ(write_whole_file(dir + "/" + std::to_string(i), bytes.data(), bytes.size()).problem, "");
         most_open = std::max(most_open, open_descriptors() - before);
     }
     const file_problem closed = close_written_files();

@@ -191,9 +191,9 @@ TEST_F(FramePipeline, StagesAFrameUnlessItsTargetHoldsItsBytes) {
             empty_folder(dir_);
             write_file("new.bytes", bytes);
             ASSERT_EQ(std::system(c.lay), 0) << c.lay;
-            std::vector<unsigned char> read;
-            EXPECT_EQ(read_regular_entry("frame.tga", bytes.size() + 1, read) && read == bytes, !c.staged);
-            EXPECT_FALSE(read_regular_entry("frame.tga", bytes.size() - 2, read));
+            const entry_bytes read = read_regular_entry("frame.tga", bytes.size() + 1);
+            EXPECT_EQ(read.whole && read.bytes == bytes, !c.staged);
+            EXPECT_FALSE(read_regular_entry("frame.tga", bytes.size() - 2).whole);
             if (!way.names.empty()) read_targets_ahead(files_, way.names);
             if (way.waited) wait_until_read_ahead(files_, "frame.tga");
             EXPECT_FALSE(failed(stage_frame(files_, "frame.tga", bytes)));

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -134,8 +135,9 @@ TEST_F(LastCommit, EveryEditGivesTheBytesOfAFullRun) {
              const long long tick = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
              const std::string text = read_text(dir + "/" + last_commit_record);
              const std::string version = version_of_record(text);
-             last_commit record;
-             ASSERT_TRUE(read_last_commit(text, version, record));
+             std::optional<last_commit> read = read_last_commit(text, version);
+             ASSERT_TRUE(read);
+             last_commit& record = *read;
              for (auto& frames : record.cursors)
                  for (recorded_frame& frame : frames) frame.stamp.modified = tick;
              record.description.modified = tick;
@@ -180,8 +182,9 @@ TEST_F(LastCommit, EveryEditGivesTheBytesOfAFullRun) {
          [&](const std::string& dir, const std::string&) {
              const std::string text = read_text(dir + "/" + last_commit_record);
              const std::string version = version_of_record(text);
-             last_commit record;
-             ASSERT_TRUE(read_last_commit(text, version, record));
+             std::optional<last_commit> read = read_last_commit(text, version);
+             ASSERT_TRUE(read);
+             last_commit& record = *read;
              record.cursors[0][2].x_pos += 1;  // cursormove2
              write_file(dir + "/" + last_commit_record, last_commit_text(record, version));
              recolour(dir + images + "hourglass.tga");
@@ -261,21 +264,20 @@ TEST(LastCommitRecord, ReadsBackWhatItWritesAndRefusesAnyChangedByte) {
     }
     record.description = record.cursors[0][0].stamp;
     const std::string text = last_commit_text(record, "9.8.7");
-    last_commit read;
-    ASSERT_TRUE(read_last_commit(text, "9.8.7", read));
-    EXPECT_EQ(last_commit_text(read, "9.8.7"), text);
-    EXPECT_FALSE(read_last_commit(text, "9.8.8", read)) << "another version";
-    EXPECT_TRUE(read.sources.empty());
-    EXPECT_FALSE(read_last_commit(text.substr(0, text.size() - 1), "9.8.7", read)) << "truncated";
-    EXPECT_FALSE(read_last_commit(text + "frame 0 0 0 1 1 1 1 1 1\n", "9.8.7", read)) << "a line added";
+    const std::optional<last_commit> read = read_last_commit(text, "9.8.7");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(last_commit_text(*read, "9.8.7"), text);
+    EXPECT_FALSE(read_last_commit(text, "9.8.8")) << "another version";
+    EXPECT_FALSE(read_last_commit(text.substr(0, text.size() - 1), "9.8.7")) << "truncated";
+    EXPECT_FALSE(read_last_commit(text + "frame 0 0 0 1 1 1 1 1 1\n", "9.8.7")) << "a line added";
     for (std::size_t at = 0; at < text.size(); at += 7) {
         std::string changed = text;
         changed[at] = changed[at] == '1' ? '2' : '1';
-        EXPECT_FALSE(read_last_commit(changed, "9.8.7", read)) << "byte " << at;
+        EXPECT_FALSE(read_last_commit(changed, "9.8.7")) << "byte " << at;
     }
     // A hotspot outside the canvas, with its check made anew.
     record.cursors[0][0].x_pos = 65;
-    EXPECT_FALSE(read_last_commit(last_commit_text(record, "9.8.7"), "9.8.7", read));
+    EXPECT_FALSE(read_last_commit(last_commit_text(record, "9.8.7"), "9.8.7"));
 }
 
 }  // namespace
