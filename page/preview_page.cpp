@@ -7,6 +7,7 @@
 #include <set>
 #include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "formats/cursor_set.h"
@@ -54,7 +55,7 @@ void append_base64(std::string& out, const std::vector<unsigned char>& data) {
 class image_table {
 public:
     // With known, a picture found there is taken from it, not encoded.
-    image_table(std::string& problem, encoded_pictures* known) : problem_(problem), known_(known) {}
+    explicit image_table(encoded_pictures* known) : known_(known) {}
 
     // The index of image padded into a box of w x h at (x, y). Frames with
     // the same pixels share one image (frame_images.h), so each padded
@@ -88,6 +89,8 @@ public:
     }
 
     const std::vector<std::string>& urls() const { return urls_; }
+    // The first picture that could not be made, "" while all could.
+    const std::string& problem() const { return problem_; }
     // The pictures of this table, to be known to the next one.
     encoded_pictures& pictures() { return pictures_; }
 
@@ -134,7 +137,7 @@ private:
         return -1;
     }
 
-    std::string& problem_;
+    std::string problem_;
     encoded_pictures* known_;
     encoded_pictures pictures_;
     std::vector<std::string> urls_;
@@ -179,10 +182,14 @@ void append_frame(std::string& out, const gaf_frame& frame, const frame_view& vi
 
 // The box a cursor's frames are padded to: its image box, or a small one
 // when that is too large to draw.
-view_box page_box(const cursor_view& view, bool& too_large) {
+struct page_view_box {
+    view_box box;
+    bool too_large = false;
+};
+page_view_box page_box(const cursor_view& view) {
     const view_box& b = view.image_box;
-    too_large = static_cast<long long>(b.width()) * b.height() > max_box_pixels;
-    return too_large ? view_box{-small_box_reach, -small_box_reach, small_box_reach, small_box_reach} : b;
+    if (static_cast<long long>(b.width()) * b.height() <= max_box_pixels) return {b, false};
+    return {{-small_box_reach, -small_box_reach, small_box_reach, small_box_reach}, true};
 }
 
 // The pixels of every distinct picture the page encodes: each padded frame
@@ -192,8 +199,9 @@ long long encoded_pixels(const gaf_file& file, const set_view& view, const frame
     std::set<std::pair<int, int>> placeholders;
     long long pixels = 0;
     for (std::size_t g = 0; g < file.gadgets.size(); ++g) {
-        bool too_large = false;
-        const view_box b = page_box(view.cursors[g], too_large);
+        const page_view_box shown_box = page_box(view.cursors[g]);
+        const view_box& b = shown_box.box;
+        const bool too_large = shown_box.too_large;
         const long long box_pixels = static_cast<long long>(b.width()) * b.height();
         for (std::size_t i = 0; i < file.gadgets[g].frames.size(); ++i) {
             const frame_view& shown = view.cursors[g].frames[i];
@@ -231,8 +239,12 @@ void append_sources_of(std::string& out, const std::string& name) {
 // The source sprites beside the cursors: each with its picture (a data URL
 // of its own, apart from the set's pictures: the sources are the folder's
 // as they are now, not the set's) or why there is none.
-std::string sprites_text(const std::vector<source_sprite>& sprites, std::string& problem) {
-    image_table table(problem, nullptr);
+struct sprites_made {
+    std::string text;
+    std::string problem;
+};
+sprites_made sprites_text(const std::vector<source_sprite>& sprites) {
+    image_table table(nullptr);
     std::string out = "[";
     for (const source_sprite& sprite : sprites) {
         out += '{';
@@ -243,7 +255,7 @@ std::string sprites_text(const std::vector<source_sprite>& sprites, std::string&
             append_field(out, "w", image->w);
             append_field(out, "h", image->h);
             const int index = table.padded(image, image->w, image->h, 0, 0);
-            if (index < 0) return "[]";
+            if (index < 0) return {"[]", table.problem()};
             append_field(out, "url", std::string_view(table.urls()[index]));
         } else {
             append_field(out, "problem", sprite.problem);
@@ -252,15 +264,16 @@ std::string sprites_text(const std::vector<source_sprite>& sprites, std::string&
         out += ',';
     }
     if (out.back() == ',') out.pop_back();
-    return out + "]";
+    return {out + "]", ""};
 }
 
 // Every frame is padded to the cursor's box. The strip shows the frames the
 // view shows; stepping reaches the rest.
 void append_cursor(std::string& out, const gaf_gadget& cursor, const cursor_view& view, const frame_images& images,
                    image_table& table) {
-    bool too_large = false;
-    const view_box b = page_box(view, too_large);
+    const page_view_box shown_box = page_box(view);
+    const view_box& b = shown_box.box;
+    const bool too_large = shown_box.too_large;
     out += '{';
     append_field(out, "number", cursor.number);
     append_field(out, "name", cursor.name);
@@ -317,18 +330,21 @@ page_set page_set_of(const gaf_file& file, const set_view& view, const frame_ima
         set.problem = "the page would be too large (more than " + std::to_string(max_page_pixels) + " pixels of frames)";
         return set;
     }
-    image_table table(set.problem, known);
+    image_table table(known);
     // The page's data names its cursors "gadgets", as the description does.
     set.gadgets = "[";
     for (std::size_t g = 0; g < file.gadgets.size(); ++g) {
         append_cursor(set.gadgets, file.gadgets[g], view.cursors[g], images, table);
         set.gadgets += ',';
-        if (!set.problem.empty()) return {"", {}, set.problem};
+        if (!table.problem().empty()) return {"", {}, table.problem()};
     }
     if (!file.gadgets.empty()) set.gadgets.pop_back();
     set.gadgets += ']';
-    if (sprites) set.sources = sprites_text(*sprites, set.problem);
-    if (!set.problem.empty()) return {"", {}, set.problem};
+    if (sprites) {
+        sprites_made made = sprites_text(*sprites);
+        if (!made.problem.empty()) return {"", {}, made.problem};
+        set.sources = std::move(made.text);
+    }
     set.images = table.urls();
     if (known) *known = std::move(table.pictures());
     return set;

@@ -412,22 +412,21 @@ void close_gate(const std::string& folder, int gate) {
 
 using lock_clock = std::chrono::steady_clock;
 
-// Waits, trying every millisecond, for operation on fd; false when the
-// deadline passes or stopped() says so first. A writer waits for readers
-// alone: it gives up as soon as another writer has the lock.
-bool wait_for_lock(int fd, int operation, lock_clock::time_point deadline, const std::function<bool()>& stopped,
-                   bool& was_stopped) {
+enum class lock_wait { taken, refused, stopped };
+
+// Waits, trying every millisecond, for operation on fd; refused (errno
+// telling why) when the deadline passes, stopped when stopped() says so
+// first. A writer waits for readers alone: it gives up as soon as another
+// writer has the lock.
+lock_wait wait_for_lock(int fd, int operation, lock_clock::time_point deadline, const std::function<bool()>& stopped) {
     for (;;) {
-        if (try_lock(fd, operation)) return true;
-        if (errno != EWOULDBLOCK || lock_clock::now() >= deadline) return false;
+        if (try_lock(fd, operation)) return lock_wait::taken;
+        if (errno != EWOULDBLOCK || lock_clock::now() >= deadline) return lock_wait::refused;
         if (operation == LOCK_EX && !only_readers(fd)) {
             errno = EWOULDBLOCK;
-            return false;
+            return lock_wait::refused;
         }
-        if (stopped && stopped()) {
-            was_stopped = true;
-            return false;
-        }
+        if (stopped && stopped()) return lock_wait::stopped;
         usleep(1000);
     }
 }
@@ -454,9 +453,10 @@ folder_lock take_folder_lock(const std::string& path, int operation, int wait_ms
     if (!writing) {
         const int passing = open_gate(path, false);
         if (passing >= 0) {
-            const bool passed = wait_for_lock(passing, LOCK_SH, deadline, stopped, lock.stopped);
+            const lock_wait passed = wait_for_lock(passing, LOCK_SH, deadline, stopped);
+            lock.stopped = passed == lock_wait::stopped;
             close(passing);
-            if (!passed) {
+            if (passed != lock_wait::taken) {
                 lock.held_by = folder_lock::writer;
                 lock.problem = std::strerror(EWOULDBLOCK);
                 close(fd);
@@ -488,14 +488,20 @@ folder_lock take_folder_lock(const std::string& path, int operation, int wait_ms
         }
         gate = open_gate(path, true);
         // Readers pass the gate in a moment; a writer holds it while it waits.
-        if (gate >= 0 && !wait_for_lock(gate, LOCK_EX, lock_clock::now() + std::chrono::milliseconds(50), stopped, lock.stopped)) {
+        const lock_wait at_gate = gate >= 0 ? wait_for_lock(gate, LOCK_EX, lock_clock::now() + std::chrono::milliseconds(50),
+                                                            stopped)
+                                            : lock_wait::taken;
+        lock.stopped = at_gate == lock_wait::stopped;
+        if (at_gate != lock_wait::taken) {
             lock.held_by = lock.stopped || only_readers(gate) ? folder_lock::reader : folder_lock::writer;
             lock.problem = std::strerror(EWOULDBLOCK);
             return failed_lock(lock, fd, gate, path);
         }
     }
-    if (!wait_for_lock(fd, operation, deadline, stopped, lock.stopped)) {
+    const lock_wait waited = wait_for_lock(fd, operation, deadline, stopped);
+    if (waited != lock_wait::taken) {
         error = errno;
+        lock.stopped = waited == lock_wait::stopped;
         lock.held_by = writing && only_readers(fd) ? folder_lock::reader : folder_lock::writer;
         lock.problem = std::strerror(error == EWOULDBLOCK || lock.stopped ? EWOULDBLOCK : error);
         return failed_lock(lock, fd, gate, path);

@@ -383,22 +383,28 @@ bool only_readers(HANDLE file, DWORD byte) {
 bool busy(DWORD code) { return code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING; }
 bool keeps_no_locks(DWORD code) { return code == ERROR_NOT_SUPPORTED || code == ERROR_INVALID_FUNCTION; }
 
-// Waits, trying every millisecond, for the byte; false when the deadline
-// passes or stopped() says so first; a writer gives up as soon as another
-// writer holds it.
-bool wait_for_lock(HANDLE file, DWORD flags, DWORD byte, ULONGLONG deadline, const std::function<bool()>& stopped,
-                   bool& was_stopped) {
+enum class lock_wait { taken, refused, stopped };
+
+// Waits, trying every millisecond, for the byte; refused when the deadline
+// passes, stopped when stopped() says so first; a writer gives up as soon
+// as another writer holds it.
+lock_wait wait_for_lock(HANDLE file, DWORD flags, DWORD byte, ULONGLONG deadline, const std::function<bool()>& stopped) {
     for (;;) {
-        if (try_lock(file, flags, byte)) return true;
+        if (try_lock(file, flags, byte)) return lock_wait::taken;
         const DWORD code = GetLastError();
-        if (!busy(code) || GetTickCount64() >= deadline) return false;
-        if ((flags & LOCKFILE_EXCLUSIVE_LOCK) && !only_readers(file, byte)) return false;
-        if (stopped && stopped()) {
-            was_stopped = true;
-            return false;
-        }
+        if (!busy(code) || GetTickCount64() >= deadline) return lock_wait::refused;
+        if ((flags & LOCKFILE_EXCLUSIVE_LOCK) && !only_readers(file, byte)) return lock_wait::refused;
+        if (stopped && stopped()) return lock_wait::stopped;
         Sleep(1);
     }
+}
+
+// Whether the wait took the lock; a stop is noted in the lock.
+bool waited_for_lock(folder_lock& lock, HANDLE file, DWORD flags, DWORD byte, ULONGLONG deadline,
+                     const std::function<bool()>& stopped) {
+    const lock_wait waited = wait_for_lock(file, flags, byte, deadline, stopped);
+    if (waited == lock_wait::stopped) lock.stopped = true;
+    return waited == lock_wait::taken;
 }
 
 // A folder cannot be locked itself: the lock is on a hidden file in it,
@@ -425,7 +431,7 @@ folder_lock take_folder_lock(const std::string& path, bool writing, int wait_ms,
     const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(wait_ms);
     // A reader passes the gate first: a writer that waits holds it.
     if (!writing) {
-        if (!wait_for_lock(file, 0, gate_byte, deadline, stopped, lock.stopped)) {
+        if (!waited_for_lock(lock, file, 0, gate_byte, deadline, stopped)) {
             lock.held_by = folder_lock::writer;
             lock.problem = reason(ERROR_LOCK_VIOLATION);
             CloseHandle(file);
@@ -449,14 +455,14 @@ folder_lock take_folder_lock(const std::string& path, bool writing, int wait_ms,
     bool got = false;
     bool another_writer = writing && !only_readers(file, folder_byte);
     if (writing && !another_writer) {
-        if (wait_for_lock(file, LOCKFILE_EXCLUSIVE_LOCK, gate_byte, GetTickCount64() + 50, stopped, lock.stopped)) {
-            got = wait_for_lock(file, flags, folder_byte, deadline, stopped, lock.stopped);
+        if (waited_for_lock(lock, file, LOCKFILE_EXCLUSIVE_LOCK, gate_byte, GetTickCount64() + 50, stopped)) {
+            got = waited_for_lock(lock, file, flags, folder_byte, deadline, stopped);
             unlock(file, gate_byte);
         } else {
             another_writer = !lock.stopped && !only_readers(file, gate_byte);
         }
     } else if (!writing) {
-        got = wait_for_lock(file, flags, folder_byte, deadline, stopped, lock.stopped);
+        got = waited_for_lock(lock, file, flags, folder_byte, deadline, stopped);
     }
     if (got) {
         lock.handle = reinterpret_cast<long long>(file);

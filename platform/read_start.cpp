@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -17,62 +18,67 @@ constexpr int open_flags = O_RDONLY | O_BINARY;
 constexpr int open_flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
 #endif
 
-// Reads up to n bytes at fd into bytes, to the end of the file.
-std::string read_up_to(int fd, std::size_t n, std::vector<unsigned char>& bytes) {
-    bytes.resize(n);
+// Up to n bytes at fd, to the end of the file, or what went wrong.
+file_start read_up_to(int fd, std::size_t n) {
+    file_start start;
+    start.bytes.resize(n);
     std::size_t done = 0;
     while (done < n) {
-        const auto got = read(fd, bytes.data() + done, static_cast<unsigned>(n - done));
+        const auto got = read(fd, start.bytes.data() + done, static_cast<unsigned>(n - done));
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return std::strerror(errno);
+        if (got < 0) return {{}, std::strerror(errno)};
         if (got == 0) break;
         done += static_cast<std::size_t>(got);
     }
-    bytes.resize(done);
-    return "";
+    start.bytes.resize(done);
+    return start;
 }
 
-// Opens path for reading and checks that it is a regular file; -1 and the
-// problem when it is not.
-int open_regular(const std::string& path, struct stat& st, std::string& problem) {
+// A file open for reading and its size, or -1 and why: it cannot be
+// opened, or is not a regular file.
+struct opened_file {
+    int fd = -1;
+    long long size = 0;
+    std::string problem;
+};
+
+opened_file open_regular(const std::string& path) {
+    struct stat st {};
     const int fd = open(path.c_str(), open_flags);
     if (fd < 0) {
         const int error = errno;
         // Windows will not open a folder at all.
-        problem = stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) ? "not a regular file" : std::strerror(error);
-        return -1;
+        return {-1, 0, stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) ? "not a regular file" : std::strerror(error)};
     }
+    std::string problem;
     if (fstat(fd, &st) != 0)
         problem = std::strerror(errno);
     else if (!S_ISREG(st.st_mode))
         problem = "not a regular file";
-    if (problem.empty()) return fd;
+    if (problem.empty()) return {fd, static_cast<long long>(st.st_size), ""};
     close(fd);
-    return -1;
+    return {-1, 0, problem};
 }
 
 }  // namespace
 
 file_start read_file_start(const std::string& path, std::size_t n) {
-    file_start start;
-    struct stat st {};
-    const int fd = open_regular(path, st, start.problem);
-    if (fd < 0) return start;
-    start.problem = read_up_to(fd, n, start.bytes);
-    close(fd);
-    if (!start.problem.empty()) start.bytes.clear();
+    const opened_file opened = open_regular(path);
+    if (opened.fd < 0) return {{}, opened.problem};
+    file_start start = read_up_to(opened.fd, n);
+    close(opened.fd);
     return start;
 }
 
 whole_file read_whole_file(const std::string& path, long long max_size) {
-    whole_file file;
-    struct stat st {};
-    const int fd = open_regular(path, st, file.problem);
-    if (fd < 0) return file;
-    file.too_large = st.st_size > max_size;
+    const opened_file opened = open_regular(path);
+    if (opened.fd < 0) return {{}, opened.problem, false};
+    if (opened.size > max_size) {
+        close(opened.fd);
+        return {{}, "", true};
+    }
     // One read of the size fstat gave (less if the file shrank meanwhile).
-    if (!file.too_large) file.problem = read_up_to(fd, static_cast<std::size_t>(st.st_size), file.bytes);
-    close(fd);
-    if (!file.problem.empty() || file.too_large) file.bytes.clear();
-    return file;
+    file_start start = read_up_to(opened.fd, static_cast<std::size_t>(opened.size));
+    close(opened.fd);
+    return {std::move(start.bytes), std::move(start.problem), false};
 }

@@ -72,16 +72,21 @@ bool ends_with(const std::string& s, const std::string& end) {
 
 // The outputs -o names, each by its ending; a problem when an ending is
 // neither.
-std::string outputs_named(const std::vector<std::string>& paths, std::vector<output>& outputs) {
+struct outputs_given {
+    std::vector<output> outputs;
+    std::string problem;
+};
+outputs_given outputs_named(const std::vector<std::string>& paths) {
+    outputs_given given;
     for (const std::string& path : paths) {
         if (ends_with(path, ".png"))
-            outputs.push_back({kind::sheet, path});
+            given.outputs.push_back({kind::sheet, path});
         else if (ends_with(path, ".html"))
-            outputs.push_back({kind::page, path});
+            given.outputs.push_back({kind::page, path});
         else
-            return "-o " + path + ": the name must end in .png (the sheet) or .html (the page)";
+            return {{}, "-o " + path + ": the name must end in .png (the sheet) or .html (the page)"};
     }
-    return "";
+    return given;
 }
 
 }  // namespace
@@ -106,9 +111,9 @@ int main(int argc, char** argv) {
         return exit_done;
     }
     if (given.version) return print_version("cursors-sheet", CURSORS_VERSION);
-    std::vector<output> outputs;
-    const std::string named = outputs_named(values_of(given, "-o"), outputs);
-    if (!named.empty()) return report_bad_command_line("cursors-sheet", named, usage_line);
+    const outputs_given named = outputs_named(values_of(given, "-o"));
+    if (!named.problem.empty()) return report_bad_command_line("cursors-sheet", named.problem, usage_line);
+    std::vector<output> outputs = named.outputs;
     const std::string dir = given.operands.empty() ? "." : given.operands[0];
     if (outputs.empty())
         outputs = {{kind::sheet, path_in(dir, "cursors-sheet.png")}, {kind::page, path_in(dir, "cursors-preview.html")}};

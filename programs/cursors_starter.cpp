@@ -460,55 +460,69 @@ std::string set_in_the_way(std::size_t found) {
            " there already; nothing written: move them away, or give a new folder";
 }
 
-// The image as a TGA file's bytes; false without memory for it.
-bool drawn(const image& im, std::vector<unsigned char>& tga)
+// The image as a TGA file's bytes; none without memory for it.
+std::vector<unsigned char> drawn(const image& im)
 {
+    std::vector<unsigned char> tga;
     BITMAP* bmp = new_sprite(im.w, im.h);
     if (!bmp)
-        return false;
+        return tga;
     im.draw(bmp);
     encode_tga(bmp, 0, 0, im.w, im.h, tga);
     destroy_bitmap(bmp);
-    return true;
+    return tga;
 }
 
+// What writing a set made, in order, and the first problem.
+struct set_written {
+    std::vector<std::string> made;
+    file_problem problem;
+};
+
 // Makes DIR and DIR/images where they are missing, and draws and writes
-// every image; what it makes is added to made, in that order.
-file_problem write_into(const std::string& dir, std::vector<std::string>& made)
+// every image.
+set_written write_into(const std::string& dir)
 {
+    set_written written;
     for (const std::string& folder : {dir, path_in(dir, "images")}) {
         if (is_folder(folder))
             continue;
         const std::string problem = make_folder(folder);
-        if (!problem.empty())
-            return {folder, problem};
-        made.push_back(folder);
+        if (!problem.empty()) {
+            written.problem = {folder, problem};
+            return written;
+        }
+        written.made.push_back(folder);
     }
     for (const image& im : images) {
         const std::string path = path_in(dir, im.name);
-        std::vector<unsigned char> tga;
-        if (!drawn(im, tga))
-            return {path, "cannot create bitmap"};
-        made.push_back(path);
+        const std::vector<unsigned char> tga = drawn(im);
+        if (tga.empty()) {
+            written.problem = {path, "cannot create bitmap"};
+            return written;
+        }
+        written.made.push_back(path);
         const std::string problem = write_whole_file(path, tga.data(), tga.size()).problem;
-        if (!problem.empty())
-            return {path, "cannot be written: " + problem};
+        if (!problem.empty()) {
+            written.problem = {path, "cannot be written: " + problem};
+            return written;
+        }
     }
-    return {};
+    return written;
 }
 
 // The whole set, or on a failure nothing: what was written and the folders
 // made are removed, and the file is named.
 file_problem write_all(const std::string& dir)
 {
-    std::vector<std::string> made;
-    file_problem failed = write_into(dir, made);
+    const set_written written = write_into(dir);
+    file_problem failed = written.problem;
     const file_problem closed = close_written_files();
     if (failed.problem.empty() && !closed.problem.empty())
         failed = {closed.file, "cannot be written: " + closed.problem};
     if (failed.problem.empty())
         return failed;
-    for (auto it = made.rbegin(); it != made.rend(); ++it)
+    for (auto it = written.made.rbegin(); it != written.made.rend(); ++it)
         remove_tree(*it);
     return failed;
 }
@@ -598,8 +612,8 @@ int restore(const std::vector<std::string>& operands, bool force)
     std::string written;
     for (const image* im : named) {
         const std::string path = path_in(dir, im->name);
-        std::vector<unsigned char> tga;
-        std::string problem = drawn(*im, tga) ? write_output_file(path, tga.data(), tga.size()) : "cannot create bitmap";
+        const std::vector<unsigned char> tga = drawn(*im);
+        std::string problem = tga.empty() ? "cannot create bitmap" : write_output_file(path, tga.data(), tga.size());
         const std::string png = png_beside(dir, *im);
         if (problem.empty() && !png.empty() && entry_exists(png))
             problem = remove_file(png);

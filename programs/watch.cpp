@@ -355,9 +355,10 @@ bool images_come_back(watch_state& state, const watch_options& options, bool rep
     return there;
 }
 
-// Notes each change of a name read in what the system reported; replaced
-// tells that images/ itself went or came.
-void note_changes(const folder_changes& changes, watch_state& state, bool& replaced) {
+// Notes each change of a name read in what the system reported; true when
+// images/ itself went or came.
+bool note_changes(const folder_changes& changes, watch_state& state) {
+    bool replaced = false;
     for (const folder_change& change : changes.changes) {
         if (change.id == set_folder_id && same_name(change.name, "images")) replaced = true;
         if (change.id == images_folder_id && change.name.empty()) replaced = true;
@@ -375,6 +376,7 @@ void note_changes(const folder_changes& changes, watch_state& state, bool& repla
         note_time(state.pending);
         state.pending.lost = true;
     }
+    return replaced;
 }
 
 // A poll: every name read whose file is not as it was is noted, as a write
@@ -407,7 +409,7 @@ void look_for_changes(watch_state& state, const watch_options& options, int wait
     if (state.polling)
         std::this_thread::sleep_for(std::chrono::milliseconds(wait_ms));
     else
-        note_changes(wait_for_changes(*state.watch, wait_ms), state, replaced);
+        replaced = note_changes(wait_for_changes(*state.watch, wait_ms), state);
     tell_opening(state, options);
     if (state.polling) poll_sources(state);
     const bool back = folder_comes_back(state, options);

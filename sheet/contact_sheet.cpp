@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include "formats/cursor_set.h"
 #include "formats/png_writer.h"
@@ -180,15 +181,13 @@ bool within_limits(const sheet_size& s) {
 }
 
 // The first plan that fits every frame: wider lines first, then 1x. Else,
-// at 1x, the width at which the most frames of each cursor fit. False when
+// at 1x, the width at which the most frames of each cursor fit. None when
 // not even the first and last frames of each cursor fit.
-bool find_plan(const std::vector<cursor_plan>& cursors, sheet_plan& plan) {
+std::optional<sheet_plan> find_plan(const std::vector<cursor_plan>& cursors) {
     for (const int scale : {sheet_scale, 1})
         for (const long long wrap : wrap_widths)
-            if (within_limits(size_under(cursors, {scale, wrap, no_budget}))) {
-                plan = {scale, wrap, no_budget};
-                return true;
-            }
+            if (within_limits(size_under(cursors, {scale, wrap, no_budget}))) return sheet_plan{scale, wrap, no_budget};
+    sheet_plan plan{};
     std::size_t most = 0;
     for (const cursor_plan& g : cursors) most = std::max(most, g.frames);
     bool found = false;
@@ -204,7 +203,8 @@ bool find_plan(const std::vector<cursor_plan>& cursors, sheet_plan& plan) {
         if (!found || lo > plan.budget) plan = {1, wrap, lo};
         found = true;
     }
-    return found;
+    if (!found) return std::nullopt;
+    return plan;
 }
 
 cell_layout place_cell(const frame_view& frame, const view_box& e, const row_geometry& r, int scale, int x, int y) {
@@ -450,8 +450,9 @@ int checker_at(const cell_layout& cell, int x, int y) {
 sheet_layout layout_sheet(const gaf_file& file, const set_view& view) {
     std::vector<cursor_plan> cursors;
     for (std::size_t g = 0; g < file.gadgets.size(); ++g) cursors.push_back(plan_cursor(file.gadgets[g], view.cursors[g]));
-    sheet_plan plan{};
-    if (!find_plan(cursors, plan)) return {false, 0, 0, 1, {}};
+    const std::optional<sheet_plan> found = find_plan(cursors);
+    if (!found) return {false, 0, 0, 1, {}};
+    const sheet_plan& plan = *found;
     sheet_layout layout{true, 0, 0, plan.scale, {}};
     int top = margin + header_height;
     long long right = margin + legend_width();
