@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -223,7 +224,8 @@ gaf_gadget take_gadget(line_cursor& c, int n, int entries, int& frames_before) {
     return gadget;
 }
 
-void read_all(line_cursor& c, gaf_file& out) {
+gaf_file read_all(line_cursor& c) {
+    gaf_file out;
     expect_line(c, "[gadget0]");
     expect_line(c, "{");
     out.archive = take_filename(c, "    ");
@@ -236,6 +238,7 @@ void read_all(line_cursor& c, gaf_file& out) {
         fail_found(c, true, line, "the end of the file" + announced("header", "entries", entries));
     if (!c.text.empty() && c.text.back() != '\n')
         fail_at(c, c.number, "expected a line feed at the end of the line");
+    return out;
 }
 
 }  // namespace
@@ -243,10 +246,9 @@ void read_all(line_cursor& c, gaf_file& out) {
 gaf_read read_gaf(const std::string& text) {
     line_cursor c;
     c.text = text;
-    gaf_read read;
-    read_all(c, read.file);
+    gaf_file file = read_all(c);
     if (failed(c)) return {{}, c.problem_line, c.problem};
-    return read;
+    return {std::move(file), 0, ""};
 }
 
 std::string description_text(const gaf_file& file) {

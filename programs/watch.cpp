@@ -23,13 +23,13 @@
 #include "formats/read_file.h"
 #include "page/content_hash.h"
 #include "page/live_server.h"
-#include "sheet/finished_set.h"
 #include "platform/file_system.h"
 #include "platform/folder_watch.h"
 #include "platform/memory_hint.h"
 #include "platform/open_browser.h"
 #include "platform/path_text.h"
 #include "platform/stop_signals.h"
+#include "sheet/finished_set.h"
 
 namespace {
 
