@@ -255,7 +255,7 @@ sprites_made sprites_text(const std::vector<source_sprite>& sprites) {
             append_field(out, "w", image->w);
             append_field(out, "h", image->h);
             const int index = table.padded(image, image->w, image->h, 0, 0);
-            if (index < 0) return {"[]", table.problem()};
+            if (index < 0) return {"", table.problem()};
             append_field(out, "url", std::string_view(table.urls()[index]));
         } else {
             append_field(out, "problem", sprite.problem);

@@ -515,6 +515,9 @@ int write_all(int fd, const void* data, std::size_t size) {
 temporary_file create_temporary(const std::string& path) {
     temporary_file made{-1, path + ".tmp-XXXXXX", 0};
     made.fd = mkstemp(made.path.data());
-    if (made.fd < 0) return {-1, "", errno};
+    if (made.fd < 0) {
+        const int error = errno;
+        return {-1, "", error};
+    }
     return made;
 }
