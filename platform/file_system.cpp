@@ -544,16 +544,3 @@ int write_all(int fd, const void* data, std::size_t size) {
     return 0;
 }
 
-temporary_file create_temporary(const std::string& path) {
-    temporary_file made{-1, path + ".tmp-XXXXXX", 0};
-    made.fd = mkstemp(made.path.data());
-    if (made.fd < 0) {
-        const int error = errno;
-        return {-1, "", error};
-    }
-    // mkstemp makes the file for its owner alone
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(made.fd, 0666 & ~mask);
-    return made;
-}

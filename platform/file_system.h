@@ -223,13 +223,3 @@ std::string working_folder();
 // that failed, or write_stalled when a call wrote nothing.
 constexpr int write_stalled = -1;
 int write_all(int fd, const void* data, std::size_t size);
-
-// Creates a new file path.tmp-XXXXXX (the Xs made unique) open for
-// writing, with the mode a plain create would give: its descriptor and
-// name, or -1 and the error number.
-struct temporary_file {
-    int fd = -1;
-    std::string path;
-    int error = 0;
-};
-temporary_file create_temporary(const std::string& path);

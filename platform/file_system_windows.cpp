@@ -510,14 +510,3 @@ int write_all(int fd, const void* data, std::size_t size) {
     return 0;
 }
 
-// Windows files have no mode bits: mkstemp's file is as a plain create makes
-// it. Its narrow call reads the name in the process's code page, UTF-8.
-temporary_file create_temporary(const std::string& path) {
-    temporary_file made{-1, path + ".tmp-XXXXXX", 0};
-    made.fd = mkstemp(made.path.data());
-    if (made.fd < 0) {
-        const int error = errno;
-        return {-1, "", error};
-    }
-    return made;
-}

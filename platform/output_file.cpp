@@ -1,8 +1,10 @@
 #include "platform/output_file.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/file_system.h"
@@ -10,6 +12,34 @@
 namespace {
 
 std::string cannot_write(int error) { return std::string("cannot be written: ") + std::strerror(error ? error : EIO); }
+
+// A new file path.tmp-XXXXXX (the Xs made unique) open for writing, with
+// the mode a plain create would give: its descriptor and name, or -1 and
+// the error number.
+struct temporary_file {
+    int fd = -1;
+    std::string path;
+    int error = 0;
+};
+
+// On Windows, files have no mode bits: mkstemp's file is as a plain create
+// makes it, and its narrow call reads the name in the process's code page,
+// UTF-8.
+temporary_file create_temporary(const std::string& path) {
+    temporary_file made{-1, path + ".tmp-XXXXXX", 0};
+    made.fd = mkstemp(made.path.data());
+    if (made.fd < 0) {
+        const int error = errno;
+        return {-1, "", error};
+    }
+#ifndef _WIN32
+    // mkstemp makes the file for its owner alone
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(made.fd, 0666 & ~mask);
+#endif
+    return made;
+}
 
 }  // namespace
 
